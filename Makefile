@@ -1,0 +1,37 @@
+# Lumora: set-up, build, run and test. `make run` and `make test` are the whole set-up on a fresh
+# Debian machine (as root they install the missing packages themselves).
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+# Packages the build and the tests need (tests check outputs with independent readers).
+PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
+            libjpeg62-turbo-dev libpng-dev zlib1g-dev libgtest-dev googletest \
+            poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
+            xvfb xauth
+
+.PHONY: all setup build run test clean format bench
+
+all: build
+
+setup:
+	@./scripts/setup.sh $(PACKAGES)
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: setup $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./scripts/run-gui.sh $(BUILD_DIR)/src/gui/lumora
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,15 @@
+// Our own BMP reader: Windows v3/v4/v5 and OS/2 headers, 1/2/4/8/16/24/32 bits, RLE4/RLE8,
+// BITFIELDS. Every size and offset is checked against the data before anything is read.
+#pragma once
+
+#include "common/rgb_image.h"
+
+#include <cstddef>
+
+namespace lumora {
+
+// Decodes a whole BMP file held in memory into `out` (RGB, alpha composited onto white).
+// Throws LumoraError when the data is not a BMP it can read.
+void DecodeBmp(const unsigned char* data, std::size_t size, RgbImage& out);
+
+} // namespace lumora

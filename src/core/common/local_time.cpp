@@ -1,0 +1,67 @@
+// Local date and time helpers (see the header).
+#include "common/local_time.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace lumora {
+
+LocalDateTime ToLocal(std::int64_t ns) {
+  std::int64_t sec = ns / 1'000'000'000;
+  if (ns % 1'000'000'000 < 0) {
+    --sec;
+  }
+  const time_t t = static_cast<time_t>(sec);
+  tm parts{};
+  localtime_r(&t, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+std::int64_t FromLocal(const LocalDateTime& local) {
+  tm parts{};
+  parts.tm_year = local.year - 1900;
+  parts.tm_mon = local.month - 1;
+  parts.tm_mday = local.day;
+  parts.tm_hour = local.hour;
+  parts.tm_min = local.minute;
+  parts.tm_sec = local.second;
+  parts.tm_isdst = -1;
+  return static_cast<std::int64_t>(mktime(&parts)) * 1'000'000'000;
+}
+
+LocalDateTime LocalNow() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return ToLocal(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+std::int64_t LocalSeconds(const LocalDateTime& t) {
+  using namespace std::chrono;
+  const sys_days days = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                       day{static_cast<unsigned>(t.day)}};
+  return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86'400 + t.hour * 3600 +
+         t.minute * 60 + t.second;
+}
+
+LocalDateTime ToDosPrecision(const LocalDateTime& t) {
+  if (t.year < 1980) {
+    return {1980, 1, 1, 0, 0, 0};
+  }
+  if (t.year > 2107) {
+    return {2107, 12, 31, 23, 59, 58};
+  }
+  LocalDateTime r = t;
+  r.second -= r.second % 2;
+  return r;
+}
+
+std::uint32_t ToDosDateTime(const LocalDateTime& t) {
+  const LocalDateTime d = ToDosPrecision(t);
+  const std::uint32_t time =
+      static_cast<std::uint32_t>((d.hour << 11) | (d.minute << 5) | (d.second / 2));
+  const std::uint32_t date =
+      static_cast<std::uint32_t>(((d.year - 1980) << 9) | (d.month << 5) | d.day);
+  return (date << 16) | time;
+}
+
+} // namespace lumora

@@ -1,0 +1,42 @@
+// Path text rules shared by every run: separators, the file-name part and the extension.
+// Paths are UTF-8 byte strings; on Linux the separator is "/", on Windows "\" (and "/").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
+bool IsPathDelimiter(char c);
+bool IsPathSeparator(char c); // "/" everywhere, "\" on Windows (no drive colon)
+
+// The folder path with one separator appended unless it already ends in "\" or "/".
+std::string AppendSeparator(std::string_view folder);
+
+// The text after the last separator (or drive colon on Windows); the whole text if none.
+std::string FileNamePart(std::string_view path);
+
+// Everything up to and including the last separator; empty if there is none.
+std::string FolderPart(std::string_view path);
+
+// The extension: from the last dot of the file-name part to the end, dot included; empty when
+// the name has no dot.
+std::string ExtensionOf(std::string_view path);
+
+// The path without its extension (as ExtensionOf defines it).
+std::string WithoutExtension(std::string_view path);
+
+// ASCII upper case of letters a to z only; every other byte unchanged.
+std::string UpperAscii(std::string_view text);
+
+// Leading and trailing characters of code 32 or below removed.
+std::string TrimControlAndBlank(std::string_view text);
+
+} // namespace lumora

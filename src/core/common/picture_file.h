@@ -1,0 +1,12 @@
+// The picture test by file-name extension, shared by the conversion run and the import scan.
+#pragma once
+
+#include <string_view>
+
+namespace lumora {
+
+// True when "@" + the upper-cased extension occurs in "@.BMP@.JPG@.PNG". It is a text search,
+// not a list lookup: ".jp" and ".b" pass, ".jpeg" and "." do not.
+bool IsPictureFile(std::string_view name);
+
+} // namespace lumora

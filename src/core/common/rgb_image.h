@@ -1,0 +1,31 @@
+// A picture in memory: 8-bit red, green, blue per pixel, rows top to bottom, no padding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumora {
+
+// The largest picture any decoder accepts (about 268 megapixels, 805 MB as RGB): a forged
+// header that claims more fails with an error instead of exhausting memory.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels; // width * height * 3 bytes
+
+  // Sets the size; keeps the buffer's capacity so that a reused image does not reallocate.
+  void Resize(int w, int h) {
+    width = w;
+    height = h;
+    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  }
+  std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * 3; }
+  const std::uint8_t* Row(int y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * width * 3;
+  }
+};
+
+} // namespace lumora

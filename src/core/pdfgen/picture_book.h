@@ -1,0 +1,41 @@
+// The PDF picture book "Lumora.pdf": the three page templates (one, two or three pictures to a
+// page), their cell callbacks and the document from StartPdf to the written file.
+#pragma once
+
+#include <deque>
+#include <string>
+
+namespace lumora {
+
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+};
+
+// 530 x 754, 530 x 366 or 530 x 236 for one, two or three pictures per page.
+FrameSize PictureFrameSize(int picturesPerPage);
+
+// The page templates and the document (never shown; no Qt).
+class TFormPDF {
+public:
+  TFormPDF();
+  ~TFormPDF();
+  TFormPDF(const TFormPDF&) = delete;
+  TFormPDF& operator=(const TFormPDF&) = delete;
+
+  // Deletes any file at `path` (failure ignored), drops an unfinished document, begins a new one
+  // in memory with both dates fixed now.
+  void StartPdf(const std::string& path);
+
+  // Lays out pages from the copies in list order (each copy deleted once taken in), then writes
+  // the document. Empties the list. Throws LumoraError when the file cannot be written or a copy
+  // cannot be read; the message is meant for a "PDF error: " log line.
+  void FinishPdf(std::deque<std::string>& pdfPictureList, int picturesPerPage,
+                 bool pdfFileNames);
+
+private:
+  struct Impl;
+  Impl* impl_;
+};
+
+} // namespace lumora

@@ -1,0 +1,14 @@
+// The ZIP bundle "Lumora.zip": every plain *.jpg file directly in the output folder.
+#pragma once
+
+#include "common/progress_log.h"
+
+#include <string>
+
+namespace lumora {
+
+// Logs "Creating ZIP archive"; any failure becomes one "Zip error: <message>" line and never
+// leaves the run. The archive is written under a temporary name and renamed into place.
+void WriteZip(const std::string& outputFolder, ProgressLog& log);
+
+} // namespace lumora

@@ -1,0 +1,58 @@
+// The picture test by extension and the path text rules.
+#include "common/local_time.h"
+#include "common/paths.h"
+#include "common/picture_file.h"
+
+#include <gtest/gtest.h>
+
+namespace lumora {
+namespace {
+
+struct NameCase {
+  const char* name;
+  bool picture;
+};
+
+class IsPictureFileTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(IsPictureFileTest, FollowsTheTextSearchRule) {
+  EXPECT_EQ(IsPictureFile(GetParam().name), GetParam().picture) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, IsPictureFileTest,
+    ::testing::Values(NameCase{"a.jpg", true}, NameCase{"b.JPG", true}, NameCase{"c.Png", true},
+                      NameCase{"d.bmp", true}, NameCase{"e.Jpg", true}, NameCase{"f.jp", true},
+                      NameCase{"g.j", true}, NameCase{"h.b", true}, NameCase{"i.bm", true},
+                      NameCase{"j.p", true}, NameCase{"k.pn", true}, NameCase{"old.jpg", true},
+                      NameCase{"x.jpeg", false}, NameCase{"x.tif", false},
+                      NameCase{"x.gif", false}, NameCase{"x.jpgx", false},
+                      NameCase{"x.bmp2", false}, NameCase{"noext", false},
+                      NameCase{"h.", false}, NameCase{".", false}, NameCase{"..", false},
+                      NameCase{"dir.jpg/file", false}, NameCase{"x.BMP@.J", true},
+                      NameCase{"x.@", false}));
+
+TEST(Paths, SeparatorFileNameAndExtension) {
+  EXPECT_EQ(AppendSeparator("/photos/Smith Pictures"), "/photos/Smith Pictures/");
+  EXPECT_EQ(AppendSeparator("/photos/"), "/photos/");
+  EXPECT_EQ(AppendSeparator("C:\\x\\"), "C:\\x\\");
+  EXPECT_EQ(FileNamePart("/a/b/IMG_0001_pdf.jpg"), "IMG_0001_pdf.jpg");
+  EXPECT_EQ(FileNamePart("/a/b/"), "");
+  EXPECT_EQ(FolderPart("/a/b/c.jpg"), "/a/b/");
+  EXPECT_EQ(ExtensionOf("IMG_0001.JPG"), ".JPG");
+  EXPECT_EQ(ExtensionOf("/a.b/noext"), "");
+  EXPECT_EQ(WithoutExtension("IMG_0001.JPG"), "IMG_0001");
+  EXPECT_EQ(WithoutExtension("archive.tar.gz"), "archive.tar");
+  EXPECT_EQ(TrimControlAndBlank(" \t Smith, John \r\n"), "Smith, John");
+}
+
+TEST(LocalTime, DosPrecisionAndRange) {
+  EXPECT_EQ(ToDosPrecision({2011, 3, 9, 14, 5, 7}), (LocalDateTime{2011, 3, 9, 14, 5, 6}));
+  EXPECT_EQ(ToDosPrecision({1970, 1, 1, 0, 0, 0}), (LocalDateTime{1980, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(ToDosPrecision({2200, 6, 1, 0, 0, 0}), (LocalDateTime{2107, 12, 31, 23, 59, 58}));
+  EXPECT_EQ(ToDosDateTime({1980, 1, 1, 0, 0, 0}), (((0u << 9) | (1u << 5) | 1u) << 16));
+  EXPECT_EQ(LocalSeconds({2011, 3, 10, 0, 0, 0}) - LocalSeconds({2011, 3, 9, 23, 59, 0}), 60);
+}
+
+} // namespace
+} // namespace lumora
