@@ -1,0 +1,24 @@
+// The sub-commands of lumora-cli. Each takes the arguments after its name and returns the
+// process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumora::cli {
+
+// Exit statuses shared by the sub-commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitPictureErrors = 1;
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitNotRun = 3;
+inline constexpr int kExitCancelled = 130;
+
+int ConvertCommand(const std::vector<std::string>& args);
+int ImportCommand(const std::vector<std::string>& args);
+
+// Sets up Ctrl-C so that it requests cancellation of the running run instead of killing it.
+// The returned flag is set by the first Ctrl-C.
+void InstallInterruptHandler(void (*onInterrupt)());
+
+} // namespace lumora::cli
