@@ -17,8 +17,10 @@ inline constexpr int kExitCancelled = 130;
 int ConvertCommand(const std::vector<std::string>& args);
 int ImportCommand(const std::vector<std::string>& args);
 
-// Sets up Ctrl-C so that it requests cancellation of the running run instead of killing it.
-// The returned flag is set by the first Ctrl-C.
-void InstallInterruptHandler(void (*onInterrupt)());
+// The terminal log and Ctrl-C handling shared by the sub-commands: cli/terminal_log.h
+// (TerminalLog, CancelOnInterrupt).
+
+// Usage text of the whole program.
+const char* UsageText();
 
 } // namespace lumora::cli

@@ -10,9 +10,22 @@
 
 namespace lumora {
 
+struct ConversionResult {
+  int processed = 0;
+  int errors = 0;
+  bool abandoned = false; // the overwrite question was declined: nothing was done
+  bool cancelled = false;
+};
+
 // Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing
 // output folder is reused. Returns when the run has finished or was abandoned.
-void RunConversion(const ConversionOptions& options, ProgressLog& log, Confirmation& confirm);
+ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& log,
+                               Confirmation& confirm);
+
+// The base name a rename gives: trimmed of blanks and control characters at both ends, and each
+// of the characters / \ : * ? " < > ; | replaced by "_" so that the name cannot leave the
+// output folder or fail on any file system.
+std::string SafeBaseName(const std::string& baseName);
 
 // Names of the picture files directly in the folder (sub-folders whose name passes the test
 // included), in listing order. An unlistable folder gives an empty list.

@@ -1,0 +1,54 @@
+// lumora-cli: the conversion and the import without a window, over the same engine.
+#include "cli/commands.h"
+#include "common/version.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumora::cli {
+
+const char* UsageText() {
+  return "Usage:\n"
+         "  lumora-cli convert FOLDER [--size 640x480|800x600|1024x768|none]\n"
+         "                            [--quality 70..100] [--colors millions|thousands|hundreds]\n"
+         "                            [--rename BASE] [--pdf 1|2|3] [--pdf-names] [--zip]\n"
+         "                            [--overwrite]\n"
+         "  lumora-cli import SOURCE DESTINATION (--move | --copy) [--interval 0..360]\n"
+         "  lumora-cli --help | --version\n"
+         "\n"
+         "convert writes a fresh, metadata-free JPEG of every BMP, JPEG and PNG picture directly\n"
+         "in FOLDER into \"FOLDER/<name> Revised\". import moves or copies every picture under\n"
+         "SOURCE into DESTINATION/<start time>/<group>/, grouped by gaps in time.\n"
+         "\"--\" ends the options. Exit status: 0 done, 1 some pictures failed, 2 bad arguments,\n"
+         "3 the run did not happen, 130 cancelled (Ctrl-C).\n";
+}
+
+} // namespace lumora::cli
+
+int main(int argc, char** argv) {
+  using namespace lumora::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(UsageText(), stderr);
+    return kExitBadArguments;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h") {
+    std::fputs(UsageText(), stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("lumora-cli %s\n", lumora::kVersion);
+    return kExitOk;
+  }
+  if (command == "convert") {
+    return ConvertCommand(args);
+  }
+  if (command == "import") {
+    return ImportCommand(args);
+  }
+  std::fprintf(stderr, "lumora-cli: unknown command \"%s\"\n\n%s", command.c_str(), UsageText());
+  return kExitBadArguments;
+}

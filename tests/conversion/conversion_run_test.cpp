@@ -1,0 +1,275 @@
+// The conversion run through the engine, on real folders, with the log kept in memory.
+#include "codecs/jpeg_codec.h"
+#include "common/file_system.h"
+#include "conversion/conversion_run.h"
+#include "support/memory_log.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumora {
+namespace {
+
+using testing::FixedAnswer;
+using testing::MemoryLog;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// A small JPEG of the given size with a gradient, as a camera file would be.
+void WriteJpeg(const std::string& path, int width, int height) {
+  RgbImage image;
+  image.Resize(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = image.Row(y) + x * 3;
+      p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+      p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+      p[2] = 128;
+    }
+  }
+  std::vector<unsigned char> bytes;
+  EncodeJpeg(image, 90, bytes);
+  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A 24-bit bottom-up BMP of flat colour.
+void WriteBmp(const std::string& path, int width, int height) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  const int dataSize = stride * height;
+  std::string b(54 + dataSize, '\0');
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, 54 + dataSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, dataSize);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      b[54 + y * stride + x * 3] = 40;
+      b[54 + y * stride + x * 3 + 1] = 90;
+      b[54 + y * stride + x * 3 + 2] = static_cast<char>(200);
+    }
+  }
+  WriteBytes(path, b);
+}
+
+struct JpegSize {
+  int width = 0;
+  int height = 0;
+};
+
+JpegSize SizeOf(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  RgbImage image;
+  DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), image);
+  return {image.width, image.height};
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+  ConversionRunTest() : source(root / "Smith Pictures") {
+    std::filesystem::create_directory(source);
+  }
+  ConversionResult Run(bool answer = true) {
+    options.SourceFolder = source;
+    FixedAnswer confirm(answer);
+    ConversionResult r = RunConversion(options, log, confirm);
+    asked = confirm.asked;
+    return r;
+  }
+  std::string Output() const { return source + "/Smith Pictures Revised"; }
+  std::vector<std::string> PictureLines() const {
+    const auto& lines = log.Lines();
+    const auto first = std::find(lines.begin(), lines.end(), "---");
+    const auto last = std::find(first + 1, lines.end(), "---");
+    return {first + 1, last};
+  }
+
+  TempFolder root;
+  std::string source;
+  ConversionOptions options;
+  MemoryLog log;
+  int asked = 0;
+};
+
+TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
+  WriteJpeg(source + "/a.jpg", 400, 300);
+  WriteBmp(source + "/b.BMP", 30, 40);
+  WriteBytes(source + "/notes.txt", "not a picture");
+  options.reduceTo = ReduceTo::Size800x600;
+  options.RenameAll = true;
+  options.BaseName = "  Smith, John \t";
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(asked, 0);
+  const auto& lines = log.Lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Processing pictures ---");
+  EXPECT_EQ(lines[1], "Source folder: " + source + "/");
+  EXPECT_EQ(lines[2], "Reduce image size to 800x600");
+  EXPECT_EQ(lines[3], "Rename image to \"Smith, John\"");
+  EXPECT_EQ(lines[4], "---");
+  EXPECT_EQ(lines.back(), "Finished: 2 pictures processed, 0 errors.");
+  EXPECT_EQ(log.Status(), "All done.");
+  EXPECT_EQ(result.processed, 2);
+  EXPECT_EQ(log.Minimum(), 1);
+  EXPECT_EQ(log.Maximum(), 2);
+
+  EXPECT_EQ(Names(Output()),
+            (std::vector<std::string>{"Smith, John_1_800x600.jpg", "Smith, John_2_800x600.jpg"}));
+  // The numbers follow the listing order; sizes fit the box whatever the source size.
+  const std::vector<std::string> pictures = PictureLines();
+  ASSERT_EQ(pictures.size(), 2u);
+  const bool jpegFirst = pictures[0] == "a.jpg";
+  const JpegSize landscape = SizeOf(Output() + (jpegFirst ? "/Smith, John_1_800x600.jpg"
+                                                          : "/Smith, John_2_800x600.jpg"));
+  const JpegSize portrait = SizeOf(Output() + (jpegFirst ? "/Smith, John_2_800x600.jpg"
+                                                         : "/Smith, John_1_800x600.jpg"));
+  EXPECT_EQ(landscape.width, 800);
+  EXPECT_EQ(landscape.height, 600);
+  EXPECT_EQ(portrait.width, 600);
+  EXPECT_EQ(portrait.height, 800);
+}
+
+TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix) {
+  WriteJpeg(source + "/p1.jpg", 64, 48);
+  WriteBytes(source + "/p2.jpg", "this is no JPEG");
+  WriteJpeg(source + "/p3.jpg", 64, 48);
+  WriteBytes(source + "/p4.jp", "short extension passes the test but has no decoder");
+  std::filesystem::create_directory(source + "/old.jpg");
+  options.RenameAll = true;
+  options.BaseName = "Trip";
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(result.processed, 2);
+  EXPECT_EQ(result.errors, 3);
+  std::vector<std::string> lines = PictureLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"old.jpg !!! Error. Bad format?", "p1.jpg",
+                                             "p2.jpg !!! Error. Bad format?", "p3.jpg",
+                                             "p4.jp !!! Error. Bad format?"}));
+  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"Trip_1_640x480.jpg", "Trip_2_640x480.jpg"}));
+  EXPECT_EQ(log.Lines().back(), "Finished: 2 pictures processed, 3 errors.");
+}
+
+TEST_F(ConversionRunTest, FullSizeKeepsSizeAndSmallPicturesAreEnlarged) {
+  WriteJpeg(source + "/tall.jpg", 30, 40);
+  WriteJpeg(source + "/small.jpg", 320, 240);
+  options.reduceTo = ReduceTo::None;
+  Run();
+  EXPECT_EQ(SizeOf(Output() + "/tall.jpg").width, 30);
+  EXPECT_EQ(SizeOf(Output() + "/tall.jpg").height, 40);
+
+  std::filesystem::remove_all(Output());
+  log = MemoryLog();
+  options.reduceTo = ReduceTo::Size1024x768;
+  Run();
+  EXPECT_EQ(SizeOf(Output() + "/small_1024x768.jpg").width, 1024);
+  EXPECT_EQ(SizeOf(Output() + "/small_1024x768.jpg").height, 768);
+}
+
+TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
+  for (int i = 0; i < 10; ++i) {
+    WriteJpeg(source + "/pic" + std::to_string(i) + ".jpg", 32, 24);
+  }
+  // A click handled while the third picture is in progress: the header has four lines, so the
+  // third picture's line is the seventh.
+  log.onPump = [](MemoryLog& l) {
+    if (l.Lines().size() == 7) {
+      l.RequestCancel();
+    }
+  };
+  const ConversionResult result = Run();
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(result.processed, 3);
+  EXPECT_EQ(PictureLines().size(), 3u);
+  EXPECT_EQ(Names(Output()).size(), 3u);
+  const auto& lines = log.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "---");
+  EXPECT_EQ(lines.back(), "PROCESS CANCELED !");
+  EXPECT_EQ(log.Status(), "Process canceled.");
+}
+
+TEST_F(ConversionRunTest, DecliningTheOverwriteQuestionDoesNothing) {
+  WriteJpeg(source + "/a.jpg", 32, 24);
+  std::filesystem::create_directory(Output());
+  WriteBytes(Output() + "/keep.txt", "mine");
+  const ConversionResult result = Run(false);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(result.abandoned);
+  EXPECT_TRUE(log.Abandoned());
+  EXPECT_FALSE(log.Finished());
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_EQ(Names(Output()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(ConversionRunTest, AcceptingTheOverwriteReplacesOutputsAndKeepsOtherFiles) {
+  WriteJpeg(source + "/a.jpg", 64, 48);
+  std::filesystem::create_directory(Output());
+  WriteBytes(Output() + "/keep.txt", "mine");
+  WriteBytes(Output() + "/a_640x480.jpg", "old output");
+  Run(true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"a_640x480.jpg", "keep.txt"}));
+  EXPECT_EQ(SizeOf(Output() + "/a_640x480.jpg").width, 640);
+}
+
+TEST_F(ConversionRunTest, EmptyFolderEndsWithZeroSummaryAndNoOutputFolder) {
+  WriteBytes(source + "/readme.txt", "x");
+  Run();
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Processing pictures ---",
+                                                   "Source folder: " + source + "/",
+                                                   "Reduce image size to 640x480", "---", "---",
+                                                   "Finished: 0 pictures processed, 0 errors."}));
+  EXPECT_FALSE(PathExists(Output()));
+  EXPECT_EQ(log.Status(), "All done.");
+}
+
+TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
+  WriteJpeg(source + "/photo.jpg", 64, 48);
+  WriteBmp(source + "/photo.bmp", 64, 48);
+  Run();
+  EXPECT_EQ(Names(Output()),
+            (std::vector<std::string>{"photo (2)_640x480.jpg", "photo_640x480.jpg"}));
+}
+
+TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {
+  WriteJpeg(source + "/a.jpg", 64, 48);
+  options.RenameAll = true;
+  options.BaseName = "../../escape|me";
+  Run();
+  EXPECT_EQ(Names(Output()), std::vector<std::string>{".._.._escape_me_1_640x480.jpg"});
+  EXPECT_EQ(Names(root.Path()), std::vector<std::string>{"Smith Pictures"});
+}
+
+TEST_F(ConversionRunTest, SourceFilesAreNeverChanged) {
+  WriteJpeg(source + "/a.jpg", 64, 48);
+  const std::string before = ReadBytes(source + "/a.jpg");
+  options.reduceTo = ReduceTo::None;
+  Run();
+  EXPECT_EQ(ReadBytes(source + "/a.jpg"), before);
+}
+
+} // namespace
+} // namespace lumora
