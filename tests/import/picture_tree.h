@@ -1,0 +1,42 @@
+// Picture files with chosen modification times for the import tests, and a look at what a
+// folder holds.
+#pragma once
+
+#include "common/file_system.h"
+#include "common/local_time.h"
+#include "ffolder/import_scan.h"
+#include "support/temp_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumora::testing {
+
+inline LocalDateTime At(int hour, int minute, int second, int day = 9) {
+  return {2011, 3, day, hour, minute, second};
+}
+
+// Writes the file (with its folders) and sets its modification time; returns the entry the scan
+// would make for it.
+inline ImportPicture MakePicture(const std::string &path, const LocalDateTime &time,
+                                 const std::string &content = {}) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteBytes(path, content.empty() ? "picture " + path : content);
+  SetModificationTimeNs(path, FromLocal(time));
+  return {path, ToDosPrecision(time)};
+}
+
+// Names in the folder, sorted; empty when it does not exist.
+inline std::vector<std::string> Names(const std::string &folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace lumora::testing
