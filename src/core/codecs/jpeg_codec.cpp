@@ -1,0 +1,231 @@
+// JPEG decoding and encoding through libjpeg's classic API, from and to memory. libjpeg's fatal
+// errors become LumoraError; its warnings (damaged scan data) are counted and otherwise ignored.
+#include "codecs/jpeg_codec.h"
+
+#include "common/errors.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio> // jpeglib.h needs FILE and size_t declared first
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace lumora {
+namespace {
+
+// libjpeg must never see error_exit return. The exception unwinds through libjpeg's C frames
+// (they carry unwind tables on this platform); the guards below then release its memory.
+[[noreturn]] void ThrowJpegError(j_common_ptr cinfo) {
+  char message[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, message);
+  throw LumoraError(std::string("Invalid JPEG file: ") + message);
+}
+
+// Warnings (level -1) and trace messages are not printed; libjpeg's warning count still grows.
+void CountMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    ++cinfo->err->num_warnings;
+  }
+}
+
+void InstallErrorHandlers(jpeg_error_mgr &err) {
+  jpeg_std_error(&err);
+  err.error_exit = ThrowJpegError;
+  err.emit_message = CountMessage;
+}
+
+class Decompressor {
+public:
+  Decompressor() {
+    cinfo_.err = &err_;
+    InstallErrorHandlers(err_);
+    jpeg_create_decompress(&cinfo_);
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
+  Decompressor(const Decompressor &) = delete;
+  Decompressor &operator=(const Decompressor &) = delete;
+
+  jpeg_decompress_struct *operator->() { return &cinfo_; }
+  jpeg_decompress_struct *get() { return &cinfo_; }
+
+private:
+  jpeg_error_mgr err_{};
+  jpeg_decompress_struct cinfo_{};
+};
+
+class Compressor {
+public:
+  Compressor() {
+    cinfo_.err = &err_;
+    InstallErrorHandlers(err_);
+    jpeg_create_compress(&cinfo_);
+  }
+  ~Compressor() { jpeg_destroy_compress(&cinfo_); }
+  Compressor(const Compressor &) = delete;
+  Compressor &operator=(const Compressor &) = delete;
+
+  jpeg_compress_struct *operator->() { return &cinfo_; }
+  jpeg_compress_struct *get() { return &cinfo_; }
+
+private:
+  jpeg_error_mgr err_{};
+  jpeg_compress_struct cinfo_{};
+};
+
+// Rows handed to libjpeg per call: enough for any output row group it produces at once.
+constexpr int kBatchRows = 16;
+
+// Ink to RGB: R = C*K/255 etc., rounded. Adobe writes the stored values inverted
+// (255 - ink), which is what the formula expects; plain CMYK stores the ink itself.
+void CmykToRgb(const std::uint8_t *cmyk, std::uint8_t *rgb, JDIMENSION width, bool inverted) {
+  const unsigned flip = inverted ? 0u : 255u;
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const unsigned k = cmyk[3] ^ flip;
+    rgb[0] = static_cast<std::uint8_t>(((cmyk[0] ^ flip) * k + 127u) / 255u);
+    rgb[1] = static_cast<std::uint8_t>(((cmyk[1] ^ flip) * k + 127u) / 255u);
+    rgb[2] = static_cast<std::uint8_t>(((cmyk[2] ^ flip) * k + 127u) / 255u);
+  }
+}
+
+// Destination manager that writes into the caller's vector, growing it as needed, so that a
+// vector reused from picture to picture keeps its capacity.
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  std::vector<unsigned char> *out;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto *dest = reinterpret_cast<VectorDestination *>(cinfo->dest);
+  std::vector<unsigned char> &out = *dest->out;
+  const std::size_t estimate =
+      static_cast<std::size_t>(cinfo->image_width) * cinfo->image_height / 4 + 4096;
+  out.resize(std::max(out.capacity(), estimate));
+  dest->pub.next_output_byte = out.data();
+  dest->pub.free_in_buffer = out.size();
+}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto *dest = reinterpret_cast<VectorDestination *>(cinfo->dest);
+  std::vector<unsigned char> &out = *dest->out;
+  const std::size_t used = out.size(); // libjpeg calls this only when the buffer is full
+  out.resize(used * 2);
+  dest->pub.next_output_byte = out.data() + used;
+  dest->pub.free_in_buffer = out.size() - used;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto *dest = reinterpret_cast<VectorDestination *>(cinfo->dest);
+  dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
+} // namespace
+
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
+  Decompressor cinfo;
+  jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo.get(), TRUE);
+
+  if (cinfo->data_precision != 8) {
+    throw LumoraError("Unsupported JPEG data precision " + std::to_string(cinfo->data_precision));
+  }
+  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo->image_width) * cinfo->image_height;
+  if (pixels == 0 || pixels > kMaxPixels) {
+    throw LumoraError("The JPEG picture is too large (" + std::to_string(cinfo->image_width) +
+                      " by " + std::to_string(cinfo->image_height) + " pixels)");
+  }
+
+  bool cmyk = false;
+  switch (cinfo->jpeg_color_space) {
+  case JCS_GRAYSCALE:
+  case JCS_YCbCr:
+  case JCS_RGB:
+    cinfo->out_color_space = JCS_RGB;
+    break;
+  case JCS_CMYK:
+  case JCS_YCCK:
+    cinfo->out_color_space = JCS_CMYK;
+    cmyk = true;
+    break;
+  default:
+    throw LumoraError("Unsupported JPEG colour space (" + std::to_string(cinfo->num_components) +
+                      " components)");
+  }
+  const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
+
+  jpeg_start_decompress(cinfo.get());
+  const JDIMENSION width = cinfo->output_width;
+  out.Resize(static_cast<int>(width), static_cast<int>(cinfo->output_height));
+
+  JSAMPROW rows[kBatchRows];
+  std::vector<std::uint8_t> cmykRows;
+  if (cmyk) {
+    cmykRows.resize(static_cast<std::size_t>(width) * 4 * kBatchRows);
+  }
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(kBatchRows, cinfo->output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) {
+      rows[i] = cmyk ? cmykRows.data() + static_cast<std::size_t>(width) * 4 * i
+                     : out.Row(static_cast<int>(first + i));
+    }
+    const JDIMENSION read = jpeg_read_scanlines(cinfo.get(), rows, count);
+    if (read == 0) { // cannot happen with a memory source, which never suspends
+      throw LumoraError("Invalid JPEG file: decoding stopped early");
+    }
+    if (cmyk) {
+      for (JDIMENSION i = 0; i < read; ++i) {
+        CmykToRgb(rows[i], out.Row(static_cast<int>(first + i)), width, adobeInverted);
+      }
+    }
+  }
+  jpeg_finish_decompress(cinfo.get());
+}
+
+void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &out) {
+  if (image.width <= 0 || image.height <= 0) {
+    throw LumoraError("Cannot encode an empty picture");
+  }
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
+    throw LumoraError("Cannot encode a picture whose pixels do not match its size");
+  }
+  if (quality < 1 || quality > 100) {
+    throw LumoraError("JPEG quality " + std::to_string(quality) + " is outside 1 to 100");
+  }
+  try {
+    Compressor cinfo;
+    VectorDestination dest{};
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = GrowDestination;
+    dest.pub.term_destination = TermDestination;
+    dest.out = &out;
+    cinfo->dest = &dest.pub;
+
+    cinfo->image_width = static_cast<JDIMENSION>(image.width);
+    cinfo->image_height = static_cast<JDIMENSION>(image.height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo.get());
+    jpeg_set_quality(cinfo.get(), quality, TRUE);
+    jpeg_start_compress(cinfo.get(), TRUE);
+
+    JSAMPROW rows[kBatchRows];
+    while (cinfo->next_scanline < cinfo->image_height) {
+      const JDIMENSION first = cinfo->next_scanline;
+      const JDIMENSION count = std::min<JDIMENSION>(kBatchRows, cinfo->image_height - first);
+      for (JDIMENSION i = 0; i < count; ++i) {
+        // libjpeg only reads the input rows; its prototype just lacks the const.
+        rows[i] = const_cast<JSAMPROW>(image.Row(static_cast<int>(first + i)));
+      }
+      jpeg_write_scanlines(cinfo.get(), rows, count);
+    }
+    jpeg_finish_compress(cinfo.get());
+  } catch (...) {
+    out.clear(); // never leave a partial stream that looks like a picture
+    throw;
+  }
+}
+
+} // namespace lumora
