@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
             libjpeg62-turbo-dev libpng-dev zlib1g-dev libgtest-dev googletest \
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
-            xvfb xauth
+            xvfb xauth g++-mingw-w64-x86-64
 
 .PHONY: all setup build run test clean format bench
 
@@ -29,6 +29,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	./scripts/check-windows-build.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
