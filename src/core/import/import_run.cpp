@@ -1,0 +1,137 @@
+// The import run: pictures in time order into numbered group folders of a new run folder, each
+// failure reported on the picture's own log line, then the clean-up of emptied source folders.
+#include "import/import_run.h"
+
+#include "common/file_system.h"
+#include "common/paths.h"
+#include "import/picture_copy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace lumora {
+namespace {
+
+// Suffixes of a picture's log line.
+constexpr const char *kNotCopied = " !!! Error. Not copied.";
+constexpr const char *kCopyDiffers = " !!! Error. Copy differs, source kept.";
+constexpr const char *kNotVerified = " !!! Error. Copy not verified, source kept.";
+constexpr const char *kSourceNotDeleted = " !!! Error. Copied, but source not deleted.";
+constexpr const char *kTimeNotSet = " !!! Error. Time not set.";
+
+// Copies or moves one picture; reports its failures on the last log line. True when it failed.
+bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
+               ProgressLog &log, CopyBuffers &buffers) {
+  if (!CreateFolders(groupFolder)) {
+    log.AppendToLastLine(kNotCopied);
+    return true;
+  }
+  const CopyOutcome outcome =
+      CopyPictureInto(picture.Path, groupFolder, picture.Time, moving, buffers);
+  switch (outcome.status) {
+  case CopyOutcome::Status::NotCopied:
+    log.AppendToLastLine(kNotCopied);
+    return true;
+  case CopyOutcome::Status::Differs:
+    log.AppendToLastLine(kCopyDiffers);
+    return true;
+  case CopyOutcome::Status::NotVerified:
+    log.AppendToLastLine(kNotVerified);
+    return true;
+  case CopyOutcome::Status::Copied:
+  case CopyOutcome::Status::AlreadyThere:
+    break;
+  }
+  bool failed = false;
+  if (!outcome.timeSet) {
+    log.AppendToLastLine(kTimeNotSet);
+    failed = true;
+  }
+  if (moving && !DeleteFile(picture.Path)) {
+    log.AppendToLastLine(kSourceNotDeleted);
+    failed = true;
+  }
+  return failed;
+}
+
+// After a move: every folder that held a picture directly loses its "Thumbs.db" and is removed
+// when nothing else is left in it. Last entry first, so that emptied sub-folders go before the
+// folders above them.
+void CleanSourceFolders(const ImportList &list) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    std::string folder = FolderPart(it->Path);
+    while (!folder.empty() && IsPathSeparator(folder.back())) {
+      folder.pop_back();
+    }
+#ifdef _WIN32
+    if (folder.size() == 2 && folder[1] == ':') {
+      continue; // a drive root
+    }
+#endif
+    if (folder.empty() || !FolderExists(folder)) {
+      continue; // the file-system root is never removed
+    }
+    DeleteFile(folder + kPathSeparator + "Thumbs.db");
+    RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
+  }
+}
+
+} // namespace
+
+std::string RunFolderName(const LocalDateTime &start) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d-%02d-%02d-%02d", start.year, start.month,
+                start.day, start.hour, start.minute, start.second);
+  return text;
+}
+
+int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
+              const LocalDateTime &start) {
+  const std::string runFolder =
+      AppendSeparator(AppendSeparator(options.DestinationFolder) + RunFolderName(start));
+  const bool moving = options.Operation == ImportOperation::Move;
+
+  log.AddLine(moving ? "MOVE pictures ---" : "COPY pictures ---");
+  log.AddLine("From: " + options.SourceFolder);
+  log.AddLine("To: " + runFolder);
+  log.AddLine("---");
+  log.SetProgress(1, static_cast<int>(list.size()), 0);
+
+  CopyBuffers buffers;
+  int group = 0;
+  std::optional<std::int64_t> previousSeconds;
+  int errors = 0;
+  for (const ImportPicture &picture : list) {
+    if (log.CancelRequested()) {
+      break;
+    }
+    log.AddLine(picture.Path);
+    log.StepProgress();
+    log.PumpEvents();
+
+    const std::int64_t seconds = LocalSeconds(picture.Time);
+    if (options.IntervalMinutes <= 0) {
+      group = 1;
+    } else if (!previousSeconds ||
+               std::llabs(seconds - *previousSeconds) / 60 >= options.IntervalMinutes) {
+      ++group;
+    }
+    previousSeconds = seconds;
+
+    const std::string groupFolder = runFolder + std::to_string(group) + kPathSeparator;
+    if (ImportOne(picture, groupFolder, moving, log, buffers)) {
+      ++errors;
+    }
+  }
+
+  if (moving) {
+    CleanSourceFolders(list);
+  }
+  log.Finish(errors == 0
+                 ? std::string("Finished.")
+                 : "Finished: " + std::to_string(errors) + (errors == 1 ? " error." : " errors."));
+  return errors;
+}
+
+} // namespace lumora

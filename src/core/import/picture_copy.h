@@ -1,0 +1,55 @@
+// Copying one picture into a group folder so that no file is ever replaced and an interrupted
+// copy never leaves a file under the picture's name; byte-for-byte comparison of two files.
+#pragma once
+
+#include "common/local_time.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+// Two block buffers, allocated once per run and reused for every copy and comparison.
+struct CopyBuffers {
+  static constexpr std::size_t kBlockSize = 1 << 20;
+  std::vector<unsigned char> first = std::vector<unsigned char>(kBlockSize);
+  std::vector<unsigned char> second = std::vector<unsigned char>(kBlockSize);
+};
+
+enum class Comparison {
+  Same,       // equal content, two different files
+  Different,  // content or size differs
+  SameFile,   // both paths name one and the same file
+  Unreadable, // either file could not be opened or read
+};
+
+Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
+
+// "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
+std::string NumberedName(const std::string &fileName, int n);
+
+struct CopyOutcome {
+  enum class Status {
+    Copied,       // a new file holds the picture
+    AlreadyThere, // a file of equal content already had the picture's name
+    NotCopied,    // nothing was written under any name
+    Differs,      // the copy read back differently from the source; it was discarded
+    NotVerified,  // the copy could not be read back or flushed; the source must stay
+  };
+  Status status = Status::NotCopied;
+  std::string target; // the file that holds the picture (Copied, AlreadyThere, NotVerified)
+  bool timeSet = true;
+  bool Holds() const { return status == Status::Copied || status == Status::AlreadyThere; }
+};
+
+// Copies `source` into `groupFolder` (which ends in a separator) under the source's file name,
+// or under "name (2).ext", "name (3).ext" ... when the name is taken by other content. The copy
+// is written under a hidden temporary name, given the modification time `time`, flushed to disk
+// and only then renamed into place without replacing anything. With `verify`, the flushed copy is
+// read back and compared with the source byte for byte before it is put in place, and the folder
+// entry is flushed as well, so that the caller may delete the source when the outcome Holds().
+CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
+                            const LocalDateTime &time, bool verify, CopyBuffers &buffers);
+
+} // namespace lumora

@@ -1,0 +1,321 @@
+// The import run on real folders: grouping, the log, times, the camera-folder clean-up, names
+// that are already taken, failures reported per picture, cancel and the empty run.
+#include "import/import_run.h"
+
+#include "common/file_system.h"
+#include "import/picture_copy.h"
+#include "import/picture_tree.h"
+#include "support/memory_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+using testing::At;
+using testing::MakePicture;
+using testing::MemoryLog;
+using testing::Names;
+using testing::ReadBytes;
+using testing::TempFolder;
+
+const LocalDateTime kStart{2011, 3, 9, 14, 5, 7};
+const std::string kRun = "2011-03-09-14-05-07";
+
+class ImportRun : public ::testing::Test {
+protected:
+  ImportOptions Options(ImportOperation op, int interval = 60) const {
+    ImportOptions options;
+    options.Operation = op;
+    options.IntervalMinutes = interval;
+    options.DestinationFolder = dest + "/";
+    options.SourceFolder = src;
+    return options;
+  }
+  std::string Group(int group) const { return dest + "/" + kRun + "/" + std::to_string(group); }
+  std::vector<std::string> Opening(const char *first) const {
+    return {first, "From: " + src, "To: " + dest + "/" + kRun + "/", "---"};
+  }
+
+  TempFolder tmp;
+  std::string src = tmp / "src";
+  std::string dest = tmp / "dest";
+  MemoryLog log;
+
+  void SetUp() override { std::filesystem::create_directories(dest); }
+};
+
+TEST(RunFolderName, SixFieldsWithLeadingZeros) {
+  EXPECT_EQ(RunFolderName({2011, 3, 9, 14, 5, 7}), "2011-03-09-14-05-07");
+  EXPECT_EQ(RunFolderName({1999, 12, 31, 23, 59, 58}), "1999-12-31-23-59-58");
+}
+
+TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
+  struct GroupCase {
+    int interval;
+    std::vector<LocalDateTime> times;
+    std::vector<int> groups;
+  };
+  std::vector<LocalDateTime> minuteApart;
+  std::vector<int> elevenGroups;
+  for (int i = 0; i < 11; ++i) {
+    minuteApart.push_back(At(10, i, 0));
+    elevenGroups.push_back(i + 1);
+  }
+  const std::vector<LocalDateTime> table = {At(10, 0, 0), At(10, 59, 58), At(12, 0, 0),
+                                            At(12, 30, 0)};
+  const GroupCase cases[] = {
+      {60, table, {1, 1, 2, 2}},
+      {0, table, {1, 1, 1, 1}},
+      {360, {At(10, 0, 0)}, {1}},
+      {0, {At(10, 0, 0)}, {1}},
+      {60, {At(10, 0, 0), At(11, 0, 0), At(11, 59, 59)}, {1, 2, 2}}, // exactly 60 opens a group
+      {1, minuteApart, elevenGroups},
+  };
+  for (const GroupCase &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "interval " << c.interval << ", " << c.times.size());
+    std::filesystem::remove_all(dest + "/" + kRun);
+    std::filesystem::remove_all(src);
+    ImportList list;
+    for (std::size_t i = 0; i < c.times.size(); ++i) {
+      list.push_back(MakePicture(src + "/P" + std::to_string(i) + ".JPG", c.times[i]));
+    }
+    MemoryLog runLog;
+    EXPECT_EQ(RunImport(Options(ImportOperation::Copy, c.interval), list, runLog, kStart), 0);
+    std::set<std::string> expectedGroups;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_TRUE(FileExists(Group(c.groups[i]) + "/P" + std::to_string(i) + ".JPG")) << i;
+      expectedGroups.insert(std::to_string(c.groups[i]));
+    }
+    const std::vector<std::string> groups = Names(dest + "/" + kRun);
+    EXPECT_EQ(std::set<std::string>(groups.begin(), groups.end()), expectedGroups);
+  }
+}
+
+TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
+  ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0)),
+                     MakePicture(src + "/IMG_2.JPG", At(10, 1, 0)),
+                     MakePicture(src + "/IMG_3.JPG", At(10, 2, 0))};
+  const std::string content = ReadBytes(list[1].Path);
+
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 0);
+
+  std::vector<std::string> expected = Opening("MOVE pictures ---");
+  for (const ImportPicture &p : list) {
+    expected.push_back(p.Path);
+  }
+  expected.insert(expected.end(), {"---", "Finished."});
+  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_EQ(log.Status(), "All done.");
+  EXPECT_EQ(log.Maximum(), 3);
+  EXPECT_EQ(log.Position(), 3);
+  EXPECT_EQ(Names(Group(1)), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
+  EXPECT_EQ(ReadBytes(Group(1) + "/IMG_2.JPG"), content);
+  EXPECT_FALSE(PathExists(src)) << "the chosen folder held only the pictures";
+}
+
+TEST_F(ImportRun, CameraTreeMoveAndCopy) {
+  for (ImportOperation op : {ImportOperation::Move, ImportOperation::Copy}) {
+    const bool moving = op == ImportOperation::Move;
+    SCOPED_TRACE(moving ? "move" : "copy");
+    std::filesystem::remove_all(dest + "/" + kRun);
+    std::filesystem::remove_all(src);
+    const std::string cam = src + "/DCIM/100CAM";
+    MakePicture(cam + "/IMG_0002.JPG", At(9, 30, 5)); // odd second: the copy gets 09:30:04
+    MakePicture(cam + "/IMG_0001.JPG", At(9, 0, 0));
+    testing::WriteBytes(cam + "/Thumbs.db", "thumbs");
+    testing::WriteBytes(src + "/DCIM/readme.txt", "x"); // not a picture: DCIM keeps it anyway
+    ImportList list;
+    ScanFolder(src, list);
+    SortImportList(list);
+    ASSERT_EQ(list.size(), 2u);
+    std::vector<std::int64_t> sourceTimes;
+    for (const ImportPicture &p : list) {
+      sourceTimes.push_back(*ModificationTimeNs(p.Path));
+    }
+
+    MemoryLog runLog;
+    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string copy =
+          Group(1) + "/" + std::filesystem::path(list[i].Path).filename().string();
+      ASSERT_TRUE(FileExists(copy));
+      EXPECT_EQ(*ModificationTimeNs(copy), FromLocal(list[i].Time));
+      EXPECT_LE(std::llabs(*ModificationTimeNs(copy) - sourceTimes[i]), 2'000'000'000LL);
+      EXPECT_EQ(FileExists(list[i].Path), !moving);
+    }
+    EXPECT_EQ(Names(Group(1)), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}))
+        << "no temporary file may be left";
+    EXPECT_EQ(FolderExists(cam), !moving);
+    EXPECT_EQ(FileExists(cam + "/Thumbs.db"), !moving);
+    EXPECT_TRUE(FileExists(src + "/DCIM/readme.txt"));
+  }
+}
+
+TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
+  for (ImportOperation op : {ImportOperation::Copy, ImportOperation::Move}) {
+    SCOPED_TRACE(op == ImportOperation::Move ? "move" : "copy");
+    std::filesystem::remove_all(dest + "/" + kRun);
+    std::filesystem::remove_all(src);
+    ImportList list = {MakePicture(src + "/100CAM/IMG_0001.JPG", At(10, 0, 0), "first"),
+                       MakePicture(src + "/101CAM/IMG_0001.JPG", At(10, 0, 2), "second"),
+                       MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
+                       MakePicture(src + "/103CAM/IMG_0001.JPG", At(10, 0, 6), "third!")};
+    MemoryLog runLog;
+    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
+    EXPECT_EQ(Names(Group(1)),
+              (std::vector<std::string>{"IMG_0001 (2).JPG", "IMG_0001 (3).JPG", "IMG_0001.JPG"}));
+    EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001.JPG"), "first");
+    EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001 (2).JPG"), "second");
+    EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001 (3).JPG"), "third!");
+    EXPECT_EQ(runLog.Lines().back(), "Finished.");
+    for (const ImportPicture &p : list) {
+      EXPECT_EQ(FileExists(p.Path), op == ImportOperation::Copy);
+    }
+  }
+}
+
+// Makes a folder refuse deletions for as long as it lives: the immutable attribute as root
+// (permissions do not bind root), a read-only folder otherwise.
+class DeletionBlocker {
+public:
+  explicit DeletionBlocker(std::string folder) : folder_(std::move(folder)) {
+    if (geteuid() == 0) {
+      immutable_ = std::system(("chattr +i '" + folder_ + "' 2>/dev/null").c_str()) == 0;
+    } else {
+      chmod(folder_.c_str(), 0555);
+    }
+    const std::string probe = folder_ + "/probe";
+    testing::WriteBytes(probe, "p");
+    works_ = !PathExists(probe);
+    DeleteFile(probe);
+  }
+  ~DeletionBlocker() {
+    if (immutable_) {
+      std::system(("chattr -i '" + folder_ + "'").c_str());
+    }
+    chmod(folder_.c_str(), 0755);
+  }
+  bool Works() const { return works_; }
+
+private:
+  std::string folder_;
+  bool immutable_ = false;
+  bool works_ = false;
+};
+
+TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
+  ImportList list = {MakePicture(src + "/card/IMG_1.JPG", At(10, 0, 0)),
+                     MakePicture(src + "/ok/IMG_2.JPG", At(10, 1, 0))};
+  const std::string content = ReadBytes(list[0].Path);
+  DeletionBlocker blocker(src + "/card");
+  if (!blocker.Works()) {
+    GTEST_SKIP() << "cannot make a folder refuse deletions here (no chattr +i, no permissions)";
+  }
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 1);
+  EXPECT_EQ(ReadBytes(Group(1) + "/IMG_1.JPG"), content);
+  EXPECT_TRUE(FileExists(list[0].Path));
+  EXPECT_FALSE(FileExists(list[1].Path));
+  const std::vector<std::string> &lines = log.Lines();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4], list[0].Path + " !!! Error. Copied, but source not deleted.");
+  EXPECT_EQ(lines[5], list[1].Path);
+  EXPECT_EQ(lines[7], "Finished: 1 error.");
+}
+
+TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
+  ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0)),
+                     MakePicture(src + "/IMG_2.JPG", At(10, 0, 2))};
+  // A file where the run folder belongs: no group folder can be made.
+  testing::WriteBytes(dest + "/" + kRun, "blocking");
+  list.push_back({src + "/vanished.JPG", At(10, 0, 4)});
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 3);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(log.Lines()[4 + i], list[i].Path + " !!! Error. Not copied.");
+  }
+  EXPECT_EQ(log.Lines().back(), "Finished: 3 errors.");
+  EXPECT_TRUE(FileExists(list[0].Path));
+  EXPECT_TRUE(FileExists(list[1].Path));
+
+  // A source that vanished after the scan, with the group folder available.
+  std::filesystem::remove(dest + "/" + kRun);
+  MemoryLog second;
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart), 1);
+  EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
+  EXPECT_EQ(Names(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
+}
+
+TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
+  ImportList list;
+  for (int i = 0; i < 10; ++i) {
+    list.push_back(MakePicture(src + "/card/IMG_" + std::to_string(i) + ".JPG", At(10, i, 0)));
+  }
+  testing::WriteBytes(src + "/card/Thumbs.db", "thumbs");
+  log.onPump = [](MemoryLog &l) {
+    if (l.PumpCount() == 3) {
+      l.RequestCancel();
+    }
+  };
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 0);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(FileExists(list[i].Path), i >= 3) << i;
+    EXPECT_EQ(FileExists(Group(1) + "/IMG_" + std::to_string(i) + ".JPG"), i < 3) << i;
+  }
+  EXPECT_FALSE(FileExists(src + "/card/Thumbs.db"));
+  EXPECT_EQ(log.Lines().size(), 4u + 3u + 2u);
+  EXPECT_EQ(log.Lines()[6], list[2].Path);
+  EXPECT_EQ(log.Lines().back(), "PROCESS CANCELED !");
+  EXPECT_EQ(log.Status(), "Process canceled.");
+}
+
+TEST_F(ImportRun, EmptyListCreatesNothing) {
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {}, log, kStart), 0);
+  std::vector<std::string> expected = Opening("MOVE pictures ---");
+  expected.insert(expected.end(), {"---", "Finished."});
+  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_EQ(log.Status(), "All done.");
+  EXPECT_TRUE(Names(dest).empty());
+}
+
+TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {
+  TempFolder tmp;
+  const std::string big(CopyBuffers::kBlockSize + 10, 'a');
+  std::string lastByte = big;
+  lastByte.back() = 'b';
+  std::string firstByte = big;
+  firstByte.front() = 'b';
+  testing::WriteBytes(tmp / "big", big);
+  testing::WriteBytes(tmp / "big2", big);
+  testing::WriteBytes(tmp / "last", lastByte);
+  testing::WriteBytes(tmp / "first", firstByte);
+  testing::WriteBytes(tmp / "short", big.substr(1));
+  std::filesystem::create_symlink(tmp / "big", tmp / "link");
+  CopyBuffers buffers;
+  struct CompareCase {
+    const char *other;
+    Comparison result;
+  };
+  for (const CompareCase &c :
+       {CompareCase{"big2", Comparison::Same}, CompareCase{"last", Comparison::Different},
+        CompareCase{"first", Comparison::Different}, CompareCase{"short", Comparison::Different},
+        CompareCase{"link", Comparison::SameFile},
+        CompareCase{"missing", Comparison::Unreadable}}) {
+    EXPECT_EQ(CompareFiles(tmp / "big", tmp / c.other, buffers), c.result) << c.other;
+  }
+}
+
+TEST(NumberedName, SuffixBeforeTheExtension) {
+  EXPECT_EQ(NumberedName("IMG_0001.JPG", 1), "IMG_0001.JPG");
+  EXPECT_EQ(NumberedName("IMG_0001.JPG", 2), "IMG_0001 (2).JPG");
+  EXPECT_EQ(NumberedName("a.b.jpg", 3), "a.b (3).jpg");
+}
+
+} // namespace
+} // namespace lumora
