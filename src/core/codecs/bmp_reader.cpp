@@ -1,0 +1,352 @@
+// Our own BMP reader: parses the file and info headers, checks every size and offset against the
+// data, then decodes palette, true-colour, bit-field and RLE pixels into an RgbImage.
+#include "codecs/bmp_reader.h"
+
+#include "codecs/bmp_pvt.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumora {
+namespace bmp {
+namespace {
+
+// An RLE pair of two bytes codes at most 255 pixels. Deltas and an early end of bitmap skip
+// pixels without data, so four times that rate is allowed before a picture counts as
+// impossible for its data: a tiny file then cannot claim a huge picture.
+constexpr std::uint64_t kRlePixelsPerByte = 510;
+
+bool IsOs2v2Header(std::uint32_t headerSize) {
+  return headerSize >= kOs2v2MinSize && headerSize <= kOs2v2MaxSize &&
+         headerSize != kInfoHeaderSize && headerSize != kV2InfoHeaderSize &&
+         headerSize != kV3InfoHeaderSize;
+}
+
+bool IsKnownHeader(std::uint32_t headerSize) {
+  return headerSize == kCoreHeaderSize ||
+         (headerSize >= kOs2v2MinSize && headerSize <= kOs2v2MaxSize) ||
+         headerSize == kV4HeaderSize || headerSize == kV5HeaderSize;
+}
+
+BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
+  if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') {
+    Fail("Not a BMP file");
+  }
+  const std::uint32_t headerSize = ReadU32(data + kFileHeaderSize);
+  if (!IsKnownHeader(headerSize)) {
+    Fail("Unsupported BMP header");
+  }
+  const std::uint64_t afterHeaderBase = std::uint64_t{kFileHeaderSize} + headerSize;
+  if (afterHeaderBase > size) {
+    Fail("BMP file is truncated");
+  }
+  const unsigned char *h = data + kFileHeaderSize;
+  const bool core = headerSize == kCoreHeaderSize;
+  const bool os2v2 = IsOs2v2Header(headerSize);
+
+  BmpLayout layout;
+  std::int64_t height = 0;
+  unsigned planes = 0;
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t colorsUsed = 0;
+  if (core) {
+    layout.width = ReadU16(h + 4);
+    height = ReadU16(h + 6);
+    planes = ReadU16(h + 8);
+    layout.bitCount = ReadU16(h + 10);
+  } else {
+    layout.width = ReadI32(h + 4);
+    height = ReadI32(h + 8);
+    planes = ReadU16(h + 12);
+    layout.bitCount = ReadU16(h + 14);
+    if (headerSize >= 20) {
+      compression = ReadU32(h + 16);
+    }
+    if (headerSize >= 36) {
+      colorsUsed = ReadU32(h + 32);
+    }
+  }
+  if (planes != 1) {
+    Fail("Invalid BMP header");
+  }
+  if (layout.width <= 0 || height == 0) {
+    Fail("Invalid BMP picture size");
+  }
+  layout.topDown = height < 0;
+  layout.height = height < 0 ? -height : height;
+  const std::uint64_t pixelCount = CheckedMul(static_cast<std::uint64_t>(layout.width),
+                                              static_cast<std::uint64_t>(layout.height));
+  if (pixelCount > kMaxPixels) {
+    Fail("BMP picture is too large");
+  }
+
+  // Embedded JPEG/PNG, RLE24, Huffman and CMYK variants are not read.
+  if (compression != kBiRgb && compression != kBiRle8 && compression != kBiRle4 &&
+      compression != kBiBitfields && compression != kBiAlphaBitfields) {
+    Fail("Unsupported BMP compression");
+  }
+  const int bits = layout.bitCount;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    Fail("Unsupported BMP bit depth");
+  }
+
+  // Channel masks: the defaults of BI_RGB, or the ones the file gives for BI_BITFIELDS.
+  std::uint64_t afterHeader = afterHeaderBase;
+  if (bits == 16) {
+    layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
+  } else {
+    layout.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+  }
+  switch (compression) {
+  case kBiRgb:
+    layout.encoding = bits <= 8 ? Encoding::Palette : Encoding::Masks;
+    break;
+  case kBiRle8:
+  case kBiRle4:
+    if (bits != (compression == kBiRle8 ? 8 : 4)) {
+      Fail("Unsupported BMP compression");
+    }
+    layout.encoding = compression == kBiRle8 ? Encoding::Rle8 : Encoding::Rle4;
+    break;
+  case kBiBitfields:
+  case kBiAlphaBitfields: {
+    // In an OS/2 v2 header the value 3 means Huffman 1D, which is not read.
+    if (os2v2 || core || bits < 16) {
+      Fail("Unsupported BMP compression");
+    }
+    layout.encoding = Encoding::Masks;
+    if (headerSize == kInfoHeaderSize) {
+      // The masks follow the 40-byte header.
+      const unsigned count = compression == kBiAlphaBitfields ? 4 : 3;
+      if (afterHeader + 4 * count > size) {
+        Fail("BMP file is truncated");
+      }
+      for (unsigned i = 0; i < count; ++i) {
+        layout.masks[i] = ReadU32(data + afterHeader + 4 * i);
+      }
+      layout.masks[3] = compression == kBiAlphaBitfields ? layout.masks[3] : 0;
+      afterHeader += 4 * count;
+    } else {
+      for (unsigned i = 0; i < 3; ++i) {
+        layout.masks[i] = ReadU32(h + 40 + 4 * i);
+      }
+      layout.masks[3] = headerSize >= kV3InfoHeaderSize ? ReadU32(h + 52) : 0;
+    }
+    break;
+  }
+  default:
+    Fail("Unsupported BMP compression");
+  }
+
+  layout.pixelOffset = ReadU32(data + 10);
+  if (layout.pixelOffset < afterHeader) {
+    Fail("Invalid BMP pixel data offset");
+  }
+  if (layout.pixelOffset >= size) {
+    Fail("BMP file is truncated");
+  }
+
+  if (bits <= 8) {
+    // The palette lies between the headers and the pixels; one that claims more entries than
+    // the bit depth can index, or than fit before the pixels, is cut to what is usable.
+    const std::uint64_t entrySize = core ? 3 : 4;
+    const std::uint64_t maxEntries = std::uint64_t{1} << bits;
+    std::uint64_t count =
+        colorsUsed == 0 ? maxEntries : std::min<std::uint64_t>(colorsUsed, maxEntries);
+    count = std::min(count, (layout.pixelOffset - afterHeader) / entrySize);
+    if (count == 0) {
+      Fail("BMP palette is missing");
+    }
+    layout.paletteSize = static_cast<std::uint32_t>(count);
+    const unsigned char *p = data + afterHeader;
+    for (std::uint32_t i = 0; i < layout.paletteSize; ++i, p += entrySize) {
+      layout.palette[i] = {p[2], p[1], p[0]};
+    }
+  }
+
+  const std::uint64_t available = size - layout.pixelOffset;
+  if (layout.encoding == Encoding::Rle8 || layout.encoding == Encoding::Rle4) {
+    if (pixelCount > CheckedMul(available, kRlePixelsPerByte)) {
+      Fail("BMP file is truncated");
+    }
+  } else {
+    const std::uint64_t rowBits =
+        CheckedMul(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(bits));
+    layout.stride = (rowBits + 31) / 32 * 4;
+    // The last row may lack its padding.
+    const std::uint64_t needed =
+        CheckedAdd(CheckedMul(layout.stride, static_cast<std::uint64_t>(layout.height - 1)),
+                   (rowBits + 7) / 8);
+    if (needed > available) {
+      Fail("BMP file is truncated");
+    }
+  }
+  return layout;
+}
+
+void DecodePaletteRow(const BmpLayout &layout, const unsigned char *src, std::uint8_t *dst) {
+  const int bits = layout.bitCount;
+  const auto width = static_cast<std::size_t>(layout.width);
+  if (bits == 8) {
+    for (std::size_t x = 0; x < width; ++x, dst += 3) {
+      std::memcpy(dst, layout.palette[src[x]].data(), 3);
+    }
+    return;
+  }
+  const unsigned perByte = 8 / bits;
+  const unsigned valueMask = (1U << bits) - 1;
+  for (std::size_t x = 0; x < width; ++x, dst += 3) {
+    const unsigned shift = 8 - bits - static_cast<unsigned>(x % perByte) * bits;
+    const unsigned index = (src[x / perByte] >> shift) & valueMask;
+    std::memcpy(dst, layout.palette[index].data(), 3);
+  }
+}
+
+// Blends a colour value over white with the given alpha.
+inline std::uint8_t OverWhite(unsigned c, unsigned a) {
+  return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+}
+
+struct MaskDecoder {
+  ChannelMask red, green, blue, alpha;
+  unsigned bytesPerPixel = 0;
+
+  explicit MaskDecoder(const BmpLayout &layout)
+      : bytesPerPixel(static_cast<unsigned>(layout.bitCount) / 8) {
+    red.Set(layout.masks[0]);
+    green.Set(layout.masks[1]);
+    blue.Set(layout.masks[2]);
+    alpha.Set(layout.masks[3]);
+  }
+
+  void DecodeRow(const unsigned char *src, std::uint8_t *dst, std::size_t width) const {
+    for (std::size_t x = 0; x < width; ++x, src += bytesPerPixel, dst += 3) {
+      std::uint32_t pixel = 0;
+      if (bytesPerPixel == 2) {
+        pixel = ReadU16(src);
+      } else if (bytesPerPixel == 3) {
+        pixel =
+            std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) | (std::uint32_t{src[2]} << 16);
+      } else {
+        pixel = ReadU32(src);
+      }
+      const std::uint8_t r = red.Extract(pixel);
+      const std::uint8_t g = green.Extract(pixel);
+      const std::uint8_t b = blue.Extract(pixel);
+      if (alpha.max == 0) {
+        dst[0] = r;
+        dst[1] = g;
+        dst[2] = b;
+      } else {
+        const unsigned a = alpha.Extract(pixel);
+        dst[0] = OverWhite(r, a);
+        dst[1] = OverWhite(g, a);
+        dst[2] = OverWhite(b, a);
+      }
+    }
+  }
+};
+
+void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RgbImage &out) {
+  const auto width = static_cast<std::size_t>(layout.width);
+  const int height = static_cast<int>(layout.height);
+  const bool plainBgr = layout.encoding == Encoding::Masks && layout.masks[0] == 0xFF0000 &&
+                        layout.masks[1] == 0xFF00 && layout.masks[2] == 0xFF &&
+                        layout.masks[3] == 0 && (layout.bitCount == 24 || layout.bitCount == 32);
+  MaskDecoder maskDecoder(layout.encoding == Encoding::Masks && !plainBgr ? layout : BmpLayout{});
+  for (int y = 0; y < height; ++y) {
+    const std::uint64_t storedRow = layout.topDown ? y : static_cast<std::uint64_t>(height - 1 - y);
+    const unsigned char *src = data + layout.pixelOffset + storedRow * layout.stride;
+    std::uint8_t *dst = out.Row(y);
+    if (layout.encoding == Encoding::Palette) {
+      DecodePaletteRow(layout, src, dst);
+    } else if (plainBgr) {
+      const unsigned step = static_cast<unsigned>(layout.bitCount) / 8;
+      for (std::size_t x = 0; x < width; ++x, src += step, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
+    } else {
+      maskDecoder.DecodeRow(src, dst, width);
+    }
+  }
+}
+
+// RLE4/RLE8. Pixels the data never sets (skipped by deltas, end of line or end of bitmap)
+// keep palette colour 0. Runs past the right edge are clipped; rows past the last are ignored.
+void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t size,
+               RgbImage &out) {
+  const std::int64_t width = layout.width;
+  const std::int64_t height = layout.height;
+  const bool rle4 = layout.encoding == Encoding::Rle4;
+  const auto &fill = layout.palette[0];
+  for (std::size_t i = 0; i < out.pixels.size(); i += 3) {
+    std::memcpy(out.pixels.data() + i, fill.data(), 3);
+  }
+
+  std::int64_t x = 0;
+  std::int64_t y = 0; // counted in stored order, from the first row in the file
+  auto put = [&](unsigned index) {
+    if (x < width) {
+      const auto row = static_cast<int>(layout.topDown ? y : height - 1 - y);
+      std::memcpy(out.Row(row) + x * 3, layout.palette[index].data(), 3);
+    }
+    ++x;
+  };
+
+  std::size_t pos = static_cast<std::size_t>(layout.pixelOffset);
+  while (y < height) {
+    if (size - pos < 2) {
+      Fail("BMP file is truncated");
+    }
+    const unsigned count = data[pos];
+    const unsigned value = data[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      for (unsigned i = 0; i < count && x < width; ++i) {
+        put(rle4 ? ((i & 1U) == 0 ? value >> 4 : value & 0x0F) : value);
+      }
+      continue;
+    }
+    if (value == 0) { // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) { // end of bitmap
+      break;
+    } else if (value == 2) { // delta: move right and down
+      if (size - pos < 2) {
+        Fail("BMP file is truncated");
+      }
+      x += data[pos];
+      y += data[pos + 1];
+      pos += 2;
+    } else { // absolute run of `value` pixels, padded to an even number of bytes
+      const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+      if (size - pos < bytes) {
+        Fail("BMP file is truncated");
+      }
+      for (unsigned i = 0; i < value && x < width; ++i) {
+        const unsigned byte = data[pos + (rle4 ? i / 2 : i)];
+        put(rle4 ? ((i & 1U) == 0 ? byte >> 4 : byte & 0x0F) : byte);
+      }
+      pos += std::min(bytes + (bytes & 1U), size - pos);
+    }
+  }
+}
+
+} // namespace
+} // namespace bmp
+
+void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out) {
+  const bmp::BmpLayout layout = bmp::ParseLayout(data, size);
+  // Every size is now known to fit the data and kMaxPixels.
+  out.Resize(static_cast<int>(layout.width), static_cast<int>(layout.height));
+  if (layout.encoding == bmp::Encoding::Rle8 || layout.encoding == bmp::Encoding::Rle4) {
+    bmp::DecodeRle(layout, data, size, out);
+  } else {
+    bmp::DecodeUncompressed(layout, data, out);
+  }
+}
+
+} // namespace lumora
