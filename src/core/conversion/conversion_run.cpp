@@ -6,11 +6,15 @@
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
+#include "conversion/worker.h"
 #include "pdfgen/picture_book.h"
 #include "picture/picture.h"
 #include "zip/zip_bundle.h"
 
+#include <array>
+#include <chrono>
 #include <deque>
+#include <future>
 #include <exception>
 #include <set>
 
@@ -104,11 +108,18 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
   const std::string safeBase = SafeBaseName(options.BaseName);
 
   try {
-    // 2. Lists and the working picture.
+    // 2. Lists and the working pictures. Two bitmaps: while one picture is resized, encoded and
+    // written, the next one is already being decoded into the other on a second core. Nothing
+    // a user can observe changes: the log, the names and the cancel test stay on this thread in
+    // the order of the run, and a picture decoded ahead whose turn never comes leaves no trace.
     std::deque<std::string> pdfPictureList;
-    WorkBitmap workBitmap;
+    std::array<WorkBitmap, 2> workBitmaps;
+    std::array<std::future<void>, 2> decoded;
     JpegPicture jpegPicture; // its buffers are reused; its content is renewed for each picture
     BaseNames baseNames;
+    // Declared after the pictures they write into, so that they finish before those go away.
+    std::array<Worker, 2> decoders;
+    Worker encoder;
 
     // 3. Header.
     log.AddLine("Processing pictures ---");
@@ -136,8 +147,30 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
     const int pdfLong = frameUpright ? frame.height : frame.width;
     const int pdfShort = frameUpright ? frame.width : frame.height;
 
+    // Decoding (and the colour reduction that belongs to it) of picture i, into bitmap i % 2.
+    auto startDecode = [&](std::size_t i) {
+      WorkBitmap* bitmap = &workBitmaps[i % 2];
+      const std::string path = sourceFolder + pictureList[i];
+      const ColorDepth depth = options.colorDepth;
+      decoded[i % 2] = decoders[i % 2].Post([bitmap, path, depth] {
+        LoadPicture(path, *bitmap);
+        ReduceColors(*bitmap, depth);
+      });
+    };
+    // Waits for background work with the window kept alive; rethrows the work's failure.
+    auto await = [&log](std::future<void> done) {
+      while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
+        log.PumpEvents();
+      }
+      done.get();
+    };
+    if (!pictureList.empty()) {
+      startDecode(0);
+    }
+
     // 7. One picture at a time.
-    for (const std::string& name : pictureList) {
+    for (std::size_t i = 0; i < pictureList.size(); ++i) {
+      const std::string& name = pictureList[i];
       if (log.CancelRequested()) {
         result.cancelled = true;
         break;
@@ -150,34 +183,46 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
           options.RenameAll ? safeBase + "_" + std::to_string(result.processed + 1)
                             : WithoutExtension(name);
       const std::string base = outputFolder + baseNames.Unique(baseName);
+      if (i + 1 < pictureList.size()) {
+        startDecode(i + 1); // its bitmap is free: the picture before this one is done
+      }
       bool copyListed = false;
       try {
-        LoadPicture(sourceFolder + name, workBitmap);
-        ReduceColors(workBitmap, options.colorDepth);
+        await(std::move(decoded[i % 2]));
+        const WorkBitmap& workBitmap = workBitmaps[i % 2];
         if (box.width > 0) {
           const FittedSize size =
               FitSize(workBitmap.width, workBitmap.height, box.width, box.height);
-          RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
-          ReplaceWithJpeg(jpegPicture, base + SizeSuffix(box) + ".jpg");
+          const std::string path = base + SizeSuffix(box) + ".jpg";
+          await(encoder.Post([&] {
+            RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
+            ReplaceWithJpeg(jpegPicture, path);
+          }));
         } else {
-          RenderJpeg(workBitmap, jpegPicture, workBitmap.width, workBitmap.height,
-                     options.JpegQuality);
-          ReplaceWithJpeg(jpegPicture, base + ".jpg");
+          const std::string path = base + ".jpg";
+          await(encoder.Post([&] {
+            RenderJpeg(workBitmap, jpegPicture, workBitmap.width, workBitmap.height,
+                       options.JpegQuality);
+            ReplaceWithJpeg(jpegPicture, path);
+          }));
         }
         log.PumpEvents();
 
         if (options.CreatePdf) {
           const FittedSize size =
               FitSize(workBitmap.width, workBitmap.height, pdfLong, pdfShort);
-          RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
           const std::string copyPath = base + "_pdf.jpg";
           pdfPictureList.push_back(copyPath);
           copyListed = true;
-          if ((frameUpright && size.width > size.height) ||
-              (!frameUpright && size.width < size.height)) {
-            RotateJPG(jpegPicture);
-          }
-          ReplaceWithJpeg(jpegPicture, copyPath);
+          const bool turn = (frameUpright && size.width > size.height) ||
+                            (!frameUpright && size.width < size.height);
+          await(encoder.Post([&] {
+            RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
+            if (turn) {
+              RotateJPG(jpegPicture);
+            }
+            ReplaceWithJpeg(jpegPicture, copyPath);
+          }));
           log.PumpEvents();
         }
         ++result.processed;
