@@ -25,33 +25,33 @@ struct JpegPicture : RgbImage {
 struct FittedSize {
   int width = 0;
   int height = 0;
-  friend bool operator==(const FittedSize&, const FittedSize&) = default;
+  friend bool operator==(const FittedSize &, const FittedSize &) = default;
 };
 
 // Decodes the file into `bitmap`, the decoder chosen by the extension (.bmp, .jpg, .png, any
 // letter case). Throws LumoraError for other extensions and for unreadable or foreign content.
-void LoadPicture(const std::string& path, WorkBitmap& bitmap);
+void LoadPicture(const std::string &path, WorkBitmap &bitmap);
 
 // Brings the picture to 24 (no change), 16 (5-6-5) or 8 bits (a palette of at most 256
 // colours chosen for the picture), without dithering.
-void ReduceColors(WorkBitmap& bitmap, ColorDepth depth);
+void ReduceColors(WorkBitmap &bitmap, ColorDepth depth);
 
 // Long side to `longLimit`, short side to `shortLimit`: ratio = the larger of the two ratios,
 // in double precision; each side rounded to nearest, halves to even. May give 0.
 FittedSize FitSize(int width, int height, int longLimit, int shortLimit);
 
 // The whole of `bitmap` stretched into the whole of `picture` at nw x nh; quality := q.
-void RenderJpeg(const RgbImage& bitmap, JpegPicture& picture, int nw, int nh, int quality);
+void RenderJpeg(const RgbImage &bitmap, JpegPicture &picture, int nw, int nh, int quality);
 
 // Encodes `picture` and writes it to `path` (created or replaced; never left half-written).
 // Throws LumoraError when it cannot be encoded (0 width or height) or written.
-void SaveJpeg(JpegPicture& picture, const std::string& path);
+void SaveJpeg(JpegPicture &picture, const std::string &path);
 
 // Quarter turn anticlockwise: destination is source.height x source.width, and
 // D(col y, row w-1-x) = S(col x, row y).
-void Rotate(const RgbImage& source, RgbImage& destination);
+void Rotate(const RgbImage &source, RgbImage &destination);
 
 // Turns the picture a quarter turn anticlockwise in place and sets its quality to 90.
-void RotateJPG(JpegPicture& picture);
+void RotateJPG(JpegPicture &picture);
 
 } // namespace lumora

@@ -1,0 +1,22 @@
+// Colour depth reductions of a decoded picture, in place and without dithering.
+#pragma once
+
+#include "common/rgb_image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumora {
+
+// 16 bits per pixel: red and blue to 5 bits, green to 6, each channel moved to the nearest
+// representable level and widened back to 8 bits by bit replication ((v5 << 3) | (v5 >> 2)).
+void ReduceTo565(RgbImage &image);
+
+// 8 bits per pixel: every pixel is replaced by a colour of a palette of at most `maxColors`
+// colours chosen for this picture (median cut over a 6-6-6 bit histogram; each colour mapped to
+// its nearest palette colour). A picture that already has no more than `maxColors` distinct
+// colours is left exactly as it is. Returns the palette used (the picture's own colours in the
+// second case), as 0xRRGGBB values.
+std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors = 256);
+
+} // namespace lumora

@@ -1,0 +1,123 @@
+// The picture operations of a conversion: load by extension, colour depth, fitting, stretching,
+// JPEG writing and the quarter turn of PDF copies.
+#include "picture/picture.h"
+
+#include "codecs/bmp_reader.h"
+#include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "common/errors.h"
+#include "common/file_system.h"
+#include "common/paths.h"
+#include "picture/color_reduction.h"
+#include "picture/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumora {
+
+void LoadPicture(const std::string &path, WorkBitmap &bitmap) {
+  // The decoder follows the extension, not the content: a foreign content is the decoder's
+  // error.
+  const std::string extension = UpperAscii(ExtensionOf(path));
+  void (*decode)(const unsigned char *, std::size_t, RgbImage &) = nullptr;
+  if (extension == ".BMP") {
+    decode = DecodeBmp;
+  } else if (extension == ".JPG") {
+    decode = DecodeJpeg;
+  } else if (extension == ".PNG") {
+    decode = DecodePng;
+  } else {
+    throw LumoraError("No decoder for the file type of " + path);
+  }
+  ReadWholeFile(path, bitmap.fileBuffer);
+  bitmap.depth = ColorDepth::Millions;
+  decode(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), bitmap);
+}
+
+void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {
+  switch (depth) {
+  case ColorDepth::Millions:
+    break;
+  case ColorDepth::Thousands:
+    ReduceTo565(bitmap);
+    break;
+  case ColorDepth::Hundreds:
+    ReduceToPalette(bitmap, 256);
+    break;
+  }
+  bitmap.depth = depth;
+}
+
+FittedSize FitSize(int width, int height, int longLimit, int shortLimit) {
+  if (longLimit <= 0 || shortLimit <= 0) {
+    throw LumoraError("The size limits must be positive");
+  }
+  if (width <= 0 || height <= 0) {
+    return {};
+  }
+  const double r1 = static_cast<double>(std::max(width, height)) / longLimit;
+  const double r2 = static_cast<double>(std::min(width, height)) / shortLimit;
+  const double ratio = r1 > r2 ? r1 : r2;
+  // nearbyint in the default rounding mode rounds halves to the even neighbour. Each result is
+  // at most the larger limit, so it fits an int.
+  return {static_cast<int>(std::nearbyint(width / ratio)),
+          static_cast<int>(std::nearbyint(height / ratio))};
+}
+
+void RenderJpeg(const RgbImage &bitmap, JpegPicture &picture, int nw, int nh, int quality) {
+  if (nw < 0 || nh < 0) {
+    throw LumoraError("Invalid picture size");
+  }
+  picture.quality = quality;
+  if (nw == 0 || nh == 0) {
+    picture.Resize(nw, nh); // nothing to draw; writing it fails
+    return;
+  }
+  ResampleImage(bitmap, picture, nw, nh);
+}
+
+void SaveJpeg(JpegPicture &picture, const std::string &path) {
+  if (picture.width <= 0 || picture.height <= 0) {
+    throw LumoraError("Cannot write an empty picture: " + path);
+  }
+  EncodeJpeg(picture, picture.quality, picture.encoded);
+  OutputFile file(path);
+  file.Write(picture.encoded.data(), picture.encoded.size());
+  file.Commit();
+}
+
+void Rotate(const RgbImage &source, RgbImage &destination) {
+  const int w = source.width;
+  const int h = source.height;
+  if (&source == &destination) {
+    const RgbImage copy = source;
+    Rotate(copy, destination);
+    return;
+  }
+  destination.Resize(h, w);
+  const std::uint8_t *s = source.pixels.data();
+  std::uint8_t *d = destination.pixels.data();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // D(column y, row w-1-x) := S(column x, row y)
+      const std::size_t from = (static_cast<std::size_t>(y) * w + x) * 3;
+      const std::size_t to = (static_cast<std::size_t>(w - 1 - x) * h + y) * 3;
+      d[to] = s[from];
+      d[to + 1] = s[from + 1];
+      d[to + 2] = s[from + 2];
+    }
+  }
+}
+
+void RotateJPG(JpegPicture &picture) {
+  RgbImage turned;
+  Rotate(picture, turned);
+  picture.width = turned.width;
+  picture.height = turned.height;
+  picture.pixels.swap(turned.pixels);
+  picture.quality = 90;
+}
+
+} // namespace lumora

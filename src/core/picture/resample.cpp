@@ -1,0 +1,267 @@
+// Separable fixed-point resampling. For each target row the source rows it draws on are combined
+// first (full source width, 16-bit intermediate), then that one row is filtered horizontally.
+// A reduction thus reads every source byte about once and does the costlier horizontal work
+// only for the few target rows; SSE2 does both passes where available.
+#include "picture/resample.h"
+
+#include "common/errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumora {
+namespace {
+
+// Vertical weights add up to this, so that a weighted sum of value*256 fits 15 bits
+// (value*128) and can feed the signed 16-bit multiply-add of the horizontal pass.
+constexpr int kVerticalTotal = 32767;
+// Horizontal weights add up to 2^14; intermediate (value*128) * 2^14 gives value * 2^21.
+constexpr int kHorizontalBits = 14;
+constexpr int kHorizontalTotal = 1 << kHorizontalBits;
+constexpr int kResultShift = kHorizontalBits + 7;
+// The horizontal pass reads whole 16-byte groups past the last tap.
+constexpr int kRowPadding = 16;
+
+// Turns non-negative amounts into integer weights adding up to exactly `total`.
+void AppendWeights(const std::vector<std::int64_t> &amounts, int total,
+                   std::vector<std::int32_t> &weights) {
+  std::int64_t sum = 0;
+  for (const std::int64_t a : amounts) {
+    sum += a;
+  }
+  const std::size_t begin = weights.size();
+  std::int64_t given = 0;
+  std::size_t largest = begin;
+  for (const std::int64_t a : amounts) {
+    const auto w = static_cast<std::int32_t>((a * total * 2 + sum) / (sum * 2)); // rounded
+    if (weights.size() > begin && w > weights[largest]) {
+      largest = weights.size();
+    }
+    weights.push_back(w);
+    given += w;
+  }
+  // The rounding remainder goes to the largest weight, where it matters least.
+  weights[largest] += static_cast<std::int32_t>(total - given);
+}
+
+} // namespace
+
+AxisFilter MakeAxisFilter(int sourceSize, int targetSize, int total) {
+  if (sourceSize <= 0 || targetSize <= 0) {
+    throw LumoraError("Cannot stretch an empty picture");
+  }
+  AxisFilter f;
+  f.sourceSize = sourceSize;
+  f.targetSize = targetSize;
+  f.total = total;
+  f.first.resize(targetSize);
+  f.count.resize(targetSize);
+  f.offset.resize(targetSize);
+  std::vector<std::int64_t> amounts;
+  const std::int64_t n = sourceSize;
+  const std::int64_t m = targetSize;
+  for (std::int64_t d = 0; d < m; ++d) {
+    amounts.clear();
+    int first = 0;
+    if (m < n) {
+      // Positions in units of 1/m of a source pixel: the target pixel covers [d*n, (d+1)*n),
+      // source pixel i covers [i*m, (i+1)*m).
+      const std::int64_t lo = d * n;
+      const std::int64_t hi = (d + 1) * n;
+      const std::int64_t i0 = lo / m;
+      const std::int64_t i1 = (hi - 1) / m;
+      first = static_cast<int>(i0);
+      for (std::int64_t i = i0; i <= i1; ++i) {
+        amounts.push_back(std::min(hi, (i + 1) * m) - std::max(lo, i * m));
+      }
+    } else if (m > n) {
+      // The target pixel's centre in source coordinates, in units of 1/(2m):
+      // (d + 0.5) * n / m - 0.5.
+      const std::int64_t centre = (2 * d + 1) * n - m;
+      if (centre <= 0) {
+        first = 0;
+        amounts.push_back(1);
+      } else {
+        const std::int64_t i0 = centre / (2 * m);
+        const std::int64_t frac = centre % (2 * m);
+        first = static_cast<int>(i0);
+        if (i0 >= n - 1) {
+          first = static_cast<int>(n - 1);
+          amounts.push_back(1);
+        } else if (frac == 0) {
+          amounts.push_back(1);
+        } else {
+          amounts.push_back(2 * m - frac);
+          amounts.push_back(frac);
+        }
+      }
+    } else {
+      first = static_cast<int>(d);
+      amounts.push_back(1);
+    }
+    f.first[d] = first;
+    f.count[d] = static_cast<int>(amounts.size());
+    f.offset[d] = static_cast<int>(f.weights.size());
+    AppendWeights(amounts, total, f.weights);
+  }
+  return f;
+}
+
+namespace {
+
+// The horizontal filter in the form the pass uses: taps in pairs (an odd count gets a zero-weight
+// partner), each pair's two weights repeated for red, green and blue.
+struct HorizontalPlan {
+  int sourceWidth = 0;
+  int targetWidth = 0;
+  std::vector<int> first;                // first source pixel
+  std::vector<int> pairs;                // tap pairs
+  std::vector<std::int16_t> pairWeights; // 8 per pair: w0 w1 w0 w1 w0 w1 0 0
+};
+
+struct ResampleScratch {
+  HorizontalPlan horizontal;
+  AxisFilter vertical;
+  std::vector<std::int16_t> row; // one vertically combined source row, value * 128
+  std::vector<const std::uint8_t *> rowPointers;
+  std::vector<std::uint16_t> rowWeights;
+};
+
+void PreparePlans(ResampleScratch &s, int sw, int sh, int tw, int th) {
+  HorizontalPlan &h = s.horizontal;
+  if (h.sourceWidth != sw || h.targetWidth != tw) {
+    const AxisFilter f = MakeAxisFilter(sw, tw, kHorizontalTotal);
+    h.sourceWidth = sw;
+    h.targetWidth = tw;
+    h.first = f.first;
+    h.pairs.assign(tw, 0);
+    h.pairWeights.clear();
+    for (int d = 0; d < tw; ++d) {
+      const int count = f.count[d];
+      h.pairs[d] = (count + 1) / 2;
+      for (int k = 0; k < count; k += 2) {
+        const std::int16_t w0 = static_cast<std::int16_t>(f.weights[f.offset[d] + k]);
+        const std::int16_t w1 =
+            k + 1 < count ? static_cast<std::int16_t>(f.weights[f.offset[d] + k + 1]) : 0;
+        const std::int16_t lane[8] = {w0, w1, w0, w1, w0, w1, 0, 0};
+        h.pairWeights.insert(h.pairWeights.end(), lane, lane + 8);
+      }
+    }
+  }
+  if (s.vertical.sourceSize != sh || s.vertical.targetSize != th) {
+    s.vertical = MakeAxisFilter(sh, th, kVerticalTotal);
+  }
+  const std::size_t rowValues = static_cast<std::size_t>(sw) * 3 + kRowPadding;
+  if (s.row.size() != rowValues) {
+    s.row.assign(rowValues, 0); // the padding stays zero
+  }
+}
+
+// out[i] = sum over taps of (rows[k][i] * 256 * weights[k]) >> 16, about value * 128.
+void CombineRows(const std::uint8_t *const *rows, const std::uint16_t *weights, int taps,
+                 std::size_t bytes, std::int16_t *out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i lo = zero;
+    __m128i hi = zero;
+    for (int k = 0; k < taps; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[k] + i));
+      const __m128i w = _mm_set1_epi16(static_cast<short>(weights[k]));
+      lo = _mm_add_epi16(lo, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, v), w));
+      hi = _mm_add_epi16(hi, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, v), w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), hi);
+  }
+#endif
+  for (; i < bytes; ++i) {
+    unsigned sum = 0;
+    for (int k = 0; k < taps; ++k) {
+      sum += (static_cast<unsigned>(rows[k][i]) * 256u * weights[k]) >> 16;
+    }
+    out[i] = static_cast<std::int16_t>(sum);
+  }
+}
+
+void FilterRow(const HorizontalPlan &h, const std::int16_t *in, std::uint8_t *out) {
+  const std::int16_t *weights = h.pairWeights.data();
+#if defined(__SSE2__)
+  const __m128i rounding = _mm_set1_epi32(1 << (kResultShift - 1));
+  for (int d = 0; d < h.targetWidth; ++d) {
+    const std::int16_t *p = in + static_cast<std::size_t>(h.first[d]) * 3;
+    __m128i sum = rounding;
+    for (int j = 0; j < h.pairs[d]; ++j, p += 6, weights += 8) {
+      // R0 G0 B0 R1 G1 B1 .. -> R0 R1 G0 G1 B0 B1 .., then one multiply-add per channel pair.
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      const __m128i t = _mm_unpacklo_epi16(x, _mm_srli_si128(x, 6));
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(t, _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights))));
+    }
+    sum = _mm_srai_epi32(sum, kResultShift);
+    sum = _mm_packs_epi32(sum, sum);
+    const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    out[0] = static_cast<std::uint8_t>(rgb);
+    out[1] = static_cast<std::uint8_t>(rgb >> 8);
+    out[2] = static_cast<std::uint8_t>(rgb >> 16);
+    out += 3;
+  }
+#else
+  for (int d = 0; d < h.targetWidth; ++d) {
+    const std::int16_t *p = in + static_cast<std::size_t>(h.first[d]) * 3;
+    std::int32_t sum[3] = {1 << (kResultShift - 1), 1 << (kResultShift - 1),
+                           1 << (kResultShift - 1)};
+    for (int j = 0; j < h.pairs[d]; ++j, p += 6, weights += 8) {
+      for (int c = 0; c < 3; ++c) {
+        sum[c] += p[c] * weights[0] + p[c + 3] * weights[1];
+      }
+    }
+    for (int c = 0; c < 3; ++c) {
+      out[c] = static_cast<std::uint8_t>(std::clamp(sum[c] >> kResultShift, 0, 255));
+    }
+    out += 3;
+  }
+#endif
+}
+
+} // namespace
+
+void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height) {
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) {
+    throw LumoraError("Cannot stretch an empty picture");
+  }
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
+    throw LumoraError("The picture would be too large");
+  }
+  if (&source == &target) {
+    throw LumoraError("Cannot stretch a picture onto itself");
+  }
+  target.Resize(width, height);
+  if (width == source.width && height == source.height) {
+    std::memcpy(target.pixels.data(), source.pixels.data(), source.pixels.size());
+    return;
+  }
+  thread_local ResampleScratch scratch;
+  PreparePlans(scratch, source.width, source.height, width, height);
+  const AxisFilter &v = scratch.vertical;
+  const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 3;
+  for (int y = 0; y < height; ++y) {
+    const int taps = v.count[y];
+    scratch.rowPointers.resize(taps);
+    scratch.rowWeights.resize(taps);
+    for (int k = 0; k < taps; ++k) {
+      scratch.rowPointers[k] = source.Row(v.first[y] + k);
+      scratch.rowWeights[k] = static_cast<std::uint16_t>(v.weights[v.offset[y] + k]);
+    }
+    CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
+                scratch.row.data());
+    FilterRow(scratch.horizontal, scratch.row.data(), target.Row(y));
+  }
+}
+
+} // namespace lumora

@@ -1,0 +1,266 @@
+// FitSize, the quarter turn, loading by extension and writing JPEG files.
+#include "picture/picture.h"
+
+#include "codecs/jpeg_codec.h"
+#include "common/errors.h"
+#include "common/file_system.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+const fs::path kData = LUMORA_TESTDATA;
+
+// ---- FitSize ----
+
+struct FitCase {
+  int w, h, longLimit, shortLimit, expectedW, expectedH;
+};
+
+class FitSizeTable : public ::testing::TestWithParam<FitCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Worked, FitSizeTable,
+    ::testing::Values(
+        FitCase{4000, 3000, 640, 480, 640, 480}, FitCase{3000, 4000, 640, 480, 480, 640},
+        FitCase{1920, 1080, 640, 480, 640, 360}, FitCase{1080, 1920, 640, 480, 360, 640},
+        FitCase{1000, 1000, 640, 480, 480, 480}, FitCase{320, 240, 640, 480, 640, 480},
+        FitCase{500, 100, 640, 480, 640, 128}, FitCase{4000, 3000, 754, 530, 707, 530},
+        FitCase{3000, 4000, 754, 530, 530, 707}, FitCase{10000, 3, 640, 480, 640, 0},
+        FitCase{3000, 4000, 800, 600, 600, 800}, FitCase{320, 240, 1024, 768, 1024, 768},
+        // halves go to the even neighbour: 2.5 -> 2, 3.5 -> 4, 7.5 -> 8
+        FitCase{8, 5, 4, 4, 4, 2}, FitCase{8, 7, 4, 4, 4, 4}, FitCase{4, 1, 10, 10, 10, 2},
+        FitCase{4, 3, 10, 10, 10, 8}));
+
+TEST_P(FitSizeTable, GivesTheWorkedSize) {
+  const FitCase c = GetParam();
+  EXPECT_EQ(FitSize(c.w, c.h, c.longLimit, c.shortLimit), (FittedSize{c.expectedW, c.expectedH}));
+}
+
+TEST(FitSize, RejectsNonPositiveLimits) {
+  EXPECT_THROW(FitSize(100, 100, 0, 480), LumoraError);
+  EXPECT_EQ(FitSize(0, 100, 640, 480), (FittedSize{0, 0}));
+}
+
+// ---- Rotate, RotateJPG ----
+
+RgbImage Labelled(int w, int h) {
+  RgbImage image;
+  image.Resize(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t *p = image.Row(y) + x * 3;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(x >> 8);
+      p[2] = static_cast<std::uint8_t>(y);
+    }
+  }
+  return image;
+}
+
+std::string Letters(const RgbImage &image, int y) {
+  std::string row;
+  for (int x = 0; x < image.width; ++x) {
+    row += static_cast<char>(image.Row(y)[x * 3]);
+  }
+  return row;
+}
+
+TEST(Rotate, ThreeByTwoTurnsAnticlockwise) {
+  RgbImage source;
+  source.Resize(3, 2);
+  const std::string letters = "abcdef";
+  for (int i = 0; i < 6; ++i) {
+    source.pixels[i * 3] = source.pixels[i * 3 + 1] = source.pixels[i * 3 + 2] =
+        static_cast<std::uint8_t>(letters[i]);
+  }
+  RgbImage turned;
+  Rotate(source, turned);
+  ASSERT_EQ(turned.width, 2);
+  ASSERT_EQ(turned.height, 3);
+  EXPECT_EQ(Letters(turned, 0), "cf");
+  EXPECT_EQ(Letters(turned, 1), "be");
+  EXPECT_EQ(Letters(turned, 2), "ad");
+}
+
+TEST(Rotate, FourTurnsGiveTheOriginal) {
+  const RgbImage original = Labelled(37, 11);
+  RgbImage a = original;
+  RgbImage b;
+  for (int i = 0; i < 2; ++i) {
+    Rotate(a, b);
+    Rotate(b, a);
+  }
+  EXPECT_EQ(a.width, 37);
+  EXPECT_EQ(a.pixels, original.pixels);
+}
+
+TEST(RotateJPG, TurnsUprightAtQuality90) {
+  JpegPicture picture;
+  static_cast<RgbImage &>(picture) = Labelled(707, 530);
+  picture.quality = 70;
+  const RgbImage before = picture;
+  RotateJPG(picture);
+  ASSERT_EQ(picture.width, 530);
+  ASSERT_EQ(picture.height, 707);
+  EXPECT_EQ(picture.pixels.size(), 530u * 707u * 3u);
+  EXPECT_EQ(picture.quality, 90);
+  // The first column holds the old top row read from right to left.
+  for (int y = 0; y < 707; ++y) {
+    const std::uint8_t *p = picture.Row(y);
+    const std::uint8_t *q = before.Row(0) + (706 - y) * 3;
+    ASSERT_EQ(p[0], q[0]);
+    ASSERT_EQ(p[1], q[1]);
+    ASSERT_EQ(p[2], q[2]);
+  }
+  // The source's bottom-left corner lands in the bottom-right corner.
+  const std::uint8_t *corner = picture.Row(706) + 529 * 3;
+  const std::uint8_t *old = before.Row(529);
+  EXPECT_EQ(corner[0], old[0]);
+  EXPECT_EQ(corner[2], old[2]);
+}
+
+// ---- LoadPicture ----
+
+class LoadPictureTest : public ::testing::Test {
+protected:
+  std::string CopyAs(const fs::path &from, const std::string &name) {
+    const std::string to = folder / name;
+    fs::copy_file(from, to);
+    return to;
+  }
+  TempFolder folder;
+  const fs::path jpeg = kData / "jpeg" / "good" / "baseline-420.jpg";
+  const fs::path png = kData / "pngsuite" / "basn2c08.png";
+  const fs::path bmp = kData / "bmpsuite" / "g" / "rgb24.bmp";
+};
+
+TEST_F(LoadPictureTest, DecoderFollowsTheExtensionInAnyCase) {
+  const struct {
+    const fs::path *source;
+    const char *name;
+    bool loads;
+  } cases[] = {
+      {&jpeg, "a.jpg", true},   {&jpeg, "b.JPG", true},        {&jpeg, "c.Jpg", true},
+      {&png, "d.png", true},    {&png, "e.PNG", true},         {&bmp, "f.BMP", true},
+      {&bmp, "g.bmp", true},    {&jpeg, "h.jp", false},        {&bmp, "i.b", false},
+      {&jpeg, "j.jpeg", false}, {&png, "k.jpg", false},        {&jpeg, "l.png", false},
+      {&png, "m.bmp", false},   {&jpeg, "noextension", false},
+  };
+  WorkBitmap bitmap;
+  for (const auto &c : cases) {
+    const std::string path = CopyAs(*c.source, c.name);
+    if (c.loads) {
+      bitmap.depth = ColorDepth::Hundreds;
+      EXPECT_NO_THROW(LoadPicture(path, bitmap)) << c.name;
+      EXPECT_GT(bitmap.width, 0) << c.name;
+      EXPECT_EQ(bitmap.pixels.size(), static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+      EXPECT_EQ(bitmap.depth, ColorDepth::Millions) << c.name;
+    } else {
+      EXPECT_THROW(LoadPicture(path, bitmap), LumoraError) << c.name;
+    }
+  }
+}
+
+TEST_F(LoadPictureTest, FoldersAndMissingFilesFail) {
+  fs::create_directory(folder / "old.jpg");
+  WorkBitmap bitmap;
+  EXPECT_THROW(LoadPicture(folder / "old.jpg", bitmap), LumoraError);
+  EXPECT_THROW(LoadPicture(folder / "missing.jpg", bitmap), LumoraError);
+}
+
+TEST_F(LoadPictureTest, OneBitmapTakesPicturesOfEverySize) {
+  WorkBitmap bitmap;
+  LoadPicture(CopyAs(jpeg, "a.jpg"), bitmap);
+  const int jpegWidth = bitmap.width;
+  LoadPicture(CopyAs(png, "b.png"), bitmap);
+  EXPECT_EQ(bitmap.width, 32);
+  EXPECT_EQ(bitmap.pixels.size(), 32u * 32u * 3u);
+  LoadPicture(CopyAs(jpeg, "c.jpg"), bitmap);
+  EXPECT_EQ(bitmap.width, jpegWidth);
+}
+
+// ---- SaveJpeg ----
+
+bool HaveExiftool() {
+  return std::system("exiftool -ver >/dev/null 2>&1") == 0;
+}
+
+std::string CommandOutput(const std::string &command) {
+  std::string output;
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+    output += buffer;
+  }
+  return output;
+}
+
+TEST(SaveJpeg, WritesAFreshJfifFileWithoutCameraTags) {
+  TempFolder folder;
+  WorkBitmap bitmap;
+  LoadPicture((kData / "jpeg" / "orientation" / "orientation-6.jpg").string(), bitmap);
+  JpegPicture picture;
+  const FittedSize size = FitSize(bitmap.width, bitmap.height, 640, 480);
+  RenderJpeg(bitmap, picture, size.width, size.height, 85);
+  const std::string path = folder / "out.jpg";
+  testing::WriteBytes(path, "old content, replaced");
+  SaveJpeg(picture, path);
+
+  const std::string bytes = testing::ReadBytes(path);
+  std::vector<unsigned char> data(bytes.begin(), bytes.end());
+  RgbImage decoded;
+  DecodeJpeg(data.data(), data.size(), decoded);
+  EXPECT_EQ(decoded.width, size.width);
+  EXPECT_EQ(decoded.height, size.height);
+  EXPECT_EQ(fs::directory_iterator(folder.Path())->path().filename(), "out.jpg"); // no leftovers
+
+  if (!HaveExiftool()) {
+    GTEST_SKIP() << "exiftool is not installed";
+  }
+  EXPECT_NE(CommandOutput("exiftool -s3 -JFIFVersion '" + path + "'"), "");
+  EXPECT_EQ(
+      CommandOutput("exiftool -s3 -EXIF:all -Orientation -Comment -XMP:all -ICC_Profile:all '" +
+                    path + "'"),
+      "");
+}
+
+TEST(SaveJpeg, QualityIsHandedToTheEncoder) {
+  TempFolder folder;
+  WorkBitmap bitmap;
+  LoadPicture((kData / "jpeg" / "good" / "baseline-444.jpg").string(), bitmap);
+  JpegPicture picture;
+  std::uint64_t sizes[2] = {};
+  const int qualities[2] = {70, 100};
+  for (int i = 0; i < 2; ++i) {
+    RenderJpeg(bitmap, picture, bitmap.width, bitmap.height, qualities[i]);
+    SaveJpeg(picture, folder / ("q" + std::to_string(i) + ".jpg"));
+    sizes[i] = *FileSize(folder / ("q" + std::to_string(i) + ".jpg"));
+  }
+  EXPECT_LT(sizes[0], sizes[1]);
+}
+
+TEST(SaveJpeg, FailuresLeaveNoFile) {
+  TempFolder folder;
+  JpegPicture picture;
+  picture.Resize(16, 16);
+  EXPECT_THROW(SaveJpeg(picture, folder / "missing/out.jpg"), LumoraError);
+
+  JpegPicture empty;
+  RenderJpeg(picture, empty, 640, 0, 90);
+  EXPECT_THROW(SaveJpeg(empty, folder / "empty.jpg"), LumoraError);
+  EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+} // namespace
+} // namespace lumora
