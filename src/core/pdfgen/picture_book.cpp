@@ -1,0 +1,243 @@
+// TFormPDF: the three page templates of the picture book, their cell callbacks, and the document
+// from StartPdf to the file FinishPdf writes. All geometry is in whole points from the page top.
+#include "pdfgen/picture_book.h"
+
+#include "common/errors.h"
+#include "common/file_system.h"
+#include "common/paths.h"
+#include "pdfgen/pdf_document.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+// The page: 32 margin plus the template page's 1-point border on every side.
+constexpr int kContentLeft = 33;
+constexpr int kContentTop = 33;
+constexpr int kContentWidth = 530;
+constexpr int kContentHeight = 776;
+constexpr int kCaptionBand = 22;
+constexpr int kFontSize = 13;
+constexpr int kBaselineHundredths = 1105; // 13 x 0.85 below the caption band's top
+
+int Rows(int picturesPerPage) {
+  return std::clamp(picturesPerPage, 1, 3);
+}
+
+// Row tops come from the whole content height, cell heights from the integer cell height, so
+// the three-row template leaves one point free above its last cell.
+int RowTop(int rows, int row) {
+  return kContentTop + kContentHeight * row / rows;
+}
+int CellHeight(int rows) {
+  return kContentHeight / rows;
+}
+
+std::string Number(int points) {
+  return PdfNumber(std::int64_t{points} * 100);
+}
+
+// The file-name part with every "_pdf" taken out, matched left to right in the original text
+// (what remains is not searched again), exact case.
+std::string CaptionFor(const std::string &copyPath) {
+  const std::string name = FileNamePart(copyPath);
+  constexpr std::string_view kTag = "_pdf";
+  std::string caption;
+  for (std::size_t i = 0; i < name.size();) {
+    if (std::string_view(name).substr(i, kTag.size()) == kTag) {
+      i += kTag.size();
+    } else {
+      caption += name[i++];
+    }
+  }
+  return caption;
+}
+
+// A template's frame component: the JPEG copy it shows, kept as the file's bytes.
+struct PictureFrame {
+  bool loaded = false;
+  std::vector<unsigned char> jpeg;
+  JpegInfo info;
+
+  void Clear() {
+    loaded = false;
+    jpeg.clear();
+    info = {};
+  }
+  // Throws LumoraError naming the file.
+  void LoadFromFile(const std::string &path) {
+    Clear();
+    ReadWholeFile(path, jpeg);
+    try {
+      info = ReadJpegInfo(jpeg.data(), jpeg.size());
+    } catch (const LumoraError &e) {
+      throw LumoraError(path + ": " + e.what());
+    }
+    loaded = true;
+  }
+};
+
+} // namespace
+
+FrameSize PictureFrameSize(int picturesPerPage) {
+  return {kContentWidth, CellHeight(Rows(picturesPerPage)) - kCaptionBand};
+}
+
+struct TFormPDF::Impl {
+  // One template: a grid of `rows` cells, each a picture frame over a caption band, refilled by
+  // the grid's cell callback before every row is drawn.
+  struct PageTemplate {
+    int rows;
+    PictureFrame &image;
+    std::string &label;
+    void (TFormPDF::*beforeChild)();
+  };
+
+  PictureFrame PRJpegImage1, PRJpegImage2, PRJpegImage3;
+  std::string PRLabelFN1, PRLabelFN2, PRLabelFN3;
+  PageTemplate PRPage1{1, PRJpegImage1, PRLabelFN1, &TFormPDF::BeforeChild1};
+  PageTemplate PRPage2{2, PRJpegImage2, PRLabelFN2, &TFormPDF::BeforeChild2};
+  PageTemplate PRPage3{3, PRJpegImage3, PRLabelFN3, &TFormPDF::BeforeChild3};
+
+  // PReport1: the document between StartPdf and FinishPdf.
+  std::optional<PdfDocument> document;
+  std::string path;
+
+  // What the callbacks read while FinishPdf runs.
+  std::deque<std::string> *pictureList = nullptr;
+  bool fileNames = false;
+  std::set<std::string> placed; // copies taken into this document
+
+  PageTemplate &Template(int picturesPerPage) {
+    switch (Rows(picturesPerPage)) {
+    case 1:
+      return PRPage1;
+    case 2:
+      return PRPage2;
+    default:
+      return PRPage3;
+    }
+  }
+
+  void FillCell(PictureFrame &image, std::string &label) {
+    image.Clear();
+    label.clear();
+    std::deque<std::string> &list = *pictureList;
+    while (!list.empty()) {
+      const std::string copy = list.front();
+      // A path listed twice: the first entry already placed the file and deleted it.
+      if (placed.count(copy) != 0 && !PathExists(copy)) {
+        list.pop_front();
+        continue;
+      }
+      image.LoadFromFile(copy);
+      if (fileNames) {
+        label = CaptionFor(copy);
+      }
+      // The bytes are in memory now; a copy that cannot be deleted only stays behind.
+      DeleteFile(copy);
+      placed.insert(copy);
+      list.pop_front();
+      return;
+    }
+  }
+};
+
+TFormPDF::TFormPDF() : impl_(std::make_unique<Impl>()) {}
+TFormPDF::~TFormPDF() = default;
+
+void TFormPDF::BeforeChild1() {
+  impl_->FillCell(impl_->PRJpegImage1, impl_->PRLabelFN1);
+}
+void TFormPDF::BeforeChild2() {
+  impl_->FillCell(impl_->PRJpegImage2, impl_->PRLabelFN2);
+}
+void TFormPDF::BeforeChild3() {
+  impl_->FillCell(impl_->PRJpegImage3, impl_->PRLabelFN3);
+}
+
+void TFormPDF::StartPdf(const std::string &path) {
+  // An old book that cannot be deleted (open elsewhere) is replaced when the new one is written.
+  DeleteFile(path);
+  impl_->document.reset();
+  impl_->document.emplace(LocalNow());
+  impl_->path = path;
+}
+
+void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
+                         bool pdfFileNames) {
+  // Whatever way this step ends, no copy is left behind: a stray "_pdf.jpg" would otherwise be
+  // taken for an output (the ZIP bundle collects every JPEG of the folder).
+  struct CopyCleanup {
+    std::deque<std::string> &list;
+    ~CopyCleanup() {
+      for (const std::string &copy : list) {
+        DeleteFile(copy);
+      }
+      list.clear();
+    }
+  } cleanup{pdfPictureList};
+
+  // The document is released however this ends; a failed book is never written half-way.
+  std::optional<PdfDocument> document = std::move(impl_->document);
+  impl_->document.reset();
+  if (!document) {
+    throw LumoraError("No PDF document was started");
+  }
+  Impl::PageTemplate &page = impl_->Template(picturesPerPage);
+  impl_->pictureList = &pdfPictureList;
+  impl_->fileNames = pdfFileNames;
+  impl_->placed.clear();
+  const std::string bookName = FileNamePart(impl_->path);
+
+  const int cellHeight = CellHeight(page.rows);
+  const int frameHeight = cellHeight - kCaptionBand;
+  while (!pdfPictureList.empty()) {
+    std::string content;
+    std::vector<int> images;
+    bool text = false;
+    for (int row = 0; row < page.rows; ++row) {
+      try {
+        (this->*page.beforeChild)();
+      } catch (const LumoraError &e) {
+        throw LumoraError(bookName + " was not written: " + e.what());
+      }
+      const int top = RowTop(page.rows, row);
+      if (page.image.loaded) {
+        const int width = page.image.info.width;
+        const int height = page.image.info.height;
+        const int number = document->AddJpegImage(std::move(page.image.jpeg), page.image.info);
+        // Natural size from the frame's top-left corner, clipped to the frame.
+        content += "q " + Number(kContentLeft) + " " +
+                   Number(PdfDocument::kPageHeight - top - frameHeight) + " " +
+                   Number(kContentWidth) + " " + Number(frameHeight) + " re W n " + Number(width) +
+                   " 0 0 " + Number(height) + " " + Number(kContentLeft) + " " +
+                   Number(PdfDocument::kPageHeight - top - height) + " cm /" +
+                   PdfDocument::ImageName(number) + " Do Q\n";
+        images.push_back(number);
+      }
+      if (!page.label.empty()) {
+        const int bandTop = top + frameHeight;
+        content += std::string("BT /") + PdfDocument::kFontName + " " + Number(kFontSize) +
+                   " Tf 0 g 0 Tc 0 Tw " + Number(kContentLeft) + " " +
+                   PdfNumber(std::int64_t{PdfDocument::kPageHeight - bandTop} * 100 -
+                             kBaselineHundredths) +
+                   " Td " + PdfTextString(page.label) + " Tj ET\n";
+        text = true;
+      }
+    }
+    // Only listed paths that all turned out to be repeats can leave a page with nothing on it.
+    if (!images.empty() || text) {
+      document->AddPage(std::move(content), images, text);
+    }
+  }
+  document->Write(impl_->path);
+}
+
+} // namespace lumora

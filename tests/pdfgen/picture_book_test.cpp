@@ -1,0 +1,333 @@
+// The picture book end to end: copies made with the JPEG encoder, the book written by TFormPDF
+// and read back with qpdf and poppler.
+#include "pdfgen/picture_book.h"
+
+#include "codecs/jpeg_codec.h"
+#include "common/errors.h"
+#include "common/local_time.h"
+#include "pdfgen/pdf_document.h"
+#include "pdfgen/pdf_readers.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+using namespace lumora::testing;
+
+class PictureBook : public ::testing::Test {
+protected:
+  // Writes a w x h JPEG copy named `name` into the folder and lists it; returns its bytes.
+  std::string AddCopy(const std::string &name, int w, int h) {
+    RgbImage image;
+    image.Resize(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t *p = image.Row(y) + x * 3;
+        p[0] = static_cast<std::uint8_t>(x * 255 / w);
+        p[1] = static_cast<std::uint8_t>(y * 255 / h);
+        p[2] = 128;
+      }
+    }
+    std::vector<unsigned char> jpeg;
+    EncodeJpeg(image, 80, jpeg);
+    const std::string bytes(jpeg.begin(), jpeg.end());
+    WriteBytes(folder / name, bytes);
+    list.push_back(folder / name);
+    return bytes;
+  }
+
+  void Make(int perPage, bool captions) {
+    TFormPDF book;
+    book.StartPdf(pdf);
+    book.FinishPdf(list, perPage, captions);
+  }
+
+  // qpdf finds no damage in the file.
+  static void ExpectSound(const std::string &path) {
+    const CommandResult check = RunCommand("qpdf --check " + ShellQuote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos);
+  }
+
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempFolder folder;
+  std::string pdf = folder / "Lumora.pdf";
+  std::deque<std::string> list;
+};
+
+TEST(PictureFrameSize, GivesTheTemplateFrames) {
+  const struct {
+    int perPage, width, height;
+  } cases[] = {{1, 530, 754}, {2, 530, 366},  {3, 530, 236},
+               {0, 530, 754}, {-4, 530, 754}, {4, 530, 236}};
+  for (const auto &c : cases) {
+    const FrameSize frame = PictureFrameSize(c.perPage);
+    EXPECT_EQ(frame.width, c.width) << c.perPage;
+    EXPECT_EQ(frame.height, c.height) << c.perPage;
+  }
+}
+
+// Every cell of every template: the clip rectangle is the frame, the picture keeps its size from
+// the frame's top-left corner, and the caption's baseline sits 11.05 below the band's top.
+TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
+  const struct {
+    int perPage, w, h;
+    const char *clip;   // x y width height of the frame, PDF coordinates
+    const char *matrix; // the image's placement
+    const char *baseline;
+  } cells[] = {
+      {1, 530, 707, "33 55 530 754", "530 0 0 707 33 102", "33 43.95"},
+      {2, 530, 366, "33 443 530 366", "530 0 0 366 33 443", "33 431.95"},
+      {2, 400, 300, "33 55 530 366", "400 0 0 300 33 121", "33 43.95"},
+      {3, 315, 236, "33 573 530 236", "315 0 0 236 33 573", "33 561.95"},
+      {3, 530, 200, "33 315 530 236", "530 0 0 200 33 351", "33 303.95"},
+      {3, 100, 250, "33 56 530 236", "100 0 0 250 33 42", "33 44.95"}, // taller: clipped
+  };
+  for (int perPage = 1; perPage <= 3; ++perPage) {
+    SCOPED_TRACE(perPage);
+    std::vector<std::string> copies;
+    for (const auto &cell : cells) {
+      if (cell.perPage == perPage) {
+        copies.push_back(
+            AddCopy("row" + std::to_string(copies.size()) + "_pdf.jpg", cell.w, cell.h));
+      }
+    }
+    Make(perPage, true);
+    ExpectSound(pdf);
+    const std::vector<std::string> pages = PageContents(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> expected;
+    int row = 0;
+    for (const auto &cell : cells) {
+      if (cell.perPage == perPage) {
+        const std::string caption = "(row" + std::to_string(row++) + ".jpg)";
+        expected.insert(expected.end(),
+                        {"q", std::string(cell.clip) + " re", "W", "n",
+                         std::string(cell.matrix) + " cm", "Do", "Q", "BT", "/F1 13 Tf", "0 g",
+                         "0 Tc", "0 Tw", std::string(cell.baseline) + " Td", caption + " Tj",
+                         "ET"});
+      }
+    }
+    std::vector<std::string> actual;
+    for (const ContentOp &op : ParseContent(pages[0])) {
+      actual.push_back(op.op == "Do" ? "Do" : op.Text()); // image names are the writer's own
+    }
+    EXPECT_EQ(actual, expected);
+
+    const std::vector<ListedImage> images = ListImages(pdf);
+    ASSERT_EQ(images.size(), copies.size());
+    row = 0;
+    for (const auto &cell : cells) {
+      if (cell.perPage == perPage) {
+        const ListedImage &image = images[row++];
+        EXPECT_EQ(image.width, cell.w);
+        EXPECT_EQ(image.height, cell.h);
+        EXPECT_EQ(image.color, "rgb");
+        EXPECT_EQ(image.bpc, 8);
+        EXPECT_EQ(image.encoding, "jpeg");
+      }
+    }
+    // The embedded streams are the copy files byte for byte.
+    ASSERT_EQ(
+        RunCommand("pdfimages -j " + ShellQuote(pdf) + " " + ShellQuote(folder / "img")).exitCode,
+        0);
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "img-%03zu.jpg", k);
+      EXPECT_EQ(ReadBytes(folder / name), copies[k]) << name;
+      std::filesystem::remove(folder / name);
+    }
+    EXPECT_EQ(PdfInfoField(pdf, "Page size").rfind("596 x 842 pts", 0), 0u);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Lumora.pdf"}); // copies deleted
+  }
+}
+
+TEST_F(PictureBook, SevenPicturesAtThreePerPageFillThreePages) {
+  for (int k = 0; k < 7; ++k) {
+    AddCopy("p" + std::to_string(k) + "_pdf.jpg", 40 + k, 30);
+  }
+  Make(3, false);
+  ExpectSound(pdf);
+  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "3");
+  EXPECT_EQ(PdfInfoField(pdf, "PDF version"), "1.2");
+  const std::vector<ListedImage> images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 7u);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(images[k].page, k / 3 + 1);
+    EXPECT_EQ(images[k].width, 40 + k); // list order kept
+  }
+  // Captions off: no text anywhere.
+  for (const std::string &page : PageContents(pdf)) {
+    for (const ContentOp &op : ParseContent(page)) {
+      EXPECT_NE(op.op, "BT");
+    }
+  }
+  EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(pdf) + " -").output.find_first_not_of("\f\n "),
+            std::string::npos);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Lumora.pdf"});
+}
+
+TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
+  const struct {
+    const char *copy;
+    const char *shown; // as pdftotext reads it back
+  } cases[] = {
+      {"Beach (1)_pdf.jpg", "Beach (1).jpg"},
+      {"my_pdf_scan_pdf.jpg", "my_scan.jpg"},
+      {"SCAN_PDF_pdf.jpg", "SCAN_PDF.jpg"},
+      {"a__pdfpdf_pdf.jpg", "a_pdf.jpg"}, // what remains is not searched again
+      {"back\\slash_pdf.jpg", "back\\slash.jpg"},
+      {"Caf\xC3\xA9 \xE2\x82\xAC"
+       "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D_pdf.jpg",
+       "Caf\xC3\xA9 \xE2\x82\xAC"
+       "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D.jpg"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "??.jpg"},
+      {"bad\xFF_pdf.jpg", "bad?.jpg"},
+  };
+  for (const auto &c : cases) {
+    AddCopy(c.copy, 8, 8);
+  }
+  Make(1, true);
+  ExpectSound(pdf);
+  const std::string text = RunCommand("pdftotext -enc UTF-8 " + ShellQuote(pdf) + " -").output;
+  std::vector<std::string> shown;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
+    std::string page = text.substr(start, end - start);
+    page.erase(page.find_last_not_of("\n ") + 1);
+    shown.push_back(page);
+  }
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_EQ(shown[k], cases[k].shown);
+  }
+}
+
+TEST_F(PictureBook, InformationAndDocumentSettings) {
+  AddCopy("x_pdf.jpg", 20, 10);
+  const std::string before = PdfDate(LocalNow());
+  Make(2, true);
+  const std::string after = PdfDate(LocalNow());
+  ExpectSound(pdf);
+  EXPECT_EQ(PdfInfoField(pdf, "Producer"), "Lumora 3.0");
+  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
+  const std::string raw = ReadBytes(pdf);
+  EXPECT_EQ(raw.rfind("%PDF-1.2\n%", 0), 0u);
+  EXPECT_GE(static_cast<unsigned char>(raw[10]), 128); // binary marker line
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(
+      raw, match, std::regex(R"(/CreationDate \((D:\d{14})\) /ModDate \((D:\d{14})\))")));
+  EXPECT_EQ(match[1], match[2]);
+  EXPECT_GE(match[1].str(), before);
+  EXPECT_LE(match[1].str(), after);
+  for (const char *empty :
+       {"/Title ()", "/Author ()", "/Subject ()", "/Keywords ()", "/Creator ()",
+        "/PageLayout /SinglePage", "/PageMode /UseNone", "/MediaBox [0 0 596 842]"}) {
+    EXPECT_NE(raw.find(empty), std::string::npos) << empty;
+  }
+  EXPECT_EQ(raw.find("/Outlines"), std::string::npos);
+  EXPECT_EQ(raw.find("/ViewerPreferences"), std::string::npos);
+  EXPECT_NE(raw.find("/BaseFont /Helvetica /Encoding /WinAnsiEncoding"), std::string::npos);
+  EXPECT_EQ(raw.find("/FontFile"), std::string::npos); // not embedded
+}
+
+TEST_F(PictureBook, EmptyListWritesABookWithoutPages) {
+  Make(3, true);
+  ExpectSound(pdf);
+  const std::string qdf = RunCommand("qpdf --show-npages " + ShellQuote(pdf)).output;
+  EXPECT_EQ(qdf, "0\n");
+}
+
+TEST_F(PictureBook, StartDeletesTheOldBookAndRestartDropsTheUnfinishedOne) {
+  WriteBytes(pdf, "old book");
+  TFormPDF book;
+  book.StartPdf(folder / "other.pdf");
+  book.StartPdf(pdf);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  AddCopy("a_pdf.jpg", 10, 10);
+  book.FinishPdf(list, 1, false);
+  ExpectSound(pdf);
+  EXPECT_FALSE(std::filesystem::exists(folder / "other.pdf"));
+  // Finishing again needs a new start.
+  EXPECT_THROW(book.FinishPdf(list, 1, false), LumoraError);
+}
+
+TEST_F(PictureBook, ARepeatedPathIsPlacedOnceWithoutAGap) {
+  AddCopy("a_pdf.jpg", 11, 10);
+  list.push_back(list.front());
+  AddCopy("b_pdf.jpg", 12, 10);
+  Make(2, true);
+  ExpectSound(pdf);
+  const std::vector<ListedImage> images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].width, 11);
+  EXPECT_EQ(images[1].width, 12);
+  EXPECT_EQ(images[1].page, 1);
+  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
+}
+
+// A copy that cannot be taken in, or a book that cannot be written, fails the step with a message
+// naming the file; no book is written and no copy is left behind.
+TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
+  const std::string jpeg12 =
+      ReadBytes(std::string(LUMORA_TESTDATA) + "/jpeg/bad/precision-12bit.jpg");
+  enum class Fault { MissingCopy, BadCopy, MissingFolder };
+  const struct {
+    const char *name;
+    Fault fault;
+    std::string badContent;
+    const char *message;
+  } cases[] = {
+      {"missing copy", Fault::MissingCopy, "", "bad_pdf.jpg"},
+      {"not a JPEG", Fault::BadCopy, "GIF89a", "bad_pdf.jpg"},
+      {"12-bit JPEG", Fault::BadCopy, jpeg12, "bad_pdf.jpg"},
+      {"missing folder", Fault::MissingFolder, "", "Cannot create"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.fault == Fault::MissingFolder ? folder / "gone/Lumora.pdf" : pdf;
+    AddCopy("good1_pdf.jpg", 10, 10);
+    if (c.fault == Fault::BadCopy) {
+      WriteBytes(folder / "bad_pdf.jpg", c.badContent);
+    }
+    if (c.fault != Fault::MissingFolder) {
+      list.push_back(folder / "bad_pdf.jpg");
+    }
+    AddCopy("good2_pdf.jpg", 10, 10);
+    TFormPDF book;
+    book.StartPdf(target);
+    try {
+      book.FinishPdf(list, 1, true);
+      ADD_FAILURE() << "no error";
+    } catch (const LumoraError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{});
+    // The same object makes a sound book afterwards.
+    AddCopy("again_pdf.jpg", 10, 10);
+    book.StartPdf(pdf);
+    book.FinishPdf(list, 1, true);
+    ExpectSound(pdf);
+    std::filesystem::remove(pdf);
+  }
+}
+
+} // namespace
+} // namespace lumora
