@@ -1,0 +1,232 @@
+// WriteZip on real folders: which files go in and in what order, the log, the replaced archive,
+// and failures that leave neither a broken archive nor a temporary file behind.
+#include "zip/zip_bundle.h"
+
+#include "support/memory_log.h"
+#include "support/temp_folder.h"
+#include "zip/zip_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <sys/resource.h>
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InspectWithPython;
+using testing::MemoryLog;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string Noise(std::size_t size) {
+  std::mt19937 random(3);
+  std::string bytes(size, '\0');
+  for (char &c : bytes) {
+    c = static_cast<char>(random() & 0xFF);
+  }
+  return bytes;
+}
+
+// Names in the folder that a write left behind under a temporary name.
+std::vector<std::string> TemporaryFiles(const std::string &folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".Lumora.zip", 0) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// The names of `wanted` in the order the system lists the folder.
+std::vector<std::string> InListingOrder(const std::string &folder,
+                                        const std::set<std::string> &wanted) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (wanted.count(name) != 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+struct FolderCase {
+  std::string label;
+  std::function<void(const std::string &folder, const std::string &elsewhere)> make;
+  std::set<std::string> expected;
+};
+
+void PrintTo(const FolderCase &c, std::ostream *os) {
+  *os << c.label;
+}
+
+class WriteZipContentTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(WriteZipContentTest, HoldsThePlainJpgFilesInListingOrder) {
+  TempFolder root;
+  TempFolder elsewhere;
+  const std::string folder = root.Path() + "/";
+  GetParam().make(folder, elsewhere.Path() + "/");
+
+  MemoryLog log;
+  WriteZip(folder, log);
+
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Creating ZIP archive"});
+  EXPECT_TRUE(TemporaryFiles(root.Path()).empty());
+  const auto report = InspectWithPython(folder + "Lumora.zip", root.Path());
+  ASSERT_TRUE(report.read) << report.output;
+  EXPECT_EQ(report.testzip, "None");
+  EXPECT_FALSE(report.zip64End);
+  EXPECT_EQ(report.Names(), InListingOrder(root.Path(), GetParam().expected));
+  for (const auto &entry : report.entries) {
+    EXPECT_EQ(entry.sameAsFile, "1") << entry.name;
+  }
+  if (!report.entries.empty()) { // unzip calls an archive without entries an error
+    testing::ExpectToolsAccept(folder + "Lumora.zip");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, WriteZipContentTest,
+    ::testing::Values(
+        FolderCase{"RunOutputs",
+                   [](const std::string &folder, const std::string &) {
+                     for (const char *name : {"IMG_0001_640x480.jpg", "IMG_0002_640x480.jpg",
+                                              "IMG_0003_640x480.jpg"}) {
+                       WriteBytes(folder + name, Noise(20'000) + name);
+                     }
+                     WriteBytes(folder + "Lumora.pdf", "%PDF-1.4 not a picture");
+                   },
+                   {"IMG_0001_640x480.jpg", "IMG_0002_640x480.jpg", "IMG_0003_640x480.jpg"}},
+        FolderCase{"MixedFolder",
+                   [](const std::string &folder, const std::string &elsewhere) {
+                     WriteBytes(folder + "Lumora.zip", "an old archive, to be replaced");
+                     WriteBytes(folder + "a.jpg", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+                     WriteBytes(folder + "B.JPG", Noise(1000));
+                     WriteBytes(folder + "c.JpG", "c");
+                     WriteBytes(folder + "empty.jpg", "");
+                     WriteBytes(folder + "Grüße.jpg", "non-ASCII name");
+                     WriteBytes(folder + "notes.txt", "not a picture");
+                     WriteBytes(folder + "x.jpeg", "other extension");
+                     WriteBytes(folder + "x.jpg.bak", "other extension");
+                     WriteBytes(folder + ".hidden.jpg", "hidden");
+                     fs::create_directory(folder + "old.jpg");
+                     WriteBytes(folder + "old.jpg/inner.jpg", "inside a sub-folder");
+                     WriteBytes(elsewhere + "target.jpg", "outside the folder");
+                     fs::create_symlink(elsewhere + "target.jpg", folder + "link.jpg");
+                     fs::create_symlink(elsewhere + "missing.jpg", folder + "dangling.jpg");
+                   },
+                   {"a.jpg", "B.JPG", "c.JpG", "empty.jpg", "Grüße.jpg"}},
+        FolderCase{"NoPictures",
+                   [](const std::string &folder, const std::string &) {
+                     WriteBytes(folder + "notes.txt", "not a picture");
+                   },
+                   {}}),
+    [](const auto &info) { return info.param.label; });
+
+// Lowers the file size limit for this process, so that writing past it fails with EFBIG.
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+  ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+struct FailureCase {
+  std::string label;
+  std::function<std::string(const std::string &root)> make; // returns the output folder
+  rlim_t fileSizeLimit;                                     // 0: none
+  // The error text is prefix(folder), then a temporary name for "OldArchiveCannotBeReplaced",
+  // then the suffix.
+  std::function<std::string(const std::string &folder)> prefix;
+  std::string suffix;
+  bool archiveFolderRemains; // "Lumora.zip" is a folder that could not be replaced
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+  *os << c.label;
+}
+
+class WriteZipFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
+  const FailureCase &c = GetParam();
+  TempFolder root;
+  const std::string folder = c.make(root.Path());
+
+  MemoryLog log;
+  {
+    std::unique_ptr<ScopedFileSizeLimit> limit;
+    if (c.fileSizeLimit != 0) {
+      limit = std::make_unique<ScopedFileSizeLimit>(c.fileSizeLimit);
+    }
+    EXPECT_NO_THROW(WriteZip(folder, log));
+  }
+
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines()[0], "Creating ZIP archive");
+  const std::string &error = log.Lines()[1];
+  const std::string prefix = "Zip error: " + c.prefix(folder);
+  EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+  EXPECT_TRUE(error.size() >= prefix.size() + c.suffix.size() &&
+              error.compare(error.size() - c.suffix.size(), c.suffix.size(), c.suffix) == 0)
+      << error;
+  EXPECT_TRUE(TemporaryFiles(root.Path()).empty());
+  if (c.archiveFolderRemains) {
+    EXPECT_TRUE(fs::is_directory(folder + "Lumora.zip"));
+  } else {
+    EXPECT_FALSE(fs::exists(folder + "Lumora.zip"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WriteZipFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFolder", [](const std::string &root) { return root + "/missing/"; }, 0,
+                    [](const std::string &folder) { return "Cannot create " + folder; },
+                    "Lumora.zip: No such file or directory", false},
+        FailureCase{"WriteFails",
+                    [](const std::string &root) {
+                      WriteBytes(root + "/Lumora.zip", "an old archive");
+                      WriteBytes(root + "/big.jpg", Noise(300'000));
+                      return root + "/";
+                    },
+                    100'000, [](const std::string &folder) { return "Cannot write " + folder; },
+                    "Lumora.zip: File too large", false},
+        FailureCase{
+            "OldArchiveCannotBeReplaced",
+            [](const std::string &root) {
+              fs::create_directory(root + "/Lumora.zip");
+              WriteBytes(root + "/Lumora.zip/keep.txt", "in the way");
+              WriteBytes(root + "/a.jpg", "a picture");
+              return root + "/";
+            },
+            0, [](const std::string &folder) { return "Cannot rename " + folder + ".Lumora.zip"; },
+            "Lumora.zip: Is a directory", true}),
+    [](const auto &info) { return info.param.label; });
+
+} // namespace
+} // namespace lumora

@@ -1,0 +1,209 @@
+// Archives as independent readers see them: Python's zipfile (entries, local headers, contents),
+// unzip -t, zipinfo -v and 7z t.
+#pragma once
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumora::testing {
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output; // stdout and stderr
+};
+
+inline std::string ShellQuote(const std::string &text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+inline CommandResult RunCommand(const std::string &command) {
+  CommandResult result;
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+    result.output.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline bool HaveProgram(const std::string &name) {
+  return RunCommand("command -v " + name).exitCode == 0;
+}
+
+// One entry: the central directory as zipfile reads it, and the raw local header fields.
+struct ZipEntryInfo {
+  std::string name;
+  int method = -1;
+  int flags = -1;
+  int versionNeeded = -1;
+  int createSystem = -1;
+  int createVersion = -1;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::string dateTime; // Y-M-D-h-m-s
+  std::uint32_t externalAttributes = 0;
+  int extraLength = -1; // central extra field
+  int commentLength = -1;
+  std::string sameAsFile; // "1" when the content equals the file in the folder
+  int localVersionNeeded = -1;
+  int localFlags = -1;
+  int localMethod = -1;
+  std::uint32_t localDosDateTime = 0;
+  std::uint32_t localCrc = 0;
+  std::uint32_t localCompressedSize = 0;
+  std::uint32_t localSize = 0;
+  int localExtraLength = -1;
+  std::string localNameMatches;
+};
+
+struct ZipReport {
+  bool read = false; // zipfile opened the archive and read every entry
+  std::string output;
+  std::vector<ZipEntryInfo> entries;
+  std::string testzip;   // "None" when every CRC checks
+  bool zip64End = false; // Zip64 end record and locator in place before the end record
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto &e : entries) {
+      names.push_back(e.name);
+    }
+    return names;
+  }
+};
+
+inline const char *kInspectScript = R"PY(
+import os, struct, sys, zipfile
+path, folder = sys.argv[1], sys.argv[2]
+data = open(path, 'rb').read()
+out = sys.stdout.buffer
+with zipfile.ZipFile(path) as z:
+    for i in z.infolist():
+        o = i.header_offset
+        lh = struct.unpack('<IHHHHHIIIHH', data[o:o + 30])
+        raw = data[o + 30:o + 30 + lh[9]]
+        name_ok = lh[0] == 0x04034b50 and raw.decode(
+            'utf-8' if lh[2] & 0x800 else 'cp437') == i.orig_filename
+        content = z.read(i)
+        same = '-'
+        if folder:
+            with open(os.path.join(folder, i.filename), 'rb') as f:
+                same = '1' if f.read() == content else '0'
+        fields = ['E', i.filename, i.compress_type, i.flag_bits, i.extract_version,
+                  i.create_system, i.create_version, i.CRC, i.file_size, i.compress_size,
+                  '-'.join(map(str, i.date_time)), i.external_attr, len(i.extra), len(i.comment),
+                  same, lh[1], lh[2], lh[3], (lh[5] << 16) | lh[4], lh[6], lh[7], lh[8], lh[10],
+                  int(name_ok)]
+        out.write(('\t'.join(map(str, fields)) + '\n').encode('utf-8'))
+    out.write(('TESTZIP\t%s\n' % z.testzip()).encode())
+z64 = len(data) >= 42 and data[-42:-38] == b'PK\x06\x07'
+if z64:
+    rec = struct.unpack('<Q', data[-34:-26])[0]
+    z64 = data[rec:rec + 4] == b'PK\x06\x06'
+out.write(('ZIP64\t%d\n' % z64).encode())
+)PY";
+
+inline ZipReport InspectWithPython(const std::string &archive, const std::string &folder = "") {
+  static TempFolder scriptFolder;
+  const std::string script = scriptFolder / "inspect.py";
+  WriteBytes(script, kInspectScript);
+  const CommandResult run = RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(archive) +
+                                       " " + ShellQuote(folder));
+  ZipReport report;
+  report.output = run.output;
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) {
+      f.push_back(field);
+    }
+    if (f.size() == 24 && f[0] == "E") {
+      ZipEntryInfo e;
+      e.name = f[1];
+      e.method = std::stoi(f[2]);
+      e.flags = std::stoi(f[3]);
+      e.versionNeeded = std::stoi(f[4]);
+      e.createSystem = std::stoi(f[5]);
+      e.createVersion = std::stoi(f[6]);
+      e.crc = static_cast<std::uint32_t>(std::stoul(f[7]));
+      e.size = std::stoull(f[8]);
+      e.compressedSize = std::stoull(f[9]);
+      e.dateTime = f[10];
+      e.externalAttributes = static_cast<std::uint32_t>(std::stoul(f[11]));
+      e.extraLength = std::stoi(f[12]);
+      e.commentLength = std::stoi(f[13]);
+      e.sameAsFile = f[14];
+      e.localVersionNeeded = std::stoi(f[15]);
+      e.localFlags = std::stoi(f[16]);
+      e.localMethod = std::stoi(f[17]);
+      e.localDosDateTime = static_cast<std::uint32_t>(std::stoul(f[18]));
+      e.localCrc = static_cast<std::uint32_t>(std::stoul(f[19]));
+      e.localCompressedSize = static_cast<std::uint32_t>(std::stoul(f[20]));
+      e.localSize = static_cast<std::uint32_t>(std::stoul(f[21]));
+      e.localExtraLength = std::stoi(f[22]);
+      e.localNameMatches = f[23];
+      report.entries.push_back(e);
+    } else if (f.size() == 2 && f[0] == "TESTZIP") {
+      report.testzip = f[1];
+    } else if (f.size() == 2 && f[0] == "ZIP64") {
+      report.zip64End = f[1] == "1";
+    }
+  }
+  report.read = run.exitCode == 0 && !report.testzip.empty();
+  return report;
+}
+
+// unzip -t and, where installed, 7z t accept the archive and every entry.
+inline void ExpectToolsAccept(const std::string &archive) {
+  const CommandResult unzip = RunCommand("unzip -t " + ShellQuote(archive));
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+  EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
+  if (HaveProgram("7z")) {
+    const CommandResult sevenZip = RunCommand("7z t " + ShellQuote(archive));
+    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+    EXPECT_NE(sevenZip.output.find("Everything is Ok"), std::string::npos) << sevenZip.output;
+  }
+}
+
+// zipinfo -v with runs of blanks folded to one, for matching its "label: value" lines.
+inline std::string ZipinfoVerbose(const std::string &archive) {
+  const std::string text = RunCommand("zipinfo -v " + ShellQuote(archive)).output;
+  std::string folded;
+  for (const char c : text) {
+    if (!(c == ' ' && !folded.empty() && folded.back() == ' ')) {
+      folded += c;
+    }
+  }
+  return folded;
+}
+
+inline int CountOccurrences(const std::string &text, const std::string &part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+} // namespace lumora::testing
