@@ -19,6 +19,7 @@ namespace lumora {
 namespace {
 
 using testing::At;
+using testing::DeletionBlocker;
 using testing::MakePicture;
 using testing::MemoryLog;
 using testing::Names;
@@ -181,35 +182,6 @@ TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
     }
   }
 }
-
-// Makes a folder refuse deletions for as long as it lives: the immutable attribute as root
-// (permissions do not bind root), a read-only folder otherwise.
-class DeletionBlocker {
-public:
-  explicit DeletionBlocker(std::string folder) : folder_(std::move(folder)) {
-    if (geteuid() == 0) {
-      immutable_ = std::system(("chattr +i '" + folder_ + "' 2>/dev/null").c_str()) == 0;
-    } else {
-      chmod(folder_.c_str(), 0555);
-    }
-    const std::string probe = folder_ + "/probe";
-    testing::WriteBytes(probe, "p");
-    works_ = !PathExists(probe);
-    DeleteFile(probe);
-  }
-  ~DeletionBlocker() {
-    if (immutable_) {
-      std::system(("chattr -i '" + folder_ + "'").c_str());
-    }
-    chmod(folder_.c_str(), 0755);
-  }
-  bool Works() const { return works_; }
-
-private:
-  std::string folder_;
-  bool immutable_ = false;
-  bool works_ = false;
-};
 
 TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
   ImportList list = {MakePicture(src + "/card/IMG_1.JPG", At(10, 0, 0)),

@@ -1,5 +1,5 @@
-// Picture files with chosen modification times for the import tests, and a look at what a
-// folder holds.
+// Picture files with chosen modification times for the import tests, a look at what a folder
+// holds, and a folder that refuses deletions.
 #pragma once
 
 #include "common/file_system.h"
@@ -8,8 +8,11 @@
 #include "support/temp_folder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumora::testing {
@@ -38,5 +41,34 @@ inline std::vector<std::string> Names(const std::string &folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Makes a folder refuse deletions for as long as it lives: the immutable attribute as root
+// (permissions do not bind root), a read-only folder otherwise.
+class DeletionBlocker {
+public:
+  explicit DeletionBlocker(std::string folder) : folder_(std::move(folder)) {
+    if (geteuid() == 0) {
+      immutable_ = std::system(("chattr +i '" + folder_ + "' 2>/dev/null").c_str()) == 0;
+    } else {
+      chmod(folder_.c_str(), 0555);
+    }
+    const std::string probe = folder_ + "/probe";
+    testing::WriteBytes(probe, "p");
+    works_ = !PathExists(probe);
+    lumora::DeleteFile(probe);
+  }
+  ~DeletionBlocker() {
+    if (immutable_) {
+      std::system(("chattr -i '" + folder_ + "'").c_str());
+    }
+    chmod(folder_.c_str(), 0755);
+  }
+  bool Works() const { return works_; }
+
+private:
+  std::string folder_;
+  bool immutable_ = false;
+  bool works_ = false;
+};
 
 } // namespace lumora::testing
