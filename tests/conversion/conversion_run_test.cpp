@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace lumora {
 namespace {
@@ -83,6 +85,25 @@ std::vector<std::string> Names(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Standard output of a shell command line (paths quoted by the caller).
+std::string Capture(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char buffer[4096];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+    out += buffer;
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+int PdfPages(const std::string& path) {
+  const std::string info = Capture("pdfinfo " + Quoted(path));
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
 class ConversionRunTest : public ::testing::Test {
@@ -172,16 +193,16 @@ TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix
   EXPECT_EQ(log.Lines().back(), "Finished: 2 pictures processed, 3 errors.");
 }
 
-TEST_F(ConversionRunTest, FullSizeKeepsSizeAndSmallPicturesAreEnlarged) {
+TEST_F(ConversionRunTest, FullSizeKeepsTheSizeAndOrientation) {
   WriteJpeg(source + "/tall.jpg", 30, 40);
-  WriteJpeg(source + "/small.jpg", 320, 240);
   options.reduceTo = ReduceTo::None;
   Run();
   EXPECT_EQ(SizeOf(Output() + "/tall.jpg").width, 30);
   EXPECT_EQ(SizeOf(Output() + "/tall.jpg").height, 40);
+}
 
-  std::filesystem::remove_all(Output());
-  log = MemoryLog();
+TEST_F(ConversionRunTest, SmallPicturesAreEnlargedToTheBox) {
+  WriteJpeg(source + "/small.jpg", 320, 240);
   options.reduceTo = ReduceTo::Size1024x768;
   Run();
   EXPECT_EQ(SizeOf(Output() + "/small_1024x768.jpg").width, 1024);
@@ -269,6 +290,73 @@ TEST_F(ConversionRunTest, SourceFilesAreNeverChanged) {
   options.reduceTo = ReduceTo::None;
   Run();
   EXPECT_EQ(ReadBytes(source + "/a.jpg"), before);
+}
+
+TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
+  // photo.jpg and photo.bmp share a base name: both must reach the book and the archive.
+  WriteJpeg(source + "/photo.jpg", 400, 300);
+  WriteBmp(source + "/photo.bmp", 30, 40);
+  WriteJpeg(source + "/wide.jpg", 500, 100);
+  options.CreatePdf = true;
+  options.PicturesPerPage = 2;
+  options.PdfFileNames = true;
+  options.CreateZip = true;
+  const ConversionResult result = Run();
+  ASSERT_EQ(result.processed, 3);
+
+  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"Lumora.pdf", "Lumora.zip",
+                                                       "photo (2)_640x480.jpg",
+                                                       "photo_640x480.jpg", "wide_640x480.jpg"}));
+  const std::string pdf = Quoted(Output() + "/Lumora.pdf");
+  EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 2);
+  const std::string images = Capture("pdfimages -list " + pdf);
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 3) << images;
+  const std::string text = Capture("pdftotext " + pdf + " -");
+  EXPECT_NE(text.find("photo (2).jpg"), std::string::npos) << text;
+  EXPECT_NE(text.find("wide.jpg"), std::string::npos) << text;
+
+  const auto& lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
+  const std::string listing = Capture("zipinfo -1 " + Quoted(Output() + "/Lumora.zip"));
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+  EXPECT_EQ(listing.find("pdf"), std::string::npos) << listing;
+}
+
+TEST_F(ConversionRunTest, FailedPdfAndZipStepsAreLoggedAndTheRunStillEnds) {
+  // No picture: the output folder is never made, so neither file can be written.
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  Run();
+  const auto& lines = log.Lines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4].rfind("PDF error: ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5], "Creating ZIP archive");
+  EXPECT_EQ(lines[6].rfind("Zip error: ", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[8], "Finished: 0 pictures processed, 0 errors.");
+  EXPECT_TRUE(log.Finished());
+}
+
+TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
+  for (int i = 0; i < 4; ++i) {
+    WriteJpeg(source + "/pic" + std::to_string(i) + ".jpg", 64, 48);
+  }
+  std::filesystem::create_directory(Output());
+  testing::WriteBytes(Output() + "/Lumora.zip", "older archive");
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  log.onPump = [](MemoryLog& l) {
+    if (l.Lines().size() == 5) { // the first picture's line
+      l.RequestCancel();
+    }
+  };
+  Run();
+  EXPECT_EQ(ReadBytes(Output() + "/Lumora.zip"), "older archive");
+  const auto& lines = log.Lines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
+  EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 1);
+  for (const std::string& name : Names(Output())) {
+    EXPECT_FALSE(name.ends_with("_pdf.jpg")) << name;
+  }
 }
 
 } // namespace
