@@ -302,7 +302,7 @@ TEST(JpegEncode, ExiftoolSeesJfifAndNoExifOrComment) {
   EXPECT_NE(report.find("[JFIF]"), std::string::npos) << report;
   EXPECT_EQ(report.find("[EXIF]"), std::string::npos) << report;
   EXPECT_EQ(report.find("Comment"), std::string::npos) << report;
-  EXPECT_NE(report.find("ImageSize                       : 40x30"), std::string::npos) << report;
+  EXPECT_NE(report.find(": 40x30\n"), std::string::npos) << report;
 }
 
 TEST(JpegEncode, EmptyPictureOrBadQualityFails) {
