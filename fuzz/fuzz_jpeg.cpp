@@ -1,0 +1,55 @@
+// libFuzzer target: the JPEG decoder on arbitrary bytes, the PDF writer's JPEG frame reader on
+// the same bytes (both must agree on the size when both accept the data), and the encoder on
+// whatever the decoder produced (its output must decode again to the same size).
+#include "codecs/jpeg_codec.h"
+#include "fuzz_check.h"
+#include "pdfgen/pdf_document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Re-encoding costs about as much as decoding; large pictures would only slow the run down.
+constexpr std::uint64_t kMaxReencodePixels = 256 * 256;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using lumora::fuzz::Require;
+
+  std::optional<lumora::JpegInfo> info;
+  try {
+    info = lumora::ReadJpegInfo(data, size);
+    Require(info->width > 0 && info->height > 0, "ReadJpegInfo accepted an empty size");
+    Require(info->components == 1 || info->components == 3,
+            "ReadJpegInfo accepted a component count a PDF cannot show");
+  } catch (const lumora::LumoraError &) {
+  }
+
+  lumora::RgbImage image;
+  if (!lumora::fuzz::DecodeChecked(lumora::DecodeJpeg, data, size, image)) {
+    return 0;
+  }
+  if (info) {
+    Require(info->width == image.width && info->height == image.height,
+            "ReadJpegInfo and DecodeJpeg disagree on the picture size");
+  }
+
+  if (static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) <=
+      kMaxReencodePixels) {
+    std::vector<unsigned char> encoded;
+    lumora::EncodeJpeg(image, 75, encoded);
+    lumora::RgbImage again;
+    lumora::DecodeJpeg(encoded.data(), encoded.size(), again);
+    Require(again.width == image.width && again.height == image.height,
+            "re-encoded picture decodes to another size");
+    const lumora::JpegInfo encodedInfo = lumora::ReadJpegInfo(encoded.data(), encoded.size());
+    Require(encodedInfo.width == image.width && encodedInfo.height == image.height &&
+                encodedInfo.components == 3,
+            "ReadJpegInfo misreads an encoded picture");
+  }
+  return 0;
+}

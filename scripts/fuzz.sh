@@ -1,0 +1,88 @@
+#!/bin/bash
+# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz and runs each one for a bounded
+# time. Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Seeds come from tests/data and are copied into build-fuzz/corpus, which the runs extend; the
+# conformance pictures themselves are never written. Exits non-zero when a target fails, after
+# printing the path of the input that made it fail.
+set -u
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(bmp png jpeg names)
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+data="$root/tests/data"
+
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz.sh: the time per target must be a whole number of seconds, not '$seconds'" >&2
+  exit 2
+fi
+for tool in clang++ cmake; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "fuzz.sh: $tool is missing (Debian: apt-get install clang libclang-rt-14-dev cmake)" >&2
+    exit 2
+  fi
+done
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root/fuzz" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ || exit 2
+fi
+cmake --build "$build" -j "$(nproc)" || exit 2
+
+# Copies the seed files into the target's working corpus, which keeps what earlier runs found.
+seed() {
+  local target="$1" corpus="$build/corpus/$1"
+  shift
+  mkdir -p "$corpus"
+  local dir
+  for dir in "$@"; do
+    [ -d "$dir" ] || continue
+    find "$dir" -type f \( -iname '*.bmp' -o -iname '*.png' -o -iname '*.jpg' -o -iname '*.jpeg' \
+      -o -iname '*.txt' \) -exec cp -f {} "$corpus/" \;
+  done
+}
+
+seed bmp "$data/bmpsuite/g" "$data/bmpsuite/q" "$data/bmpsuite/b" "$data/regress/bmp"
+seed png "$data/pngsuite" "$data/regress/png"
+seed jpeg "$data/jpeg/good" "$data/jpeg/cmyk" "$data/jpeg/orientation" "$data/jpeg/bad" \
+  "$data/jpeg/damaged" "$data/regress/jpeg"
+seed names "$root/fuzz/seeds/names" "$data/regress/names"
+
+status=0
+for target in "${targets[@]}"; do
+  binary="$build/fuzz_$target"
+  if [ ! -x "$binary" ]; then
+    echo "fuzz.sh: no fuzz target '$target'" >&2
+    status=1
+    continue
+  fi
+  artifacts="$build/artifacts/$target"
+  mkdir -p "$artifacts"
+  rm -f "$artifacts"/*
+  log="$build/fuzz_$target.log"
+  dict=()
+  [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
+  echo "== fuzz_$target for ${seconds}s (log: $log)"
+  "$binary" "$build/corpus/$target" "${dict[@]}" -max_total_time="$seconds" \
+    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" >"$log" 2>&1
+  rc=$?
+  # The last status line: executions, coverage, corpus size and speed.
+  grep -E '^#[0-9]+' "$log" | tail -n 1
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
+  found=("$artifacts"/*)
+  if [ $rc -ne 0 ] || [ -e "${found[0]}" ]; then
+    status=1
+    echo "fuzz_$target FAILED (exit $rc). Summary:"
+    grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error|uncaught exception' "$log" | head -n 5
+    for file in "${found[@]}"; do
+      [ -e "$file" ] && echo "  input: $file"
+    done
+    echo "  reproduce: $binary <input>"
+  fi
+done
+
+exit $status
