@@ -1,10 +1,11 @@
 // lumora-cli import as a user runs it: arguments, exit status, and the log on standard output.
-#include "import/picture_tree.h"
-#include "support/run_command.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple> // before run_command.h, which uses std::tuple
+
+#include "import/picture_tree.h"
+#include "support/run_command.h"
 
 namespace lumora {
 namespace {
