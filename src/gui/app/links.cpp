@@ -1,0 +1,60 @@
+// Help pages: copied out of the resources into the per-user cache (a browser cannot read the
+// resources), then opened as file addresses.
+#include "app/links.h"
+
+#include "app/resources.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace lumora {
+
+namespace {
+
+// The file address of the help page `name`, written to the cache from the resources. An empty
+// address when the cache cannot be written.
+QUrl HelpPage(const QString &name) {
+  InitResources();
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+  if (!QDir().mkpath(folder)) {
+    return {};
+  }
+  const QString target = folder + QLatin1Char('/') + name;
+  QFile source(QStringLiteral(":/lumora/help/") + name);
+  QFile out(target);
+  // Rewritten every time, so that a newer Lumora never shows an older copy.
+  if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    return {};
+  }
+  const QByteArray content = source.readAll();
+  if (out.write(content) != content.size()) {
+    return {};
+  }
+  return QUrl::fromLocalFile(target);
+}
+
+} // namespace
+
+QUrl FirstVideoPageUrl() {
+  return HelpPage(QStringLiteral("conversion.html"));
+}
+
+QUrl SecondVideoPageUrl() {
+  return HelpPage(QStringLiteral("import.html"));
+}
+
+QUrl DonationPageUrl() {
+  return HelpPage(QStringLiteral("about.html"));
+}
+
+void OpenPage(const QUrl &url) {
+  // The result is deliberately not checked: a page that cannot be opened is ignored.
+  if (url.isValid()) {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+} // namespace lumora

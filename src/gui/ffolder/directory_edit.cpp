@@ -1,0 +1,49 @@
+// The destination field of the import wizard.
+#include "ffolder/directory_edit.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace lumora {
+
+DirectoryEdit::DirectoryEdit(QWidget *parent) : QWidget(parent) {
+  Edit = new QLineEdit(this);
+  Browse = new QToolButton(this);
+  Browse->setText(QStringLiteral("..."));
+  Browse->setToolTip(QStringLiteral("Browse for the destination folder"));
+  auto *layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  layout->addWidget(Edit, 1);
+  layout->addWidget(Browse);
+  setFocusProxy(Edit);
+  connect(Browse, &QToolButton::clicked, this, [this] { BrowseClick(); });
+}
+
+QString DirectoryEdit::text() const {
+  return Edit->text();
+}
+
+void DirectoryEdit::setText(const QString &text) {
+  Edit->setText(text);
+}
+
+void DirectoryEdit::BrowseClick() {
+  QFileDialog dialog(this, QStringLiteral("Destination folder"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  // No QDir::Hidden: hidden folders are not offered.
+  dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  const QString current = Edit->text().trimmed();
+  if (!current.isEmpty() && QDir(current).exists()) {
+    dialog.setDirectory(current);
+  }
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    Edit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+  }
+}
+
+} // namespace lumora
