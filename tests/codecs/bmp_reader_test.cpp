@@ -199,6 +199,34 @@ TEST(BmpReaderTest, ReusedImageHoldsOnlyTheNewPicture) {
   }
 }
 
+// Damaged copies of corpus files (header bytes overwritten, file cut anywhere) decode or fail
+// with a LumoraError; run under AddressSanitizer this also catches reads past the data.
+TEST(BmpReaderTest, DamagedCorpusFilesDecodeOrFailCleanly) {
+  for (const char *name : {"g/pal4rle.bmp", "g/pal8rle.bmp", "g/pal1.bmp", "g/pal8os2.bmp",
+                           "g/rgb16-565.bmp", "q/rgba32-1.bmp", "q/pal8os2v2.bmp"}) {
+    const auto original = ReadBytes(kSuite / name);
+    auto tryDecode = [&](const std::vector<unsigned char> &bytes, const std::string &what) {
+      RgbImage image;
+      try {
+        Decode(bytes, image);
+        EXPECT_EQ(image.pixels.size(), std::size_t(image.width) * image.height * 3) << what;
+      } catch (const LumoraError &) {
+      }
+    };
+    for (std::size_t at = 0; at < std::min<std::size_t>(original.size(), 160); ++at) {
+      for (unsigned char value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+        auto bytes = original;
+        bytes[at] = value;
+        tryDecode(bytes, std::string(name) + " byte " + std::to_string(at));
+      }
+    }
+    for (std::size_t length = 0; length < original.size(); length += 13) {
+      tryDecode({original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length)},
+                std::string(name) + " cut to " + std::to_string(length));
+    }
+  }
+}
+
 // Builds small BMP files with a 40-byte info header.
 struct BmpBuilder {
   std::int32_t width = 2;

@@ -11,9 +11,9 @@ namespace lumora {
 namespace bmp {
 namespace {
 
-// An RLE pair of two bytes codes at most 255 pixels. Deltas and an early end of bitmap skip
-// pixels without data, so four times that rate is allowed before a picture counts as
-// impossible for its data: a tiny file then cannot claim a huge picture.
+// A run (two bytes) codes at most 255 pixels, about 128 per byte of data. Deltas and an early
+// end of bitmap skip pixels without data, so four times that rate is allowed; a picture beyond
+// it is taken as impossible for its data, so that a tiny file cannot claim a huge picture.
 constexpr std::uint64_t kRlePixelsPerByte = 510;
 
 bool IsOs2v2Header(std::uint32_t headerSize) {
@@ -124,7 +124,6 @@ BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
       for (unsigned i = 0; i < count; ++i) {
         layout.masks[i] = ReadU32(data + afterHeader + 4 * i);
       }
-      layout.masks[3] = compression == kBiAlphaBitfields ? layout.masks[3] : 0;
       afterHeader += 4 * count;
     } else {
       for (unsigned i = 0; i < 3; ++i) {
@@ -213,6 +212,7 @@ struct MaskDecoder {
 
   explicit MaskDecoder(const BmpLayout &layout)
       : bytesPerPixel(static_cast<unsigned>(layout.bitCount) / 8) {
+    // Tables of up to 65536 entries per channel: built once per picture.
     red.Set(layout.masks[0]);
     green.Set(layout.masks[1]);
     blue.Set(layout.masks[2]);
@@ -247,30 +247,43 @@ struct MaskDecoder {
   }
 };
 
-void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RgbImage &out) {
-  const auto width = static_cast<std::size_t>(layout.width);
+// Calls decodeRow(stored row, output row) for every row, in the stored order's mapping.
+template <typename RowDecoder>
+void ForEachRow(const BmpLayout &layout, const unsigned char *data, RgbImage &out,
+                RowDecoder decodeRow) {
   const int height = static_cast<int>(layout.height);
-  const bool plainBgr = layout.encoding == Encoding::Masks && layout.masks[0] == 0xFF0000 &&
-                        layout.masks[1] == 0xFF00 && layout.masks[2] == 0xFF &&
-                        layout.masks[3] == 0 && (layout.bitCount == 24 || layout.bitCount == 32);
-  MaskDecoder maskDecoder(layout.encoding == Encoding::Masks && !plainBgr ? layout : BmpLayout{});
   for (int y = 0; y < height; ++y) {
     const std::uint64_t storedRow = layout.topDown ? y : static_cast<std::uint64_t>(height - 1 - y);
-    const unsigned char *src = data + layout.pixelOffset + storedRow * layout.stride;
-    std::uint8_t *dst = out.Row(y);
-    if (layout.encoding == Encoding::Palette) {
+    decodeRow(data + layout.pixelOffset + storedRow * layout.stride, out.Row(y));
+  }
+}
+
+void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RgbImage &out) {
+  const auto width = static_cast<std::size_t>(layout.width);
+  if (layout.encoding == Encoding::Palette) {
+    ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
       DecodePaletteRow(layout, src, dst);
-    } else if (plainBgr) {
-      const unsigned step = static_cast<unsigned>(layout.bitCount) / 8;
+    });
+    return;
+  }
+  const bool plainBgr = layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 &&
+                        layout.masks[2] == 0xFF && layout.masks[3] == 0 &&
+                        (layout.bitCount == 24 || layout.bitCount == 32);
+  if (plainBgr) { // the common case: a straight copy with blue and red exchanged
+    const std::size_t step = static_cast<std::size_t>(layout.bitCount) / 8;
+    ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
       for (std::size_t x = 0; x < width; ++x, src += step, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];
         dst[2] = src[0];
       }
-    } else {
-      maskDecoder.DecodeRow(src, dst, width);
-    }
+    });
+    return;
   }
+  const MaskDecoder decoder(layout);
+  ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
+    decoder.DecodeRow(src, dst, width);
+  });
 }
 
 // RLE4/RLE8. Pixels the data never sets (skipped by deltas, end of line or end of bitmap)
