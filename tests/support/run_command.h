@@ -2,10 +2,13 @@
 // status with what it wrote to standard output and standard error.
 #pragma once
 
+#include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/select.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
