@@ -199,6 +199,28 @@ TEST(BmpReaderTest, ReusedImageHoldsOnlyTheNewPicture) {
   }
 }
 
+// A picture that declares an alpha mask but leaves every alpha value 0 keeps its colours
+// instead of turning blank white; one real alpha value brings the blending back.
+TEST(BmpReaderTest, AllZeroAlphaIsTakenAsOpaque) {
+  auto bytes = ReadBytes(kSuite / "q/rgba32-1.bmp");
+  const std::size_t offset = bytes[10] | (bytes[11] << 8);
+  for (std::size_t at = offset + 3; at < bytes.size(); at += 4) {
+    bytes[at] = 0;
+  }
+  RgbImage opaque;
+  Decode(bytes, opaque);
+  std::size_t white = 0;
+  for (std::size_t i = 0; i + 2 < opaque.pixels.size(); i += 3) {
+    white += opaque.pixels[i] == 255 && opaque.pixels[i + 1] == 255 && opaque.pixels[i + 2] == 255;
+  }
+  EXPECT_LT(white, opaque.pixels.size() / 3 / 2);
+
+  bytes[offset + 3] = 1; // one nearly transparent pixel: alpha is real again
+  RgbImage blended;
+  Decode(bytes, blended);
+  EXPECT_GE(blended.pixels[(blended.height - 1) * blended.width * 3], 254);
+}
+
 // Damaged copies of corpus files (header bytes overwritten, file cut anywhere) decode or fail
 // with a LumoraError; run under AddressSanitizer this also catches reads past the data.
 TEST(BmpReaderTest, DamagedCorpusFilesDecodeOrFailCleanly) {

@@ -247,6 +247,25 @@ struct MaskDecoder {
   }
 };
 
+// True when any pixel has a non-zero value under the alpha mask.
+bool AnyAlpha(const BmpLayout &layout, const unsigned char *data, const MaskDecoder &decoder) {
+  const std::size_t width = static_cast<std::size_t>(layout.width);
+  const std::size_t height = static_cast<std::size_t>(layout.height);
+  for (std::size_t y = 0; y < height; ++y) {
+    const unsigned char *src = data + layout.pixelOffset + y * layout.stride;
+    for (std::size_t x = 0; x < width; ++x, src += decoder.bytesPerPixel) {
+      std::uint32_t pixel = 0;
+      for (unsigned i = 0; i < decoder.bytesPerPixel; ++i) {
+        pixel |= std::uint32_t{src[i]} << (8 * i);
+      }
+      if ((pixel & decoder.alpha.mask) != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Calls decodeRow(stored row, output row) for every row, in the stored order's mapping.
 template <typename RowDecoder>
 void ForEachRow(const BmpLayout &layout, const unsigned char *data, RgbImage &out,
@@ -280,7 +299,13 @@ void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RgbI
     });
     return;
   }
-  const MaskDecoder decoder(layout);
+  MaskDecoder decoder(layout);
+  if (decoder.alpha.max != 0 && !AnyAlpha(layout, data, decoder)) {
+    // Many writers declare an alpha mask and leave every alpha value 0. Taken literally the
+    // picture would come out blank white; an all-transparent picture carries no meaning, so the
+    // colours are shown as they are.
+    decoder.alpha.Set(0);
+  }
   ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
     decoder.DecodeRow(src, dst, width);
   });
