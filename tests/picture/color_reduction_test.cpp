@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <set>
+#include <tuple>
 
 namespace lumora {
 namespace {
@@ -23,7 +23,7 @@ WorkBitmap PhotoLike(int w, int h, unsigned seed) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t *p = image.Row(y) + x * 3;
       const int base[3] = {x * 255 / w, y * 255 / h,
-                           128 + static_cast<int>(90 * std::sin(x * 0.05))};
+                           128 + static_cast<int>(90 * std::sin(x * 20.0 / w))};
       for (int c = 0; c < 3; ++c) {
         p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
       }
@@ -32,12 +32,16 @@ WorkBitmap PhotoLike(int w, int h, unsigned seed) {
   return image;
 }
 
-std::set<std::uint32_t> Colors(const RgbImage &image) {
-  std::set<std::uint32_t> colors;
+std::size_t DistinctColors(const RgbImage &image) {
+  std::vector<bool> seen(1 << 24);
+  std::size_t count = 0;
   for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
-    colors.insert((image.pixels[i] << 16) | (image.pixels[i + 1] << 8) | image.pixels[i + 2]);
+    const std::uint32_t c =
+        (image.pixels[i] << 16) | (image.pixels[i + 1] << 8) | image.pixels[i + 2];
+    count += seen[c] ? 0 : 1;
+    seen[c] = true;
   }
-  return colors;
+  return count;
 }
 
 double MeanError(const RgbImage &a, const RgbImage &b) {
@@ -82,15 +86,16 @@ TEST(ReduceColors, ThousandsGivesNearest565Levels) {
 }
 
 TEST(ReduceColors, HundredsGivesAtMost256CloseColours) {
-  for (const unsigned seed : {1u, 2u}) {
-    WorkBitmap image = PhotoLike(400, 300, seed);
+  // The large picture has its palette chosen from samples; every pixel is still mapped.
+  for (const auto &[w, h, seed] : {std::tuple{400, 300, 1u}, std::tuple{2500, 1700, 2u}}) {
+    WorkBitmap image = PhotoLike(w, h, seed);
     const WorkBitmap original = image;
-    ASSERT_GT(Colors(original).size(), 5000u);
+    ASSERT_GT(DistinctColors(original), 5000u);
     ReduceColors(image, ColorDepth::Hundreds);
     EXPECT_EQ(image.depth, ColorDepth::Hundreds);
-    const std::set<std::uint32_t> colors = Colors(image);
-    EXPECT_LE(colors.size(), 256u);
-    EXPECT_GT(colors.size(), 200u); // the palette is used, not a handful of colours
+    const std::size_t colors = DistinctColors(image);
+    EXPECT_LE(colors, 256u);
+    EXPECT_GT(colors, 200u); // the palette is used, not a handful of colours
     // A palette chosen for the picture beats a fixed uniform one of as many colours (6x7x6).
     WorkBitmap uniform = original;
     for (std::size_t i = 0; i < uniform.pixels.size(); ++i) {
@@ -133,7 +138,7 @@ TEST(ReduceColors, PaletteOfManyNearColoursStaysNear) {
   const WorkBitmap original = image;
   const std::vector<std::uint32_t> palette = ReduceToPalette(image, 256);
   EXPECT_LE(palette.size(), 256u);
-  EXPECT_LE(Colors(image).size(), 256u);
+  EXPECT_LE(DistinctColors(image), 256u);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     EXPECT_LE(std::abs(image.pixels[i] - original.pixels[i]), 3) << i;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace lumora {
@@ -57,6 +58,8 @@ std::vector<std::uint32_t> FewColors(const RgbImage &image, int limit) {
 
 constexpr int kBits = 6; // histogram precision per channel
 constexpr int kCells = 1 << (3 * kBits);
+constexpr int kMask = (1 << kBits) - 1;
+static_assert(kBits == 6, "cell centres below assume cells 4 values wide");
 
 struct Cell {
   std::uint8_t c[3]; // 6-bit red, green, blue
@@ -67,44 +70,47 @@ struct Box {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::uint64_t pixels = 0;
-  int longestAxis = 0;
-  int extent = 0; // of the longest axis
+  double error = 0;   // sum of squared distances of its pixels from their mean
+  int widestAxis = 0; // the axis with the largest share of that error
 };
 
 void Measure(const std::vector<Cell> &cells, Box &box) {
-  int lo[3] = {255, 255, 255};
-  int hi[3] = {0, 0, 0};
+  double sum[3] = {0, 0, 0};
+  double squares[3] = {0, 0, 0};
   box.pixels = 0;
   for (std::size_t i = box.begin; i < box.end; ++i) {
+    const double n = cells[i].count;
     for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min<int>(lo[a], cells[i].c[a]);
-      hi[a] = std::max<int>(hi[a], cells[i].c[a]);
+      sum[a] += n * cells[i].c[a];
+      squares[a] += n * cells[i].c[a] * cells[i].c[a];
     }
     box.pixels += cells[i].count;
   }
-  box.longestAxis = 0;
-  box.extent = hi[0] - lo[0];
-  for (int a = 1; a < 3; ++a) {
-    if (hi[a] - lo[a] > box.extent) {
-      box.extent = hi[a] - lo[a];
-      box.longestAxis = a;
+  box.error = 0;
+  double widest = -1;
+  for (int a = 0; a < 3; ++a) {
+    const double e = squares[a] - sum[a] * sum[a] / static_cast<double>(box.pixels);
+    box.error += e;
+    if (e > widest) {
+      widest = e;
+      box.widestAxis = a;
     }
   }
 }
 
-// Median cut: the box with the largest pixels x extent is split at the pixel median of its
-// longest axis until there are `maxColors` boxes or none can be split.
+// Median cut, variance flavour: the box with the largest squared error is split along its axis
+// of largest variance, at the place that leaves the least squared error along that axis, until
+// there are `maxColors` boxes or none can be split.
 std::vector<Box> MedianCut(std::vector<Cell> &cells, int maxColors) {
   std::vector<Box> boxes(1);
   boxes[0].end = cells.size();
   Measure(cells, boxes[0]);
   while (static_cast<int>(boxes.size()) < maxColors) {
     std::size_t pick = boxes.size();
-    std::uint64_t bestScore = 0;
+    double bestError = 0;
     for (std::size_t b = 0; b < boxes.size(); ++b) {
-      const std::uint64_t score = boxes[b].pixels * static_cast<std::uint64_t>(boxes[b].extent);
-      if (boxes[b].end - boxes[b].begin >= 2 && score > bestScore) {
-        bestScore = score;
+      if (boxes[b].end - boxes[b].begin >= 2 && boxes[b].error > bestError) {
+        bestError = boxes[b].error;
         pick = b;
       }
     }
@@ -112,20 +118,37 @@ std::vector<Box> MedianCut(std::vector<Cell> &cells, int maxColors) {
       break;
     }
     Box &box = boxes[pick];
-    const int axis = box.longestAxis;
+    const int axis = box.widestAxis;
     std::sort(cells.begin() + static_cast<std::ptrdiff_t>(box.begin),
               cells.begin() + static_cast<std::ptrdiff_t>(box.end),
               [axis](const Cell &x, const Cell &y) { return x.c[axis] < y.c[axis]; });
-    std::uint64_t running = 0;
-    std::size_t split = box.begin + 1;
+    double totalSum = 0;
+    double totalSquares = 0;
     for (std::size_t i = box.begin; i < box.end; ++i) {
-      running += cells[i].count;
-      if (running * 2 >= box.pixels) {
+      totalSum += static_cast<double>(cells[i].count) * cells[i].c[axis];
+      totalSquares += static_cast<double>(cells[i].count) * cells[i].c[axis] * cells[i].c[axis];
+    }
+    // Only between cells of different values on the axis; the first such place if all agree.
+    std::size_t split = box.begin + 1;
+    double leastError = -1;
+    double n = 0;
+    double sum = 0;
+    double squares = 0;
+    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
+      n += cells[i].count;
+      sum += static_cast<double>(cells[i].count) * cells[i].c[axis];
+      squares += static_cast<double>(cells[i].count) * cells[i].c[axis] * cells[i].c[axis];
+      if (cells[i].c[axis] == cells[i + 1].c[axis]) {
+        continue;
+      }
+      const double rest = static_cast<double>(box.pixels) - n;
+      const double error = (squares - sum * sum / n) +
+                           ((totalSquares - squares) - (totalSum - sum) * (totalSum - sum) / rest);
+      if (leastError < 0 || error < leastError) {
+        leastError = error;
         split = i + 1;
-        break;
       }
     }
-    split = std::clamp(split, box.begin + 1, box.end - 1);
     Box upper;
     upper.begin = split;
     upper.end = box.end;
@@ -208,18 +231,28 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
     return own;
   }
 
+  // The palette is chosen from a histogram of about two million pixels at most: evenly spread
+  // samples, each jittered inside its stride so that no regular pattern is missed.
   std::vector<std::uint32_t> histogram(kCells, 0);
-  const std::uint8_t *p = image.pixels.data();
-  for (std::size_t i = 0; i < count; ++i, p += 3) {
-    ++histogram[CellOf(p)];
+  const std::size_t stride = std::max<std::size_t>(1, count / 2'000'000);
+  std::uint32_t jitter = 2463534242u;
+  for (std::size_t start = 0; start < count; start += stride) {
+    std::size_t i = start;
+    if (stride > 1) {
+      jitter ^= jitter << 13;
+      jitter ^= jitter >> 17;
+      jitter ^= jitter << 5;
+      i = std::min(count - 1, start + jitter % stride);
+    }
+    ++histogram[CellOf(image.pixels.data() + i * 3)];
   }
   std::vector<Cell> cells;
   for (int i = 0; i < kCells; ++i) {
     if (histogram[i] != 0) {
-      cells.push_back({{static_cast<std::uint8_t>(i >> (2 * kBits)),
-                        static_cast<std::uint8_t>((i >> kBits) & ((1 << kBits) - 1)),
-                        static_cast<std::uint8_t>(i & ((1 << kBits) - 1))},
-                       histogram[i]});
+      cells.push_back(
+          {{static_cast<std::uint8_t>(i >> (2 * kBits)),
+            static_cast<std::uint8_t>((i >> kBits) & kMask), static_cast<std::uint8_t>(i & kMask)},
+           histogram[i]});
     }
   }
 
@@ -243,20 +276,38 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
   std::sort(palette.begin(), palette.end(),
             [](const PaletteColor &x, const PaletteColor &y) { return x.c[1] < y.c[1]; });
 
-  // Every cell that occurs is mapped once, from its centre, to its nearest palette colour.
-  std::vector<std::uint8_t> lookup(kCells, 0);
-  for (const Cell &cell : cells) {
-    const int q[3] = {8 * cell.c[0] + 3, 8 * cell.c[1] + 3, 8 * cell.c[2] + 3};
-    const int index = (cell.c[0] << (2 * kBits)) | (cell.c[1] << kBits) | cell.c[2];
-    lookup[index] = static_cast<std::uint8_t>(Nearest(palette, q));
-  }
+  // Each cell met is mapped once, from its centre, to its nearest palette colour; cells that the
+  // samples missed are mapped when the first pixel of theirs comes along.
+  constexpr std::uint32_t kUnmapped = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> lookup(kCells, kUnmapped);
+  const auto map = [&palette](int index) {
+    const int q[3] = {8 * (index >> (2 * kBits)) + 3, 8 * ((index >> kBits) & kMask) + 3,
+                      8 * (index & kMask) + 3};
+    const PaletteColor &color = palette[static_cast<std::size_t>(Nearest(palette, q))];
+    return static_cast<std::uint32_t>(color.c[0] | (color.c[1] << 8) | (color.c[2] << 16));
+  };
+  // Pixels are read 4 bytes at a time (3 for the last): fewer operations than byte by byte.
+  static_assert(kBits == 6);
+  const auto recolor = [&](std::uint8_t *out, std::uint32_t pixel) {
+    const int index = static_cast<int>(((pixel & 0xFCu) << 10) | ((pixel & 0xFC00u) >> 4) |
+                                       ((pixel >> 18) & 0x3Fu));
+    std::uint32_t color = lookup[index];
+    if (color == kUnmapped) {
+      color = lookup[index] = map(index);
+    }
+    out[0] = static_cast<std::uint8_t>(color);
+    out[1] = static_cast<std::uint8_t>(color >> 8);
+    out[2] = static_cast<std::uint8_t>(color >> 16);
+  };
   std::uint8_t *out = image.pixels.data();
-  for (std::size_t i = 0; i < count; ++i, out += 3) {
-    const PaletteColor &color = palette[lookup[CellOf(out)]];
-    out[0] = static_cast<std::uint8_t>(color.c[0]);
-    out[1] = static_cast<std::uint8_t>(color.c[1]);
-    out[2] = static_cast<std::uint8_t>(color.c[2]);
+  for (std::size_t i = 0; i + 1 < count; ++i, out += 3) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, out, 4);
+    recolor(out, pixel);
   }
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, out, 3);
+  recolor(out, pixel);
 
   std::vector<std::uint32_t> result;
   for (const PaletteColor &color : palette) {

@@ -13,10 +13,10 @@ namespace lumora {
 void ReduceTo565(RgbImage &image);
 
 // 8 bits per pixel: every pixel is replaced by a colour of a palette of at most `maxColors`
-// colours chosen for this picture (median cut over a 6-6-6 bit histogram; each colour mapped to
-// its nearest palette colour). A picture that already has no more than `maxColors` distinct
-// colours is left exactly as it is. Returns the palette used (the picture's own colours in the
-// second case), as 0xRRGGBB values.
+// colours chosen for this picture (median cut by variance over a 6-6-6 bit histogram; each colour
+// mapped to its nearest palette colour). A picture that already has no more than `maxColors`
+// distinct colours is left exactly as it is. Returns the palette used (the picture's own colours in
+// the second case), as 0xRRGGBB values.
 std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors = 256);
 
 } // namespace lumora

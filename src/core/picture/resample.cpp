@@ -7,10 +7,14 @@
 #include "common/errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace lumora {
@@ -161,10 +165,11 @@ void PreparePlans(ResampleScratch &s, int sw, int sh, int tw, int th) {
   }
 }
 
-// out[i] = sum over taps of (rows[k][i] * 256 * weights[k]) >> 16, about value * 128.
+// out[i] = sum over taps of (rows[k][i] * 256 * weights[k]) >> 16, about value * 128, for i from
+// `from` to `bytes`.
 void CombineRows(const std::uint8_t *const *rows, const std::uint16_t *weights, int taps,
-                 std::size_t bytes, std::int16_t *out) {
-  std::size_t i = 0;
+                 std::size_t from, std::size_t bytes, std::int16_t *out) {
+  std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= bytes; i += 16) {
@@ -188,6 +193,45 @@ void CombineRows(const std::uint8_t *const *rows, const std::uint16_t *weights, 
     out[i] = static_cast<std::int16_t>(sum);
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LUMORA_HAVE_AVX2_PATH 1
+// The same sums 64 bytes at a time with 256-bit registers, for processors that have AVX2 (the
+// build itself targets plain x86-64). Results are identical to CombineRows.
+__attribute__((target("avx2"))) void CombineRowsAvx2(const std::uint8_t *const *rows,
+                                                     const std::uint16_t *weights, int taps,
+                                                     std::size_t bytes, std::int16_t *out) {
+  std::size_t i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    __m256i a0 = _mm256_setzero_si256();
+    __m256i a1 = a0;
+    __m256i a2 = a0;
+    __m256i a3 = a0;
+    for (int k = 0; k < taps; ++k) {
+      const std::uint8_t *r = rows[k] + i;
+      const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[k]));
+      // Bytes to 16-bit lanes holding value * 256.
+      const __m256i v0 = _mm256_slli_epi16(
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r))), 8);
+      const __m256i v1 = _mm256_slli_epi16(
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + 16))), 8);
+      const __m256i v2 = _mm256_slli_epi16(
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + 32))), 8);
+      const __m256i v3 = _mm256_slli_epi16(
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + 48))), 8);
+      a0 = _mm256_add_epi16(a0, _mm256_mulhi_epu16(v0, w));
+      a1 = _mm256_add_epi16(a1, _mm256_mulhi_epu16(v1, w));
+      a2 = _mm256_add_epi16(a2, _mm256_mulhi_epu16(v2, w));
+      a3 = _mm256_add_epi16(a3, _mm256_mulhi_epu16(v3, w));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 16), a1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 32), a2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 48), a3);
+  }
+  CombineRows(rows, weights, taps, i, bytes, out);
+}
+#endif
 
 void FilterRow(const HorizontalPlan &h, const std::int16_t *in, std::uint8_t *out) {
   const std::int16_t *weights = h.pairWeights.data();
@@ -250,6 +294,9 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
   PreparePlans(scratch, source.width, source.height, width, height);
   const AxisFilter &v = scratch.vertical;
   const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 3;
+#if defined(LUMORA_HAVE_AVX2_PATH)
+  static const bool haveAvx2 = __builtin_cpu_supports("avx2") && !std::getenv("LUMORA_NO_AVX2");
+#endif
   for (int y = 0; y < height; ++y) {
     const int taps = v.count[y];
     scratch.rowPointers.resize(taps);
@@ -258,8 +305,16 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
       scratch.rowPointers[k] = source.Row(v.first[y] + k);
       scratch.rowWeights[k] = static_cast<std::uint16_t>(v.weights[v.offset[y] + k]);
     }
-    CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
-                scratch.row.data());
+#if defined(LUMORA_HAVE_AVX2_PATH)
+    if (haveAvx2) {
+      CombineRowsAvx2(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
+                      scratch.row.data());
+    } else
+#endif
+    {
+      CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, 0, rowBytes,
+                  scratch.row.data());
+    }
     FilterRow(scratch.horizontal, scratch.row.data(), target.Row(y));
   }
 }
