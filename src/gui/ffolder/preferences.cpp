@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <optional>
 
 namespace lumora {
 
@@ -25,18 +26,37 @@ QString TrimBlankAndControl(const QString &text) {
   return text.mid(begin, end - begin);
 }
 
+// An integer value, or the text of one (INI files hold text); nothing for any other type.
+std::optional<qlonglong> IntegerValue(const QVariant &value) {
+  switch (value.typeId()) {
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::LongLong:
+    return value.toLongLong();
+  case QMetaType::ULong:
+  case QMetaType::ULongLong: {
+    const qulonglong unsignedValue = value.toULongLong();
+    return static_cast<qlonglong>(std::min<qulonglong>(unsignedValue, kMaxInterval + 1ULL));
+  }
+  case QMetaType::QString:
+  case QMetaType::QByteArray: {
+    bool isNumber = false;
+    const qlonglong parsed = value.toString().trimmed().toLongLong(&isNumber);
+    return isNumber ? std::optional<qlonglong>(parsed) : std::nullopt;
+  }
+  default:
+    return std::nullopt;
+  }
+}
+
 } // namespace
 
 ImportPreferences LoadPreferences(QSettings &settings) {
   ImportPreferences preferences;
-  const QVariant interval = settings.value(kIntervalKey);
-  if (interval.isValid()) {
-    bool isNumber = false;
-    const qlonglong value = interval.toLongLong(&isNumber);
-    if (isNumber) {
-      preferences.interval =
-          static_cast<int>(std::clamp<qlonglong>(value, kMinInterval, kMaxInterval));
-    }
+  if (const std::optional<qlonglong> interval = IntegerValue(settings.value(kIntervalKey))) {
+    preferences.interval =
+        static_cast<int>(std::clamp<qlonglong>(*interval, kMinInterval, kMaxInterval));
   }
   const QVariant destination = settings.value(kDestinationKey);
   if (destination.isValid() && destination.canConvert<QString>()) {
