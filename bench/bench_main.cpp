@@ -31,14 +31,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
+// Wall time and the CPU time of all the process's threads. On a shared machine the CPU time is
+// the steadier measure of the work done; with the process pinned to one core it is also the
+// whole of it.
+struct Span {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double TimeMs(const std::function<void()> &work) {
+Span Measure(const std::function<void()> &work) {
+  const double cpu = CpuMs();
   const Clock::time_point start = Clock::now();
   work();
-  return Milliseconds(start, Clock::now());
+  return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), CpuMs() - cpu};
+}
+
+Span Min(Span a, Span b) {
+  return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
+}
+Span Per(Span s, int n) {
+  return {s.wall / n, s.cpu / n};
 }
 
 // Peak resident set size of this process in kB (0 if unknown).
@@ -69,11 +87,11 @@ ConversionOptions Options(const std::string &folder, bool pdf) {
 }
 
 // One conversion run; fails loudly if any picture failed, so that no figure hides an error.
-double ConversionMs(const std::string &folder, bool pdf, int expectedPictures) {
+Span Conversion(const std::string &folder, bool pdf, int expectedPictures) {
   TextProgressLog log;
   AlwaysYes yes;
   ConversionResult result;
-  const double ms = TimeMs([&] { result = RunConversion(Options(folder, pdf), log, yes); });
+  const Span span = Measure([&] { result = RunConversion(Options(folder, pdf), log, yes); });
   if (result.processed != expectedPictures || result.errors != 0) {
     std::string lines;
     for (const std::string &line : log.Lines()) {
@@ -81,14 +99,14 @@ double ConversionMs(const std::string &folder, bool pdf, int expectedPictures) {
     }
     throw LumoraError("The conversion run of " + folder + " failed:\n" + lines);
   }
-  return ms;
+  return span;
 }
 
 // The decode floor: reading and decoding every file once, as a conversion must.
-double DecodeAllMs(const CorpusSet &set) {
+Span DecodeAll(const CorpusSet &set) {
   std::vector<unsigned char> bytes;
   RgbImage image;
-  return TimeMs([&] {
+  return Measure([&] {
     for (const std::string &file : set.files) {
       ReadWholeFile(file, bytes);
       DecodeJpeg(bytes.data(), bytes.size(), image);
@@ -157,32 +175,32 @@ long ChildPeakKb(const std::string &folder, bool pdf) {
 }
 
 struct SetFigures {
-  double decode = 1e300;
-  double convert = 1e300;
-  double convertPdf = 1e300;
+  Span decode{1e300, 1e300};
+  Span convert{1e300, 1e300};
+  Span convertPdf{1e300, 1e300};
 };
 
 SetFigures MeasureSet(const CorpusSet &set, int rounds) {
   SetFigures f;
   const int n = static_cast<int>(set.files.size());
-  DecodeAllMs(set); // page cache and allocator warm, as in a real second look at a folder
+  DecodeAll(set); // page cache and allocator warm, as in a real second look at a folder
   for (int r = 0; r < rounds; ++r) {
-    f.decode = std::min(f.decode, DecodeAllMs(set) / n);
-    f.convert = std::min(f.convert, ConversionMs(set.folder, false, n) / n);
-    f.convertPdf = std::min(f.convertPdf, ConversionMs(set.folder, true, n) / n);
+    f.decode = Min(f.decode, Per(DecodeAll(set), n));
+    f.convert = Min(f.convert, Per(Conversion(set.folder, false, n), n));
+    f.convertPdf = Min(f.convertPdf, Per(Conversion(set.folder, true, n), n));
   }
   return f;
 }
 
 struct StageFigures {
-  double decode, render, encode, renderPdfCopy, rotate, hundreds, thousands;
+  Span decode, render, encode, renderPdfCopy, rotate, hundreds, thousands;
 };
 
-double Best(int repeats, const std::function<void()> &prepare, const std::function<void()> &work) {
-  double best = 1e300;
+Span Best(int repeats, const std::function<void()> &prepare, const std::function<void()> &work) {
+  Span best{1e300, 1e300};
   for (int i = 0; i < repeats; ++i) {
     prepare();
-    best = std::min(best, TimeMs(work));
+    best = Min(best, Measure(work));
   }
   return best;
 }
@@ -234,7 +252,7 @@ int Main(int argc, char **argv) {
       for (const DirEntry &e : ListFolder(folder)) {
         count += e.isFile ? 1 : 0;
       }
-      ConversionMs(folder, pdf, count);
+      Conversion(folder, pdf, count);
       std::printf("VmHWM %ld\n", PeakResidentKb());
       return 0;
     }
@@ -271,28 +289,38 @@ int Main(int argc, char **argv) {
   std::fflush(stdout);
 
   const StageFigures s = MeasureStages(large.files[0], 5);
-  std::printf("Single steps on one 4000x3000 picture (ms, best of 5)\n");
-  std::printf("  %-44s %8.1f\n", "DecodeJpeg (full size)", s.decode);
-  std::printf("  %-44s %8.1f\n", "RenderJpeg 4000x3000 -> 640x480", s.render);
-  std::printf("  %-44s %8.1f\n", "EncodeJpeg 640x480 q90", s.encode);
-  std::printf("  %-44s %8.1f\n", "RenderJpeg 4000x3000 -> 707x530 (PDF copy)", s.renderPdfCopy);
-  std::printf("  %-44s %8.1f\n", "RotateJPG 707x530", s.rotate);
-  std::printf("  %-44s %8.1f\n", "ReduceColors Hundreds (palette)", s.hundreds);
-  std::printf("  %-44s %8.1f\n\n", "ReduceColors Thousands (5-6-5)", s.thousands);
+  std::printf("Single steps on one 4000x3000 picture, best of 5     CPU ms   wall ms\n");
+  const auto step = [](const char *name, Span t) {
+    std::printf("  %-48s %8.1f  %8.1f\n", name, t.cpu, t.wall);
+  };
+  step("DecodeJpeg (full size)", s.decode);
+  step("RenderJpeg 4000x3000 -> 640x480", s.render);
+  step("EncodeJpeg 640x480 q90", s.encode);
+  step("RenderJpeg 4000x3000 -> 707x530 (PDF copy)", s.renderPdfCopy);
+  step("RotateJPG 707x530", s.rotate);
+  step("ReduceColors Hundreds (palette)", s.hundreds);
+  step("ReduceColors Thousands (5-6-5)", s.thousands);
+  std::printf("\n");
   std::fflush(stdout);
 
   const SetFigures a = MeasureSet(large, rounds);
   const SetFigures b = MeasureSet(small, rounds);
-  std::printf("Per picture (ms)                          12 MP      2 MP   ratio 12 MP  target\n");
-  std::printf("  (a) decode floor: read + DecodeJpeg  %8.1f  %8.1f\n", a.decode, b.decode);
-  const double rb = a.convert / a.decode;
-  const double rc = a.convertPdf / a.decode;
-  std::printf("  (b) RunConversion 640x480            %8.1f  %8.1f   (b)/(a) %4.2f  <= 1.20 %s\n",
-              a.convert, b.convert, rb, Verdict(rb <= 1.2));
-  std::printf("  (c) (b) + PDF, 1 picture per page    %8.1f  %8.1f   (c)/(a) %4.2f  <= 1.60 %s\n",
-              a.convertPdf, b.convertPdf, rc, Verdict(rc <= 1.6));
-  std::printf("      2 MP ratios: (b)/(a) %.2f, (c)/(a) %.2f\n\n", b.convert / b.decode,
-              b.convertPdf / b.decode);
+  std::printf("Per picture, ms (CPU / wall)           12 MP            2 MP\n");
+  const auto row = [](const char *name, Span x, Span y) {
+    std::printf("  %-34s %6.1f / %6.1f  %6.1f / %6.1f\n", name, x.cpu, x.wall, y.cpu, y.wall);
+  };
+  row("(a) decode floor: read + DecodeJpeg", a.decode, b.decode);
+  row("(b) RunConversion 640x480", a.convert, b.convert);
+  row("(c) (b) + PDF, 1 picture per page", a.convertPdf, b.convertPdf);
+  std::printf("\nRatios (CPU time; wall time in brackets)   12 MP          2 MP         target\n");
+  const auto ratio = [](const char *name, Span x, Span xa, Span y, Span ya, double target) {
+    const double r = x.cpu / xa.cpu;
+    std::printf("  %-36s %5.2f (%4.2f)   %5.2f (%4.2f)   <= %.2f %s\n", name, r, x.wall / xa.wall,
+                y.cpu / ya.cpu, y.wall / ya.wall, target, Verdict(r <= target));
+  };
+  ratio("(b)/(a)", a.convert, a.decode, b.convert, b.decode, 1.2);
+  ratio("(c)/(a)", a.convertPdf, a.decode, b.convertPdf, b.decode, 1.6);
+  std::printf("\n");
   std::fflush(stdout);
 
   std::printf("Peak resident memory (VmHWM, one run per fresh process, 12 MP pictures)\n");

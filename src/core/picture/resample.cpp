@@ -229,6 +229,9 @@ __attribute__((target("avx2"))) void CombineRowsAvx2(const std::uint8_t *const *
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 32), a2);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 48), a3);
   }
+  // Clean upper register halves before plain SSE code runs again: without it every later SSE
+  // instruction pays for the dirty state (the tail call below kept the compiler from adding it).
+  _mm256_zeroupper();
   CombineRows(rows, weights, taps, i, bytes, out);
 }
 #endif
