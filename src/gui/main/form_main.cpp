@@ -364,12 +364,14 @@ QWidget *TForm1::MakeMediaPage() {
   LblNewMedia->setFont(font);
   LblNewMedia->setStyleSheet(QStringLiteral("color: #c0392b;"));
   LblNewMedia->hide();
-  grid->addWidget(Label12, 0, 0, 2, 1);
-  grid->addWidget(Button2, 0, 1, Qt::AlignTop | Qt::AlignRight);
-  grid->addWidget(Button1, 1, 1, Qt::AlignTop | Qt::AlignRight);
-  grid->addWidget(LblNewMedia, 0, 0, 1, 2, Qt::AlignTop | Qt::AlignHCenter);
+  auto *buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  grid->addLayout(buttons, 0, 0);
+  grid->addWidget(Label12, 1, 0);
+  grid->addWidget(LblNewMedia, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignHCenter);
   grid->setRowStretch(1, 1);
-  grid->setColumnStretch(0, 1);
   return scroll;
 }
 
