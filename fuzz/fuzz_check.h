@@ -4,10 +4,16 @@
 #include "common/errors.h"
 #include "common/rgb_image.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace lumora::fuzz {
+
+// Pictures whose header claims more pixels than this are not decoded by the targets: decoding
+// them spends seconds filling a buffer of up to 805 MB (kMaxPixels) from a few bytes of data,
+// which teaches the fuzzer nothing and trips its time limit. Decoders see every other input.
+inline constexpr std::uint64_t kMaxFuzzPixels = std::uint64_t{1} << 22;
 
 inline void Require(bool condition, const char *what) {
   if (!condition) {

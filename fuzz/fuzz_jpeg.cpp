@@ -5,6 +5,7 @@
 #include "fuzz_check.h"
 #include "pdfgen/pdf_document.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,10 +16,30 @@ namespace {
 // Re-encoding costs about as much as decoding; large pictures would only slow the run down.
 constexpr std::uint64_t kMaxReencodePixels = 256 * 256;
 
+// The largest size any frame header in the data might claim. libjpeg skips stray bytes while it
+// looks for markers, so every 0xFF followed by a frame marker code counts, wherever it lies.
+std::uint64_t ClaimedPixels(const std::uint8_t *data, std::size_t size) {
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i + 9 <= size; ++i) {
+    const std::uint8_t marker = data[i + 1];
+    if (data[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+        marker != 0xCC) {
+      const std::uint64_t height = (std::uint64_t{data[i + 5]} << 8) | data[i + 6];
+      const std::uint64_t width = (std::uint64_t{data[i + 7]} << 8) | data[i + 8];
+      largest = std::max(largest, width * height);
+    }
+  }
+  return largest;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using lumora::fuzz::Require;
+
+  if (ClaimedPixels(data, size) > lumora::fuzz::kMaxFuzzPixels) {
+    return -1; // not added to the corpus
+  }
 
   std::optional<lumora::JpegInfo> info;
   try {
