@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StretchSizes,
                          ::testing::Values(SizeCase{37, 23, 10, 7}, SizeCase{100, 75, 16, 12},
                                            SizeCase{64, 48, 32, 24}, SizeCase{13, 9, 40, 31},
                                            SizeCase{20, 30, 7, 45}, SizeCase{1, 1, 5, 3},
-                                           SizeCase{300, 2, 17, 1}, SizeCase{5, 211, 3, 8},
-                                           SizeCase{33, 17, 33, 17}, SizeCase{33, 17, 32, 17}));
+                                           SizeCase{300, 2, 17, 1}, SizeCase{1001, 40, 160, 7},
+                                           SizeCase{5, 211, 3, 8}, SizeCase{33, 17, 33, 17},
+                                           SizeCase{33, 17, 32, 17}));
 
 TEST_P(StretchSizes, MatchesTheDefinitionWithinOneLevel) {
   const SizeCase s = GetParam();
@@ -107,6 +108,18 @@ TEST_P(StretchSizes, MatchesTheDefinitionWithinOneLevel) {
     }
   }
   EXPECT_LE(worst, 1);
+}
+
+TEST_P(StretchSizes, VectorPathsAgree) {
+  const SizeCase s = GetParam();
+  std::mt19937 random(s.sw + s.tw);
+  const RgbImage source =
+      MakeImage(s.sw, s.sh, [&](int, int, int) { return static_cast<std::uint8_t>(random()); });
+  const RgbImage wide = Stretch(source, s.tw, s.th);
+  AllowWideVectors(false);
+  const RgbImage narrow = Stretch(source, s.tw, s.th);
+  AllowWideVectors(true);
+  EXPECT_EQ(wide.pixels, narrow.pixels);
 }
 
 TEST_P(StretchSizes, FlatPictureStaysFlat) {

@@ -1,12 +1,14 @@
 // Separable fixed-point resampling. For each target row the source rows it draws on are combined
 // first (full source width, 16-bit intermediate), then that one row is filtered horizontally.
 // A reduction thus reads every source byte about once and does the costlier horizontal work
-// only for the few target rows; SSE2 does both passes where available.
+// only for the few target rows. SSE2 does both passes; the row combination uses AVX2 where the
+// processor has it (chosen at run time, same results).
 #include "picture/resample.h"
 
 #include "common/errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +21,8 @@
 
 namespace lumora {
 namespace {
+
+std::atomic<bool> wideVectorsAllowed{true};
 
 // Vertical weights add up to this, so that a weighted sum of value*256 fits 15 bits
 // (value*128) and can feed the signed 16-bit multiply-add of the horizontal pass.
@@ -278,6 +282,10 @@ void FilterRow(const HorizontalPlan &h, const std::int16_t *in, std::uint8_t *ou
 
 } // namespace
 
+void AllowWideVectors(bool allowed) {
+  wideVectorsAllowed.store(allowed);
+}
+
 void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height) {
   if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) {
     throw LumoraError("Cannot stretch an empty picture");
@@ -298,7 +306,8 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
   const AxisFilter &v = scratch.vertical;
   const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 3;
 #if defined(LUMORA_HAVE_AVX2_PATH)
-  static const bool haveAvx2 = __builtin_cpu_supports("avx2") && !std::getenv("LUMORA_NO_AVX2");
+  static const bool cpuHasAvx2 = __builtin_cpu_supports("avx2");
+  const bool haveAvx2 = cpuHasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
 #endif
   for (int y = 0; y < height; ++y) {
     const int taps = v.count[y];

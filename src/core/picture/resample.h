@@ -33,4 +33,8 @@ AxisFilter MakeAxisFilter(int sourceSize, int targetSize, int total);
 // same size allocate nothing.
 void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height);
 
+// Lets ResampleImage use AVX2 where the processor has it (the default) or keeps it to the plain
+// SSE2/portable code, so that tests and measurements can exercise both; the results are equal.
+void AllowWideVectors(bool allowed);
+
 } // namespace lumora
