@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "common/paths.h"
+#include "common/rgb_image.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -17,12 +19,30 @@
 
 namespace lumora {
 
-std::string SystemErrorText(int errorNumber) { return std::strerror(errorNumber); }
+std::string SystemErrorText(int errorNumber) {
+  return std::strerror(errorNumber);
+}
+
+void GrowBuffer(std::vector<std::uint8_t> &buffer, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size > buffer.capacity() && size >= 2 * kHugePage) {
+    buffer.clear(); // nothing to keep: the buffer is about to be refilled
+    buffer.shrink_to_fit();
+    buffer.reserve(size);
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) {
+      madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // a hint only
+    }
+  }
+  buffer.resize(size);
+}
 
 namespace {
 
 struct DirCloser {
-  DIR* dir;
+  DIR *dir;
   ~DirCloser() {
     if (dir != nullptr) {
       closedir(dir);
@@ -30,7 +50,7 @@ struct DirCloser {
   }
 };
 
-std::string StripTrailingSeparators(const std::string& path) {
+std::string StripTrailingSeparators(const std::string &path) {
   std::string p = path;
   while (p.size() > 1 && (p.back() == '/')) {
     p.pop_back();
@@ -40,7 +60,7 @@ std::string StripTrailingSeparators(const std::string& path) {
 
 } // namespace
 
-std::vector<DirEntry> ListFolder(const std::string& folder) {
+std::vector<DirEntry> ListFolder(const std::string &folder) {
   DirCloser closer{opendir(folder.empty() ? "." : folder.c_str())};
   if (closer.dir == nullptr) {
     throw LumoraError("Cannot list folder " + folder + ": " + SystemErrorText(errno));
@@ -48,7 +68,7 @@ std::vector<DirEntry> ListFolder(const std::string& folder) {
   const std::string prefix = AppendSeparator(folder);
   std::vector<DirEntry> entries;
   errno = 0;
-  while (dirent* d = readdir(closer.dir)) {
+  while (dirent *d = readdir(closer.dir)) {
     const std::string name = d->d_name;
     if (name == "." || name == "..") {
       continue;
@@ -71,22 +91,22 @@ std::vector<DirEntry> ListFolder(const std::string& folder) {
   return entries;
 }
 
-bool PathExists(const std::string& path) {
+bool PathExists(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool FolderExists(const std::string& path) {
+bool FolderExists(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CreateFolders(const std::string& path) {
+bool CreateFolders(const std::string &path) {
   const std::string target = StripTrailingSeparators(path);
   if (target.empty()) {
     return false;
@@ -108,22 +128,23 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(target);
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string &path) {
+  return unlink(path.c_str()) == 0;
+}
 
-bool RemoveEmptyFolder(const std::string& path) {
+bool RemoveEmptyFolder(const std::string &path) {
   return rmdir(StripTrailingSeparators(path).c_str()) == 0;
 }
 
-void RenameFile(const std::string& from, const std::string& to) {
+void RenameFile(const std::string &from, const std::string &to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     throw LumoraError("Cannot rename " + from + " to " + to + ": " + SystemErrorText(errno));
   }
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+bool RenameNoReplace(const std::string &from, const std::string &to) {
 #ifdef SYS_renameat2
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) ==
-      0) {
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) == 0) {
     return true;
   }
   if (errno == EEXIST) {
@@ -144,7 +165,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   throw LumoraError("Cannot rename " + from + " to " + to + ": " + SystemErrorText(errno));
 }
 
-std::optional<std::uint64_t> FileSize(const std::string& path) {
+std::optional<std::uint64_t> FileSize(const std::string &path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
@@ -152,7 +173,7 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::int64_t> ModificationTimeNs(const std::string& path) {
+std::optional<std::int64_t> ModificationTimeNs(const std::string &path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     return std::nullopt;
@@ -160,7 +181,7 @@ std::optional<std::int64_t> ModificationTimeNs(const std::string& path) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-bool SetModificationTimeNs(const std::string& path, std::int64_t ns) {
+bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT; // access time stays
@@ -175,7 +196,7 @@ bool SetModificationTimeNs(const std::string& path, std::int64_t ns) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-std::optional<std::uint32_t> FileMode(const std::string& path) {
+std::optional<std::uint32_t> FileMode(const std::string &path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     return std::nullopt;
@@ -183,7 +204,7 @@ std::optional<std::uint32_t> FileMode(const std::string& path) {
   return static_cast<std::uint32_t>(st.st_mode);
 }
 
-void ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
+void ReadWholeFile(const std::string &path, std::vector<unsigned char> &out) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     throw LumoraError("Cannot open " + path + ": " + SystemErrorText(errno));
@@ -195,7 +216,7 @@ void ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
     throw LumoraError("Not a readable file: " + path +
                       (err != 0 ? ": " + SystemErrorText(err) : std::string()));
   }
-  out.resize(static_cast<std::size_t>(st.st_size));
+  GrowBuffer(out, static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = read(fd, out.data() + done, out.size() - done);
@@ -212,7 +233,7 @@ void ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
   close(fd);
 }
 
-bool SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string &folder) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return false;
@@ -222,10 +243,24 @@ bool SyncFolder(const std::string& folder) {
   return ok;
 }
 
+std::string HiddenTemporaryName(const std::string &fileName, const std::string &suffix) {
+  constexpr std::size_t kNameMax = 255;
+  std::size_t keep = fileName.size();
+  if (1 + keep + suffix.size() > kNameMax) {
+    keep = kNameMax > 1 + suffix.size() ? kNameMax - 1 - suffix.size() : 0;
+    // Back to the start of a UTF-8 character, so that the shortened name stays well-formed.
+    while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) {
+      --keep;
+    }
+  }
+  return "." + fileName.substr(0, keep) + suffix;
+}
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   static std::atomic<unsigned> counter{0};
-  tempPath_ = FolderPart(path_) + "." + FileNamePart(path_) + ".lumora-" +
-              std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  tempPath_ = FolderPart(path_) +
+              HiddenTemporaryName(FileNamePart(path_), ".lumora-" + std::to_string(getpid()) + "-" +
+                                                           std::to_string(counter++) + ".tmp");
   fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     throw LumoraError("Cannot create " + path_ + ": " + SystemErrorText(errno));
@@ -241,8 +276,8 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::Write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
+void OutputFile::Write(const void *data, std::size_t size) {
+  const auto *bytes = static_cast<const unsigned char *>(data);
   while (size > 0) {
     const ssize_t n = write(fd_, bytes, size);
     if (n < 0 && errno == EINTR) {

@@ -11,6 +11,11 @@ namespace lumora {
 // header that claims more fails with an error instead of exhausting memory.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
+// Grows `buffer` to hold `size` bytes. A large buffer is first reserved and marked for huge
+// pages: filling 36 MB of fresh 4 KB pages costs about as much as decoding a 12 MP JPEG, with
+// huge pages a tenth of that.
+void GrowBuffer(std::vector<std::uint8_t> &buffer, std::size_t size);
+
 struct RgbImage {
   int width = 0;
   int height = 0;
@@ -20,10 +25,10 @@ struct RgbImage {
   void Resize(int w, int h) {
     width = w;
     height = h;
-    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    GrowBuffer(pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
   }
-  std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * 3; }
-  const std::uint8_t* Row(int y) const {
+  std::uint8_t *Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * 3; }
+  const std::uint8_t *Row(int y) const {
     return pixels.data() + static_cast<std::size_t>(y) * width * 3;
   }
 };
