@@ -31,6 +31,10 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	./scripts/check-windows-build.sh
 
+# Speed and memory on a generated corpus (built under build/bench/corpus on first use).
+bench: build
+	$(BUILD_DIR)/bench/lumora-bench
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
