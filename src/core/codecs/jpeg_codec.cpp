@@ -137,6 +137,24 @@ void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
                       " by " + std::to_string(cinfo->image_height) + " pixels)");
   }
 
+  // A tiny file that claims a huge picture would otherwise be decoded in full, its missing data
+  // made up as grey, at the whole picture's cost in memory and time. Huffman coding spends at
+  // least one bit per 8x8 block on its DC code and, in a sequential scan, one more on its AC
+  // codes; data shorter than that cannot hold the picture. (Arithmetic coding has no such floor.)
+  if (!cinfo->arith_code) {
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+      blocks += static_cast<std::uint64_t>(cinfo->comp_info[c].width_in_blocks) *
+                cinfo->comp_info[c].height_in_blocks;
+    }
+    const std::uint64_t bitsPerBlock = cinfo->progressive_mode ? 1 : 2;
+    if (static_cast<std::uint64_t>(cinfo->src->bytes_in_buffer) * 8 < blocks * bitsPerBlock) {
+      throw LumoraError("Invalid JPEG file: too little data for " +
+                        std::to_string(cinfo->image_width) + " by " +
+                        std::to_string(cinfo->image_height) + " pixels");
+    }
+  }
+
   bool cmyk = false;
   switch (cinfo->jpeg_color_space) {
   case JCS_GRAYSCALE:

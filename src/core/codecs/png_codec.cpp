@@ -95,6 +95,18 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
                       std::to_string(height) + " pixels)");
   }
 
+  // A tiny file that claims a huge picture would cost the whole picture's memory before the
+  // missing data shows. Deflate expands at most 1032-fold (258 bytes per 2-bit match), so
+  // filtered rows longer than 1032 times the whole file cannot all be in it.
+  const std::uint64_t rowBits =
+      std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
+  const std::uint64_t rowBytes = (rowBits + 7) / 8;
+  if (static_cast<std::uint64_t>(height) * (1 + rowBytes) >
+      static_cast<std::uint64_t>(size) * 1032) {
+    throw LumoraError("Invalid PNG file: too little data for " + std::to_string(width) + " by " +
+                      std::to_string(height) + " pixels");
+  }
+
   // Everything to 8-bit RGB or RGBA; no gamma correction is asked for, so gAMA has no effect.
   const int colorType = png_get_color_type(png, info);
   if (colorType == PNG_COLOR_TYPE_PALETTE) {

@@ -49,6 +49,11 @@ void ReadWholeFile(const std::string& path, std::vector<unsigned char>& out);
 // Flushes a folder's entries to disk (after a rename into it). False on failure.
 bool SyncFolder(const std::string& folder);
 
+// "." + fileName + suffix, the file name shortened (at a character boundary) where the whole
+// would pass the 255 bytes a file name may have, so that a file whose own name fits can always
+// be written under a temporary name first.
+std::string HiddenTemporaryName(const std::string& fileName, const std::string& suffix);
+
 // A file written under a hidden temporary name in the target's folder and renamed into place by
 // Commit, so that a failed or interrupted write never leaves a partial file under the real name.
 // Without Commit, the destructor removes the temporary file.

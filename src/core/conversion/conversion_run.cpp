@@ -2,6 +2,7 @@
 // per-picture steps with their error line, the PDF and ZIP steps, and the summary.
 #include "conversion/conversion_run.h"
 
+#include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
@@ -123,13 +124,13 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
 
     // 3. Header.
     log.AddLine("Processing pictures ---");
-    log.AddLine("Source folder: " + sourceFolder);
+    log.AddLine("Source folder: " + DisplayText(sourceFolder));
     if (box.width > 0) {
       log.AddLine("Reduce image size to " + std::to_string(box.width) + "x" +
                   std::to_string(box.height));
     }
     if (options.RenameAll) {
-      log.AddLine("Rename image to \"" + trimmedBase + "\"");
+      log.AddLine("Rename image to \"" + DisplayText(trimmedBase) + "\"");
     }
     log.AddLine("---");
 
@@ -176,7 +177,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
         break;
       }
       log.PumpEvents();
-      log.AddLine(name);
+      log.AddLine(DisplayText(name));
       CreateFolders(outputFolder); // a failure shows up as failed writes below
 
       const std::string baseName =
@@ -244,7 +245,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
       try {
         pdf.FinishPdf(pdfPictureList, options.PicturesPerPage, options.PdfFileNames);
       } catch (const std::exception& e) {
-        log.AddLine(std::string("PDF error: ") + e.what());
+        log.AddLine("PDF error: " + DisplayText(e.what()));
       }
     }
 
@@ -255,7 +256,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
   } catch (const std::exception& e) {
     // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
     // end the run so that its window can be closed.
-    log.AddLine(std::string("Error: ") + e.what());
+    log.AddLine("Error: " + DisplayText(e.what()));
   }
 
   // 12. Summary.

@@ -2,6 +2,7 @@
 // failure reported on the picture's own log line, then the clean-up of emptied source folders.
 #include "import/import_run.h"
 
+#include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "import/picture_copy.h"
@@ -93,8 +94,8 @@ int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog 
   const bool moving = options.Operation == ImportOperation::Move;
 
   log.AddLine(moving ? "MOVE pictures ---" : "COPY pictures ---");
-  log.AddLine("From: " + options.SourceFolder);
-  log.AddLine("To: " + runFolder);
+  log.AddLine("From: " + DisplayText(options.SourceFolder));
+  log.AddLine("To: " + DisplayText(runFolder));
   log.AddLine("---");
   log.SetProgress(1, static_cast<int>(list.size()), 0);
 
@@ -106,7 +107,7 @@ int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog 
     if (log.CancelRequested()) {
       break;
     }
-    log.AddLine(picture.Path);
+    log.AddLine(DisplayText(picture.Path));
     log.StepProgress();
     log.PumpEvents();
 

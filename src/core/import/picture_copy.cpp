@@ -50,8 +50,8 @@ public:
   explicit TemporaryCopy(const std::string &folder, const std::string &fileName) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
-      path = folder + "." + fileName + ".lumora-" + std::to_string(getpid()) + "-" +
-             std::to_string(counter++) + ".tmp";
+      path = folder + HiddenTemporaryName(fileName, ".lumora-" + std::to_string(getpid()) + "-" +
+                                                        std::to_string(counter++) + ".tmp");
       file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (!file.Valid() && errno != EEXIST) {
         break;

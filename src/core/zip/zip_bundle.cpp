@@ -2,6 +2,7 @@
 // temporary name and renamed into place, so a failure never leaves a broken archive behind.
 #include "zip/zip_bundle.h"
 
+#include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "zip/zip_writer.h"
@@ -40,7 +41,7 @@ void WriteZip(const std::string &outputFolder, ProgressLog &log) {
     zip.Finish();
     archive.Commit(true);
   } catch (const std::exception &e) {
-    log.AddLine(std::string("Zip error: ") + e.what());
+    log.AddLine("Zip error: " + DisplayText(e.what()));
   } catch (...) {
     log.AddLine("Zip error: unknown failure");
   }

@@ -2,6 +2,7 @@
 // central directory and end records at Finish, Zip64 records only where a limit is reached.
 #include "zip/zip_writer.h"
 
+#include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/local_time.h"
@@ -59,6 +60,13 @@ bool IsAscii(const std::string &text) {
     }
   }
   return true;
+}
+
+// The UTF-8 flag only for a name that is UTF-8. A name of other bytes (a Latin-1 name from an
+// old file system) goes without it: readers then take the bytes in the traditional code page,
+// whereas with the flag they reject the name, and some the whole archive with it.
+std::uint16_t NameFlags(const std::string &name) {
+  return !IsAscii(name) && IsValidUtf8(name) ? kFlagUtf8Name : 0;
 }
 
 struct FileCloser {
@@ -227,7 +235,7 @@ std::vector<unsigned char> ZipWriter::LocalHeader(const Entry &entry) const {
   std::vector<unsigned char> h;
   Put32(h, kLocalHeaderSignature);
   Put16(h, VersionNeeded(entry));
-  Put16(h, IsAscii(entry.name) ? 0 : kFlagUtf8Name);
+  Put16(h, NameFlags(entry.name));
   Put16(h, entry.method);
   Put32(h, entry.dosDateTime);
   Put32(h, entry.crc);
@@ -262,7 +270,7 @@ void ZipWriter::AppendCentralRecord(std::vector<unsigned char> &out, const Entry
   Put32(out, kCentralHeaderSignature);
   Put16(out, kMadeByUnix | (extra.empty() ? 20 : 63));
   Put16(out, VersionNeeded(entry));
-  Put16(out, IsAscii(entry.name) ? 0 : kFlagUtf8Name);
+  Put16(out, NameFlags(entry.name));
   Put16(out, entry.method);
   Put32(out, entry.dosDateTime);
   Put32(out, entry.crc);

@@ -1,0 +1,344 @@
+// The conversion run under real file-system faults: a disk that fills up, an output folder that
+// cannot be written, an output that cannot be replaced, and source files that vanish or change
+// while the run is going.
+#include "common/file_system.h"
+#include "common/paths.h"
+#include "conversion/conversion_run.h"
+#include "faults/fault_support.h"
+#include "support/memory_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace lumora {
+namespace {
+
+using testing::FixedAnswer;
+using testing::MemoryLog;
+using testing::TempFolder;
+
+constexpr const char *kSuffix = " !!! Error. Bad format?";
+
+std::string Summary(int processed, int errors) {
+  return "Finished: " + std::to_string(processed) + " pictures processed, " +
+         std::to_string(errors) + " errors.";
+}
+
+// Standard output of a shell command line (paths quoted by the caller).
+std::string Capture(const std::string &command) {
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char buffer[4096];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+    out += buffer;
+  }
+  return out;
+}
+
+int PdfPages(const std::string &path) {
+  const std::string info = Capture("pdfinfo '" + path + "' 2>/dev/null");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class ConversionFaults : public ::testing::Test {
+protected:
+  void TearDown() override {
+    immutable.reset();
+    mount.Undo();
+  }
+
+  ConversionResult Run() {
+    options.SourceFolder = source;
+    FixedAnswer yes(true);
+    return RunConversion(options, *log, yes);
+  }
+  std::string Output() const {
+    return source + "/" + std::filesystem::path(source).filename().string() + " Revised";
+  }
+  // The picture's line in the log ("" when it has none).
+  std::string LineOf(const std::string &name) const {
+    for (const std::string &line : log->Lines()) {
+      if (line == name || line == name + kSuffix) {
+        return line;
+      }
+    }
+    return {};
+  }
+
+  TempFolder tmp;
+  std::string source;
+  ConversionOptions options;
+  std::unique_ptr<MemoryLog> log = std::make_unique<MemoryLog>();
+  testing::Mount mount;
+  std::unique_ptr<testing::Immutable> immutable = std::make_unique<testing::Immutable>();
+};
+
+// --- The output disk fills up ---------------------------------------------------------------
+
+struct DiskFullCase {
+  const char *label;
+  bool pdfAndZip;
+  int outputsRoom; // free space before the run, in outputs' worth (0: none at all)
+};
+
+class OutputDiskFull : public ConversionFaults,
+                       public ::testing::WithParamInterface<DiskFullCase> {};
+
+TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
+  const DiskFullCase c = GetParam();
+  constexpr int kPictures = 8;
+  const std::string picture = testing::JpegBytes(testing::NoiseImage(320, 240));
+
+  // The size of one output, from the same picture converted on the ordinary disk.
+  source = tmp / "reference";
+  std::filesystem::create_directory(source);
+  testing::WriteBytes(source + "/p.jpg", picture);
+  ASSERT_EQ(Run().processed, 1);
+  const std::uint64_t outputSize = *FileSize(Output() + "/p_640x480.jpg");
+
+  const std::string disk = tmp / "disk";
+  if (!mount.Tmpfs(disk, 8192)) {
+    GTEST_SKIP() << mount.error;
+  }
+  source = disk + "/Pictures";
+  std::filesystem::create_directory(source);
+  for (int i = 1; i <= kPictures; ++i) {
+    testing::WriteBytes(source + "/p" + std::to_string(i) + ".jpg", picture);
+  }
+  // Room for a few outputs (with their PDF copies, which are smaller) and half of one more, or
+  // none at all.
+  const std::uint64_t perPicture = testing::Blocks(outputSize) * (c.pdfAndZip ? 2 : 1);
+  testing::FillLeaving(disk + "/ballast", c.outputsRoom == 0 ? 0
+                                                             : c.outputsRoom * perPicture +
+                                                                   testing::Blocks(outputSize) / 2);
+  ASSERT_LT(testing::FreeBytes(disk), (c.outputsRoom + 1) * perPicture);
+
+  log = std::make_unique<MemoryLog>();
+  options = ConversionOptions();
+  options.CreatePdf = c.pdfAndZip;
+  options.PicturesPerPage = 3;
+  options.CreateZip = c.pdfAndZip;
+  const ConversionResult result = Run();
+
+  EXPECT_TRUE(log->Finished());
+  EXPECT_EQ(log->Lines().back(), Summary(result.processed, result.errors));
+  EXPECT_EQ(result.processed + result.errors, kPictures);
+  EXPECT_GE(result.processed, c.outputsRoom);
+  EXPECT_GE(result.errors, 1);
+  if (!c.pdfAndZip) {
+    EXPECT_EQ(result.processed, c.outputsRoom); // every later picture finds the disk full
+  }
+  for (int i = 1; i <= kPictures; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    const std::string line = LineOf(name);
+    const std::string output = Output() + "/p" + std::to_string(i) + "_640x480.jpg";
+    ASSERT_FALSE(line.empty()) << name;
+    if (line == name) {
+      EXPECT_TRUE(testing::IsCompleteJpeg(output, 640, 480));
+    } else if (!c.pdfAndZip) {
+      // Without a PDF copy, the only output is the sized one: a failed picture has none.
+      EXPECT_FALSE(PathExists(output)) << name;
+    }
+  }
+  // Whatever is under an output name is a whole picture; no copy or temporary file is left.
+  for (const std::string &name : testing::FolderNames(Output())) {
+    if (name == "Lumora.pdf") {
+      continue;
+    }
+    EXPECT_NE(name.find("_640x480.jpg"), std::string::npos) << name;
+    EXPECT_TRUE(testing::IsCompleteJpeg(Output() + "/" + name, 640, 480));
+  }
+  EXPECT_EQ(testing::Leftovers(disk), std::vector<std::string>());
+  for (int i = 1; i <= kPictures; ++i) { // the sources are untouched
+    EXPECT_EQ(testing::ReadBytes(source + "/p" + std::to_string(i) + ".jpg"), picture);
+  }
+
+  if (c.pdfAndZip) {
+    // The book may still fit where its copies were; if not, it says so and leaves no file.
+    const std::string pdfError = testing::LineStartingWith(log->Lines(), "PDF error: ");
+    if (!pdfError.empty() || c.outputsRoom == 0) {
+      EXPECT_NE(pdfError.find("No space left on device"), std::string::npos) << pdfError;
+      EXPECT_FALSE(PathExists(Output() + "/Lumora.pdf"));
+    } else {
+      EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), (result.processed + 2) / 3);
+    }
+    // The archive needs room for the outputs themselves, which the full disk does not have.
+    EXPECT_TRUE(testing::Contains(log->Lines(), "Creating ZIP archive"));
+    const std::string zipError = testing::LineStartingWith(log->Lines(), "Zip error: ");
+    EXPECT_NE(zipError.find("No space left on device"), std::string::npos) << zipError;
+    EXPECT_FALSE(PathExists(Output() + "/Lumora.zip"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputDiskFull,
+                         ::testing::Values(DiskFullCase{"PicturesOnly", false, 2},
+                                           DiskFullCase{"WithPdfAndZip", true, 2},
+                                           DiskFullCase{"FullFromTheStartWithPdfAndZip", true, 0}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// --- An output folder that cannot be written ------------------------------------------------
+
+enum class Lock { ReadOnlyMount, ImmutableFolder };
+
+class UnwritableOutputFolder : public ConversionFaults,
+                               public ::testing::WithParamInterface<Lock> {};
+
+TEST_P(UnwritableOutputFolder, EveryPictureFailsAndTheOldFilesStay) {
+  source = tmp / "Pictures";
+  std::filesystem::create_directories(source + "/Pictures Revised");
+  for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
+    if (std::string(name).ends_with(".png")) {
+      testing::WriteBytes(source + "/" + name, testing::ReadBytes(std::string(LUMORA_TESTDATA) +
+                                                                  "/pngsuite/basn2c08.png"));
+    } else {
+      testing::WriteNoiseJpeg(source + "/" + name, 64, 48);
+    }
+  }
+  const std::map<std::string, std::string> old = {{"a_640x480.jpg", "older output"},
+                                                  {"Lumora.pdf", "older book"},
+                                                  {"Lumora.zip", "older archive"}};
+  for (const auto &[name, content] : old) {
+    testing::WriteBytes(Output() + "/" + name, content);
+  }
+  if (GetParam() == Lock::ReadOnlyMount ? !mount.ReadOnlyBind(Output())
+                                        : !immutable->Set(Output())) {
+    GTEST_SKIP() << (GetParam() == Lock::ReadOnlyMount ? mount.error : immutable->error);
+  }
+
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(result.processed, 0);
+  EXPECT_EQ(result.errors, 3);
+  for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
+    EXPECT_EQ(LineOf(name), std::string(name) + kSuffix);
+  }
+  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
+  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
+  EXPECT_EQ(log->Lines().back(), Summary(0, 3));
+  EXPECT_TRUE(log->Finished());
+  for (const auto &[name, content] : old) {
+    EXPECT_EQ(testing::ReadBytes(Output() + "/" + name), content) << name;
+  }
+  EXPECT_EQ(testing::FolderNames(Output()).size(), old.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, UnwritableOutputFolder,
+                         ::testing::Values(Lock::ReadOnlyMount, Lock::ImmutableFolder),
+                         [](const auto &info) {
+                           return info.param == Lock::ReadOnlyMount ? "ReadOnlyMount"
+                                                                    : "ImmutableFolder";
+                         });
+
+TEST_F(ConversionFaults, AnOutputThatCannotBeReplacedFailsOnlyItsOwnPicture) {
+  source = tmp / "Pictures";
+  std::filesystem::create_directories(source + "/Pictures Revised");
+  testing::WriteNoiseJpeg(source + "/a.jpg", 64, 48);
+  testing::WriteNoiseJpeg(source + "/b.jpg", 64, 48);
+  testing::WriteBytes(Output() + "/a_640x480.jpg", "kept by its owner");
+  if (!immutable->Set(Output() + "/a_640x480.jpg")) {
+    GTEST_SKIP() << immutable->error;
+  }
+
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(LineOf("a.jpg"), std::string("a.jpg") + kSuffix);
+  EXPECT_EQ(LineOf("b.jpg"), "b.jpg");
+  EXPECT_EQ(result.processed, 1);
+  EXPECT_EQ(testing::ReadBytes(Output() + "/a_640x480.jpg"), "kept by its owner");
+  EXPECT_TRUE(testing::IsCompleteJpeg(Output() + "/b_640x480.jpg", 640, 480));
+  EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
+}
+
+// --- A source that changes while the run is going -------------------------------------------
+
+enum class SourceFault { Deleted, EmptiedByAnotherProgram, ReplacedByFolder };
+
+struct SourceFaultCase {
+  const char *label;
+  SourceFault fault;
+};
+
+class SourceChangesMidRun : public ConversionFaults,
+                            public ::testing::WithParamInterface<SourceFaultCase> {};
+
+// The next picture's file is hit at every point where the run lets events through, one run per
+// point. Decoding runs ahead on a second thread, so the picture may already be in memory and then
+// converts from what was read; either way its line carries the error suffix exactly when it got
+// no output, and every other picture converts.
+TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
+  const SourceFaultCase c = GetParam();
+  int failedRuns = 0;
+  int convertedRuns = 0;
+  for (int hitAt = 1; hitAt <= 10; ++hitAt) {
+    SCOPED_TRACE("fault at event point " + std::to_string(hitAt));
+    source = tmp / ("Pictures" + std::to_string(hitAt));
+    std::filesystem::create_directory(source);
+    for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}) {
+      testing::WriteNoiseJpeg(source + "/" + name, 96, 72);
+    }
+    const std::vector<std::string> order = CollectPictures(source);
+    ASSERT_EQ(order.size(), 4u);
+    const std::string victim = order[2];
+    const std::string victimPath = source + "/" + victim;
+
+    log = std::make_unique<MemoryLog>();
+    int pumps = 0;
+    log->onPump = [&](MemoryLog &) {
+      if (++pumps != hitAt) {
+        return;
+      }
+      switch (c.fault) {
+      case SourceFault::Deleted:
+        std::filesystem::remove(victimPath);
+        break;
+      case SourceFault::EmptiedByAnotherProgram:
+        std::filesystem::resize_file(victimPath, 0);
+        break;
+      case SourceFault::ReplacedByFolder:
+        std::filesystem::remove(victimPath);
+        std::filesystem::create_directory(victimPath);
+        break;
+      }
+    };
+    const ConversionResult result = Run();
+
+    ASSERT_TRUE(log->Finished());
+    const std::string output = Output() + "/" + WithoutExtension(victim) + "_640x480.jpg";
+    const bool failed = LineOf(victim) == victim + kSuffix;
+    EXPECT_EQ(failed, !PathExists(output));
+    if (!failed) {
+      EXPECT_TRUE(testing::IsCompleteJpeg(output, 640, 480));
+    }
+    (failed ? failedRuns : convertedRuns) += 1;
+    for (const std::string &other : order) {
+      if (other != victim) {
+        EXPECT_EQ(LineOf(other), other);
+      }
+    }
+    EXPECT_EQ(result.processed, failed ? 3 : 4);
+    EXPECT_EQ(log->Lines().back(), Summary(result.processed, result.errors));
+    EXPECT_EQ(testing::Leftovers(source), std::vector<std::string>());
+  }
+  // Hits before the picture's decode began make it fail: at least those runs show the failure.
+  EXPECT_GE(failedRuns, 1);
+  RecordProperty("failed_runs", failedRuns);
+  RecordProperty("converted_runs", convertedRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SourceChangesMidRun,
+                         ::testing::Values(SourceFaultCase{"Deleted", SourceFault::Deleted},
+                                           SourceFaultCase{"EmptiedByAnotherProgram",
+                                                           SourceFault::EmptiedByAnotherProgram},
+                                           SourceFaultCase{"ReplacedByFolder",
+                                                           SourceFault::ReplacedByFolder}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace lumora

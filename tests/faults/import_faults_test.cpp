@@ -1,0 +1,207 @@
+// The import run under real faults: a destination that fills up in the middle of a copy, sources
+// that cannot be read when their turn comes, and a card taken out while the run is going. A move
+// must never delete a source whose copy was not written and verified.
+#include "common/file_system.h"
+#include "faults/fault_support.h"
+#include "ffolder/import_scan.h"
+#include "import/import_run.h"
+#include "import/picture_tree.h"
+#include "support/memory_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sys/mount.h>
+
+namespace lumora {
+namespace {
+
+using testing::At;
+using testing::MakePicture;
+using testing::MemoryLog;
+using testing::TempFolder;
+
+constexpr const char *kNotCopied = " !!! Error. Not copied.";
+const LocalDateTime kStart{2011, 3, 9, 14, 5, 7};
+const std::string kRunFolder = "2011-03-09-14-05-07";
+
+class ImportFaults : public ::testing::Test {
+protected:
+  void SetUp() override { std::filesystem::create_directories(destination); }
+  void TearDown() override { mount.Undo(); }
+
+  ImportOptions Move() const {
+    ImportOptions options;
+    options.Operation = ImportOperation::Move;
+    options.IntervalMinutes = 0;
+    options.DestinationFolder = destination + "/";
+    options.SourceFolder = card;
+    return options;
+  }
+  // Pictures one minute apart, named p1.jpg ..., `sizes` bytes each, of distinct content.
+  ImportList MakeCard(const std::vector<std::size_t> &sizes) {
+    ImportList list;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const std::string name = "p" + std::to_string(i + 1) + ".jpg";
+      std::string content(sizes[i], static_cast<char>('a' + i));
+      content.replace(0, name.size(), name);
+      MakePicture(card + "/DCIM/" + name, At(10, static_cast<int>(i), 0), content);
+      originals[name] = content;
+    }
+    ScanFolder(card, list);
+    SortImportList(list);
+    return list;
+  }
+  std::string Group() const { return destination + "/" + kRunFolder + "/1/"; }
+  // The picture's line with what follows it ("" when it has no line).
+  std::string LineOf(const std::string &name) const {
+    for (const std::string &line : log.Lines()) {
+      if (line.rfind(card + "/DCIM/" + name, 0) == 0) {
+        return line.substr(card.size() + 6);
+      }
+    }
+    return {};
+  }
+  // A moved picture: its copy holds the original content and its source is gone.
+  void ExpectMoved(const std::string &name) const {
+    EXPECT_EQ(LineOf(name), name);
+    EXPECT_EQ(testing::ReadBytes(Group() + name), originals.at(name)) << name;
+    EXPECT_FALSE(PathExists(cardView + "/DCIM/" + name)) << name;
+  }
+
+  TempFolder tmp;
+  std::string card = tmp / "card";
+  std::string cardView = card; // where the card's content can be seen after the run
+  std::string destination = tmp / "destination";
+  std::map<std::string, std::string> originals;
+  MemoryLog log;
+  testing::Mount mount;
+};
+
+TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
+  if (!mount.Tmpfs(destination, 256)) {
+    GTEST_SKIP() << mount.error;
+  }
+  // Two pictures fit; the third fills the disk halfway through; the small fourth fits again.
+  const ImportList list = MakeCard({100'000, 100'000, 100'000, 10'000});
+
+  const int errors = RunImport(Move(), list, log, kStart);
+
+  EXPECT_EQ(errors, 1);
+  ExpectMoved("p1.jpg");
+  ExpectMoved("p2.jpg");
+  ExpectMoved("p4.jpg");
+  EXPECT_EQ(LineOf("p3.jpg"), std::string("p3.jpg") + kNotCopied);
+  EXPECT_FALSE(PathExists(Group() + "p3.jpg"));
+  EXPECT_EQ(testing::ReadBytes(card + "/DCIM/p3.jpg"), originals.at("p3.jpg"));
+  EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
+  EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
+  EXPECT_TRUE(log.Finished());
+}
+
+enum class Unreadable { Deleted, DanglingLink, Folder };
+
+struct UnreadableCase {
+  const char *label;
+  Unreadable kind;
+};
+
+class UnreadableSource : public ImportFaults,
+                         public ::testing::WithParamInterface<UnreadableCase> {};
+
+// The source of the second picture changes between the scan and its turn. Its line says it was
+// not copied, nothing is written under its name, and what is at its path stays as it is.
+TEST_P(UnreadableSource, IsReportedAndLeftAlone) {
+  const ImportList list = MakeCard({3000, 3000, 3000});
+  // A link that leads nowhere is no picture for the scan, whatever its name.
+  std::filesystem::create_symlink(card + "/nowhere", card + "/DCIM/ghost.jpg");
+  ImportList rescanned;
+  ScanFolder(card, rescanned);
+  EXPECT_EQ(rescanned.size(), 3u);
+
+  const std::string victim = card + "/DCIM/p2.jpg";
+  std::filesystem::remove(victim);
+  switch (GetParam().kind) {
+  case Unreadable::Deleted:
+    break;
+  case Unreadable::DanglingLink:
+    std::filesystem::create_symlink(card + "/gone.jpg", victim);
+    break;
+  case Unreadable::Folder:
+    std::filesystem::create_directory(victim);
+    break;
+  }
+
+  const int errors = RunImport(Move(), list, log, kStart);
+
+  EXPECT_EQ(errors, 1);
+  ExpectMoved("p1.jpg");
+  ExpectMoved("p3.jpg");
+  EXPECT_EQ(LineOf("p2.jpg"), std::string("p2.jpg") + kNotCopied);
+  EXPECT_FALSE(PathExists(Group() + "p2.jpg"));
+  EXPECT_EQ(PathExists(victim), GetParam().kind != Unreadable::Deleted);
+  EXPECT_TRUE(std::filesystem::is_symlink(card + "/DCIM/ghost.jpg"));
+  EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
+  EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSource,
+                         ::testing::Values(UnreadableCase{"Deleted", Unreadable::Deleted},
+                                           UnreadableCase{"DanglingLink", Unreadable::DanglingLink},
+                                           UnreadableCase{"Folder", Unreadable::Folder}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+class CardRemoved : public ImportFaults, public ::testing::WithParamInterface<bool> {};
+
+// The card goes away while the third of five pictures is announced: taken out (its file system
+// detached) or its folder deleted by another program. The first two are moved, the rest report
+// that they were not copied, and nothing is deleted from the card that was not copied first.
+TEST_P(CardRemoved, MidRun) {
+  const bool takenOut = GetParam();
+  if (takenOut) {
+    // A second view of the card's file system shows what is on it after it was taken out.
+    if (!mount.Tmpfs(card, 1024) || !mount.Bind(card, tmp / "card-view")) {
+      GTEST_SKIP() << mount.error;
+    }
+    cardView = tmp / "card-view";
+  }
+  const ImportList list = MakeCard({2000, 2000, 2000, 2000, 2000});
+  log.onPump = [&](MemoryLog &l) {
+    if (l.Position() != 3) {
+      return;
+    }
+    if (takenOut) {
+      umount2(card.c_str(), MNT_DETACH);
+    } else {
+      std::filesystem::remove_all(card);
+    }
+  };
+
+  const int errors = RunImport(Move(), list, log, kStart);
+
+  EXPECT_EQ(errors, 3);
+  ExpectMoved("p1.jpg");
+  ExpectMoved("p2.jpg");
+  for (const char *name : {"p3.jpg", "p4.jpg", "p5.jpg"}) {
+    EXPECT_EQ(LineOf(name), std::string(name) + kNotCopied);
+    EXPECT_FALSE(PathExists(Group() + name));
+  }
+  if (takenOut) {
+    EXPECT_EQ(testing::FolderNames(cardView + "/DCIM"),
+              (std::vector<std::string>{"p3.jpg", "p4.jpg", "p5.jpg"}));
+    for (const char *name : {"p3.jpg", "p4.jpg", "p5.jpg"}) {
+      EXPECT_EQ(testing::ReadBytes(cardView + "/DCIM/" + name), originals.at(name)) << name;
+    }
+  }
+  EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
+  EXPECT_EQ(log.Lines().back(), "Finished: 3 errors.");
+  EXPECT_TRUE(log.Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CardRemoved, ::testing::Bool(), [](const auto &info) {
+  return info.param ? "TakenOut" : "FolderDeleted";
+});
+
+} // namespace
+} // namespace lumora
