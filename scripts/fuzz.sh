@@ -73,13 +73,20 @@ for target in "${targets[@]}"; do
   # The last status line: executions, coverage, corpus size and speed.
   grep -E '^#[0-9]+' "$log" | tail -n 1
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
-  found=("$artifacts"/*)
-  if [ $rc -ne 0 ] || [ -e "${found[0]}" ]; then
+  # crash-, leak-, timeout- and oom- files are failures; slow-unit- files are only noted.
+  shopt -s nullglob
+  found=("$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*)
+  slow=("$artifacts"/slow-unit-*)
+  shopt -u nullglob
+  for file in "${slow[@]}"; do
+    echo "  slow input (over 10 s): $file"
+  done
+  if [ $rc -ne 0 ] || [ ${#found[@]} -gt 0 ]; then
     status=1
     echo "fuzz_$target FAILED (exit $rc). Summary:"
     grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error|uncaught exception' "$log" | head -n 5
     for file in "${found[@]}"; do
-      [ -e "$file" ] && echo "  input: $file"
+      echo "  input: $file"
     done
     echo "  reproduce: $binary <input>"
   fi
