@@ -1,5 +1,7 @@
 // Inputs that once crashed, hung or exhausted a decoder (kept under tests/data/regress): each
-// must decode to a consistent picture or fail with LumoraError, never anything else.
+// must decode to a consistent picture or fail with LumoraError, within bounded memory. Every
+// file is decoded in a child process, so that a crash names its file and the peak memory of
+// that one decode can be measured.
 #include "codecs/bmp_reader.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
@@ -10,12 +12,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumora {
@@ -36,6 +43,13 @@ constexpr Format kFormats[] = {
 // Inputs of the writers' name handling are plain text, not pictures.
 constexpr const char *kTextExtension = ".txt";
 
+// The regression inputs are a few hundred bytes that claim small pictures; a decoder that needs
+// more than this for one of them allocates from a stated length the data cannot back.
+constexpr long kMaxPeakKb = 512 * 1024;
+
+// Exit codes of the child that decodes one file.
+enum Outcome : int { kDecoded = 0, kRefused = 1, kOtherException = 2, kInconsistent = 3 };
+
 std::vector<unsigned char> ReadBytes(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -48,7 +62,22 @@ std::string LowerExtension(const fs::path &path) {
   return ext;
 }
 
-TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraError) {
+int DecodeInChild(Decoder decode, const std::vector<unsigned char> &bytes) {
+  try {
+    RgbImage image;
+    decode(bytes.data(), bytes.size(), image);
+    const bool consistent = image.width > 0 && image.height > 0 &&
+                            image.pixels.size() == static_cast<std::size_t>(image.width) *
+                                                       static_cast<std::size_t>(image.height) * 3;
+    return consistent ? kDecoded : kInconsistent;
+  } catch (const LumoraError &) {
+    return kRefused;
+  } catch (...) {
+    return kOtherException;
+  }
+}
+
+TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraErrorInBoundedMemory) {
   const fs::path folder = fs::path(LUMORA_TESTDATA) / "regress";
   if (!fs::is_directory(folder)) {
     GTEST_SKIP() << "no regression inputs in " << folder;
@@ -70,21 +99,24 @@ TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraError) {
     const auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
                                      [&](const Format &f) { return ext == f.extension; });
     ASSERT_NE(format, std::end(kFormats)) << "no decoder for the extension " << ext;
-
     const std::vector<unsigned char> bytes = ReadBytes(file);
-    RgbImage image;
-    try {
-      format->decode(bytes.data(), bytes.size(), image);
-    } catch (const LumoraError &) {
-      continue; // a clean refusal is what a damaged file should get
-    } catch (const std::exception &e) {
-      ADD_FAILURE() << "failed with an exception other than LumoraError: " << e.what();
-      continue;
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1) << std::strerror(errno);
+    if (child == 0) {
+      _exit(DecodeInChild(format->decode, bytes)); // no test framework teardown in the child
     }
-    EXPECT_GT(image.width, 0);
-    EXPECT_GT(image.height, 0);
-    EXPECT_EQ(image.pixels.size(),
-              static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child) << std::strerror(errno);
+
+    ASSERT_FALSE(WIFSIGNALED(status)) << "decoder crashed with signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), kOtherException) << "failed with an exception other than "
+                                                       "LumoraError";
+    EXPECT_NE(WEXITSTATUS(status), kInconsistent) << "decoded picture has an inconsistent size";
+    EXPECT_LE(usage.ru_maxrss, kMaxPeakKb)
+        << "decoding " << bytes.size() << " bytes took " << usage.ru_maxrss / 1024 << " MB";
   }
 }
 
