@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
             xvfb xauth g++-mingw-w64-x86-64
 
-.PHONY: all setup build run test clean format bench
+.PHONY: all setup build run test test-asan clean format bench
 
 all: build
 
@@ -30,6 +30,15 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	./scripts/check-windows-build.sh
+
+# The engine's tests (every module and lumora-cli) under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The windows are left out: Qt itself is not instrumented.
+ASAN_DIR ?= build-asan
+test-asan: setup
+	cmake --preset asan-ubsan -DLUMORA_BUILD_GUI=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # Speed and memory on a generated corpus (built under build/bench/corpus on first use).
 bench: build
