@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/mount.h>
 
 namespace lumora {
 namespace {
@@ -254,6 +255,42 @@ TEST_F(ConversionFaults, AnOutputThatCannotBeReplacedFailsOnlyItsOwnPicture) {
   EXPECT_EQ(testing::ReadBytes(Output() + "/a_640x480.jpg"), "kept by its owner");
   EXPECT_TRUE(testing::IsCompleteJpeg(Output() + "/b_640x480.jpg", 640, 480));
   EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
+}
+
+// --- The card holding the source folder is taken out -----------------------------------------
+
+// The run goes on to its summary; the pictures after the removal fail (the third, decoded ahead,
+// included), and nothing is written where the card's folder used to be: the folders are not made
+// again on the disk below the mount.
+TEST_F(ConversionFaults, CardTakenOutMidRun) {
+  const std::string card = tmp / "card";
+  if (!mount.Tmpfs(card, 2048)) {
+    GTEST_SKIP() << mount.error;
+  }
+  source = card + "/DCIM";
+  std::filesystem::create_directory(source);
+  for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}) {
+    testing::WriteNoiseJpeg(source + "/" + name, 96, 72);
+  }
+  const std::vector<std::string> order = CollectPictures(source);
+  log->onPump = [&](MemoryLog &l) {
+    if (l.Position() == 3) { // after the second picture's progress step
+      umount2(card.c_str(), MNT_DETACH);
+    }
+  };
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(result.processed, 2);
+  EXPECT_EQ(result.errors, 2);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(LineOf(order[i]), i < 2 ? order[i] : order[i] + kSuffix);
+  }
+  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
+  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
+  EXPECT_EQ(log->Lines().back(), Summary(2, 2));
+  EXPECT_EQ(testing::FolderNames(card), std::vector<std::string>());
 }
 
 // --- A source that changes while the run is going -------------------------------------------

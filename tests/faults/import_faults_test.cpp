@@ -100,6 +100,23 @@ TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
   EXPECT_TRUE(log.Finished());
 }
 
+TEST_F(ImportFaults, ReadOnlyDestinationLeavesTheCardAsItWas) {
+  const ImportList list = MakeCard({3000, 3000});
+  if (!mount.ReadOnlyBind(destination)) {
+    GTEST_SKIP() << mount.error;
+  }
+
+  const int errors = RunImport(Move(), list, log, kStart);
+
+  EXPECT_EQ(errors, 2);
+  for (const char *name : {"p1.jpg", "p2.jpg"}) {
+    EXPECT_EQ(LineOf(name), std::string(name) + kNotCopied);
+    EXPECT_EQ(testing::ReadBytes(card + "/DCIM/" + name), originals.at(name));
+  }
+  EXPECT_EQ(testing::FolderNames(destination), std::vector<std::string>());
+  EXPECT_EQ(log.Lines().back(), "Finished: 2 errors.");
+}
+
 enum class Unreadable { Deleted, DanglingLink, Folder };
 
 struct UnreadableCase {

@@ -178,7 +178,11 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
       }
       log.PumpEvents();
       log.AddLine(DisplayText(name));
-      CreateFolders(outputFolder); // a failure shows up as failed writes below
+      // Only inside a source folder that is still there: one that vanished (a card taken out)
+      // is not made again on the disk below, so the writes fail instead of landing there.
+      if (FolderExists(sourceFolder)) {
+        CreateFolders(outputFolder); // a failure shows up as failed writes below
+      }
 
       const std::string baseName =
           options.RenameAll ? safeBase + "_" + std::to_string(result.processed + 1)
