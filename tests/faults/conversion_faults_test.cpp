@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <sys/mount.h>
 
@@ -29,21 +27,11 @@ std::string Summary(int processed, int errors) {
          std::to_string(errors) + " errors.";
 }
 
-// Standard output of a shell command line (paths quoted by the caller).
-std::string Capture(const std::string &command) {
-  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buffer[4096];
-  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-    out += buffer;
-  }
-  return out;
-}
-
+// Page count as poppler's pdfinfo reads it; -1 when it cannot read the file.
 int PdfPages(const std::string &path) {
-  const std::string info = Capture("pdfinfo '" + path + "' 2>/dev/null");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+  const testing::ChildResult run = testing::RunChild("/", "/usr/bin/env", {"pdfinfo", path});
+  const std::size_t at = run.out.find("Pages:");
+  return run.status != 0 || at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 6));
 }
 
 class ConversionFaults : public ::testing::Test {
