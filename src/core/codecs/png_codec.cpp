@@ -82,10 +82,10 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
   // libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
   // iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND
   // must therefore fit in the data.
-  for (std::size_t at = 8; size - at >= 12;) {
+  for (std::size_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
     const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
                                (std::size_t{data[at + 2]} << 8) | data[at + 3];
-    if (length > size - at - 12) {
+    if (size - at < 12 || length > size - at - 12) {
       throw LumoraError("Invalid PNG file: a chunk is longer than the data");
     }
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
