@@ -3,7 +3,8 @@
 # time. Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Seeds come from tests/data and are copied into build-fuzz/corpus, which the runs extend; the
 # conformance pictures themselves are never written. Exits non-zero when a target fails, after
-# printing the path of the input that made it fail.
+# printing the path of the input that made it fail. One allocation over 512 MB counts as a
+# failure: no input of a few kilobytes that passes the targets' size cap needs that much.
 set -u
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -67,7 +68,7 @@ for target in "${targets[@]}"; do
   [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   echo "== fuzz_$target for ${seconds}s (log: $log)"
   "$binary" "$build/corpus/$target" "${dict[@]}" -max_total_time="$seconds" \
-    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1
   rc=$?
   # The last status line: executions, coverage, corpus size and speed.
