@@ -1,10 +1,13 @@
-// lumora-bench: measures a conversion run against the bare JPEG decoding of the same pictures,
-// on one core, and the peak memory of short and long runs. Prints figures with their targets;
-// it asserts nothing.
+// lumora-bench: speed and memory of Lumora's conversion on a generated photo-like corpus. Whole
+// processes of lumora-cli are timed on two cores against a plain djpeg decoding loop (the decode
+// floor) and, where installed, against peer tools; single steps and in-process runs show where
+// the time goes. Prints figures next to their targets; it asserts nothing.
+#include "child_process.h"
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/text_progress_log.h"
+#include "contenders.h"
 #include "conversion/conversion_run.h"
 #include "corpus.h"
 #include "picture/picture.h"
@@ -17,23 +20,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #ifndef LUMORA_BENCH_CORPUS
 #define LUMORA_BENCH_CORPUS "bench-corpus"
 #endif
+#ifndef LUMORA_BENCH_SCRATCH
+#define LUMORA_BENCH_SCRATCH "bench-scratch"
+#endif
+#ifndef LUMORA_BENCH_CLI
+#define LUMORA_BENCH_CLI "lumora-cli"
+#endif
 
 namespace lumora::bench {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Wall time and the CPU time of all the process's threads. On a shared machine the CPU time is
-// the steadier measure of the work done; with the process pinned to one core it is also the
-// whole of it.
+// ---- In-process measures ----
+
+// Wall time and the CPU time of all the process's threads.
 struct Span {
   double wall = 0;
   double cpu = 0;
@@ -59,39 +70,50 @@ Span Per(Span s, int n) {
   return {s.wall / n, s.cpu / n};
 }
 
-// Peak resident set size of this process in kB (0 if unknown).
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::atol(line.c_str() + 6);
-    }
-  }
-  return 0;
-}
-
 class AlwaysYes : public Confirmation {
 public:
   bool AskYesNo(const std::string &) override { return true; }
 };
 
-ConversionOptions Options(const std::string &folder, bool pdf) {
+// Notes when the last picture's progress step happened and when the closing "---" of Finish
+// came: between the two lie only the picture book (FinishPdf) and the archive (WriteZip).
+class TimingLog : public TextProgressLog {
+public:
+  double AssemblyMs() const {
+    return std::chrono::duration<double, std::milli>(finishAt_ - lastStep_).count();
+  }
+
+protected:
+  void ProgressChanged() override { lastStep_ = Clock::now(); }
+  void LineAdded(const std::string &line) override {
+    if (line == "---") {
+      finishAt_ = Clock::now();
+    }
+  }
+
+private:
+  Clock::time_point lastStep_{};
+  Clock::time_point finishAt_{};
+};
+
+ConversionOptions Options(const std::string &folder, bool pdf, bool zip) {
   ConversionOptions options;
   options.SourceFolder = folder;
   options.reduceTo = ReduceTo::Size640x480;
   options.JpegQuality = 90;
   options.CreatePdf = pdf;
   options.PicturesPerPage = 1;
+  options.CreateZip = zip;
   return options;
 }
 
-// One conversion run; fails loudly if any picture failed, so that no figure hides an error.
-Span Conversion(const std::string &folder, bool pdf, int expectedPictures) {
-  TextProgressLog log;
+// One conversion run in this process; fails loudly if any picture failed, so that no figure
+// hides an error.
+Span Conversion(const std::string &folder, bool pdf, bool zip, int expectedPictures,
+                TimingLog &log) {
   AlwaysYes yes;
   ConversionResult result;
-  const Span span = Measure([&] { result = RunConversion(Options(folder, pdf), log, yes); });
+  const Span span = Measure([&] { result = RunConversion(Options(folder, pdf, zip), log, yes); });
   if (result.processed != expectedPictures || result.errors != 0) {
     std::string lines;
     for (const std::string &line : log.Lines()) {
@@ -102,7 +124,12 @@ Span Conversion(const std::string &folder, bool pdf, int expectedPictures) {
   return span;
 }
 
-// The decode floor: reading and decoding every file once, as a conversion must.
+Span Conversion(const std::string &folder, bool pdf, int expectedPictures) {
+  TimingLog log;
+  return Conversion(folder, pdf, false, expectedPictures, log);
+}
+
+// The decode floor in this process: reading and decoding every file once, as a conversion must.
 Span DecodeAll(const CorpusSet &set) {
   std::vector<unsigned char> bytes;
   RgbImage image;
@@ -114,64 +141,56 @@ Span DecodeAll(const CorpusSet &set) {
   });
 }
 
-int PinToOneCore() {
-  const int cpu = std::max(0, sched_getcpu());
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  if (sched_setaffinity(0, sizeof set, &set) != 0) {
-    return -1;
+// Keeps this thread on the core it runs on for its lifetime (in-process figures then are one
+// core's), and gives the process its former cores back afterwards.
+class OneCore {
+public:
+  OneCore() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_ = std::max(0, sched_getcpu());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu_, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+      cpu_ = -1;
+    }
   }
-  return cpu;
-}
+  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCore(const OneCore &) = delete;
+  OneCore &operator=(const OneCore &) = delete;
+  int Cpu() const { return cpu_; }
 
-std::string SelfPath() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) {
-    throw LumoraError("Cannot find the benchmark program itself");
-  }
-  return std::string(buffer, static_cast<std::size_t>(n));
-}
+private:
+  cpu_set_t saved_{};
+  int cpu_ = -1;
+};
 
-// A folder holding the first `count` pictures of `set` as hard links (copies where links fail).
-std::string SubsetFolder(const CorpusSet &set, const std::string &folder, int count) {
-  CreateFolders(folder);
+// A folder under `scratch` holding the first `count` pictures of `set` as hard links (copies
+// where links fail), named like the set's folder; outputs of runs land in it, not in the corpus.
+std::string LinkedFolder(const CorpusSet &set, const std::string &scratch, int count) {
+  const fs::path folder = fs::path(scratch) / fs::path(set.folder).filename();
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  fs::create_directories(folder);
   for (int i = 0; i < count; ++i) {
-    const std::string &from = set.files[static_cast<std::size_t>(i)];
-    const std::string to = folder + from.substr(from.rfind('/'));
-    if (FileExists(to)) {
-      continue;
-    }
-    if (link(from.c_str(), to.c_str()) != 0) {
-      std::vector<unsigned char> bytes;
-      ReadWholeFile(from, bytes);
-      OutputFile out(to);
-      out.Write(bytes.data(), bytes.size());
-      out.Commit();
+    const fs::path from = set.files[static_cast<std::size_t>(i)];
+    const fs::path to = folder / from.filename();
+    std::error_code failed;
+    fs::create_hard_link(from, to, failed);
+    if (failed) {
+      fs::copy_file(from, to);
     }
   }
-  return folder;
+  return folder.string();
 }
 
-// Runs one conversion in a fresh child process and returns its peak resident memory in kB.
-long ChildPeakKb(const std::string &folder, bool pdf) {
-  const std::string command = "'" + SelfPath() + "' --peak '" + folder + "' " + (pdf ? "1" : "0");
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    throw LumoraError("Cannot start " + command);
+CorpusSet Linked(const CorpusSet &set, const std::string &scratch) {
+  CorpusSet linked = set;
+  linked.folder = LinkedFolder(set, scratch, static_cast<int>(set.files.size()));
+  for (std::string &file : linked.files) {
+    file = (fs::path(linked.folder) / fs::path(file).filename()).string();
   }
-  long kb = 0;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (std::strncmp(line, "VmHWM ", 6) == 0) {
-      kb = std::atol(line + 6);
-    }
-  }
-  if (pclose(pipe) != 0 || kb == 0) {
-    throw LumoraError("The measuring child failed: " + command);
-  }
-  return kb;
+  return linked;
 }
 
 struct SetFigures {
@@ -193,7 +212,7 @@ SetFigures MeasureSet(const CorpusSet &set, int rounds) {
 }
 
 struct StageFigures {
-  Span decode, render, encode, renderPdfCopy, rotate, hundreds, thousands;
+  Span decode, render, encode, renderPdfCopy, rotate, hundreds, thousands, decodeSmall, renderSmall;
 };
 
 Span Best(int repeats, const std::function<void()> &prepare, const std::function<void()> &work) {
@@ -205,20 +224,19 @@ Span Best(int repeats, const std::function<void()> &prepare, const std::function
   return best;
 }
 
-// The single steps on one 12 MP picture, best of `repeats`.
-StageFigures MeasureStages(const std::string &file, int repeats) {
+// The single steps on one 12 MP picture (and the first two on a 2 MP one), best of `repeats`.
+StageFigures MeasureStages(const std::string &file, const std::string &smallFile, int repeats) {
   std::vector<unsigned char> bytes;
   ReadWholeFile(file, bytes);
   WorkBitmap decoded;
   WorkBitmap work;
   JpegPicture picture;
   JpegPicture copy;
-  std::vector<unsigned char> encoded;
   const auto none = [] {};
   StageFigures s{};
   s.decode = Best(repeats, none, [&] { DecodeJpeg(bytes.data(), bytes.size(), decoded); });
   s.render = Best(repeats, none, [&] { RenderJpeg(decoded, picture, 640, 480, 90); });
-  s.encode = Best(repeats, none, [&] { EncodeJpeg(picture, 90, encoded); });
+  s.encode = Best(repeats, none, [&] { EncodePicture(picture); });
   const FittedSize frame = FitSize(decoded.width, decoded.height, 754, 530);
   s.renderPdfCopy =
       Best(repeats, none, [&] { RenderJpeg(decoded, copy, frame.width, frame.height, 90); });
@@ -231,88 +249,388 @@ StageFigures MeasureStages(const std::string &file, int repeats) {
   };
   s.hundreds = Best(repeats, restore, [&] { ReduceColors(work, ColorDepth::Hundreds); });
   s.thousands = Best(repeats, restore, [&] { ReduceColors(work, ColorDepth::Thousands); });
+  ReadWholeFile(smallFile, bytes);
+  s.decodeSmall = Best(repeats, none, [&] { DecodeJpeg(bytes.data(), bytes.size(), decoded); });
+  s.renderSmall = Best(repeats, none, [&] { RenderJpeg(decoded, picture, 640, 480, 90); });
   return s;
 }
+
+// FinishPdf + WriteZip of a run of the set with PDF (1 per page) and ZIP, best of `rounds`, in
+// ms for the whole run.
+double AssemblyMs(const CorpusSet &linked, int rounds) {
+  const std::string output =
+      linked.folder + "/" + fs::path(linked.folder).filename().string() + " Revised";
+  double best = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    fs::remove_all(output);
+    TimingLog log;
+    Conversion(linked.folder, true, true, static_cast<int>(linked.files.size()), log);
+    best = std::min(best, log.AssemblyMs());
+  }
+  return best;
+}
+
+// ---- Whole processes ----
 
 const char *Verdict(bool met) {
   return met ? "met" : "NOT MET";
 }
 
-int Main(int argc, char **argv) {
+double MiB(long kb) {
+  return static_cast<double>(kb) / 1024.0;
+}
+
+struct Table {
+  std::vector<Contender> contenders;
+  std::vector<Outcome> outcomes;
+  int pictures = 0;
+
+  std::optional<std::size_t> Find(const std::string &name) const {
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      if (contenders[i].name == name) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  double WallPerPicture(std::size_t i) const { return outcomes[i].MedianWallMs() / pictures; }
+  // The peer with the shortest median wall time.
+  std::optional<std::size_t> FastestPeer() const {
+    std::optional<std::size_t> fastest;
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      if (contenders[i].kind == ContenderKind::Peer &&
+          (!fastest || outcomes[i].MedianWallMs() < outcomes[*fastest].MedianWallMs())) {
+        fastest = i;
+      }
+    }
+    return fastest;
+  }
+};
+
+const char *kLumora = "lumora-cli convert";
+const char *kLumoraPdfZip = "lumora-cli convert --pdf 1 --zip";
+const char *kCompared = "lumora-cli convert (--compare)";
+
+Table RunTable(std::vector<Contender> contenders, int pictures, int rounds,
+               const std::string &logPath) {
+  Table t;
+  t.pictures = pictures;
+  t.contenders = std::move(contenders);
+  t.outcomes = RoundRobin(t.contenders, rounds, logPath);
+  return t;
+}
+
+void PrintTable(const Table &t, const std::string &title, int rounds) {
+  std::printf("%s; median of %d alternating rounds\n", title.c_str(), rounds);
+  std::printf("  %-34s %9s %7s %9s %9s %10s\n", "", "wall ms", "best", "CPU ms", "peak",
+              "Lumora /");
+  std::printf("  %-34s %9s %7s %9s %9s %10s\n", "", "/picture", "", "/picture", "MiB", "this");
+  const std::optional<std::size_t> lumora = t.Find(kLumora);
+  for (std::size_t i = 0; i < t.contenders.size(); ++i) {
+    const Outcome &o = t.outcomes[i];
+    std::printf("  %-34s %9.1f %7.1f %9.1f %9.1f", t.contenders[i].name.c_str(),
+                o.MedianWallMs() / t.pictures, o.BestWallMs() / t.pictures,
+                o.MedianCpuMs() / t.pictures, MiB(o.PeakKb()));
+    if (lumora && t.contenders[i].kind != ContenderKind::Lumora) {
+      std::printf(" %10.2f", t.outcomes[*lumora].MedianWallMs() / o.MedianWallMs());
+    }
+    std::printf("\n");
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+struct Target {
+  std::string what;
+  double figure;
+  std::string unit;
+  double limit;
+  bool strict; // figure < limit instead of <=
+};
+
+void PrintTargets(const std::vector<Target> &targets) {
+  std::printf("Targets (whole processes, median wall time)              figure      target\n");
+  for (const Target &t : targets) {
+    const bool met = t.strict ? t.figure < t.limit : t.figure <= t.limit;
+    std::printf("  %-50s %8.2f%-4s %s %6.2f%-4s %s\n", t.what.c_str(), t.figure, t.unit.c_str(),
+                t.strict ? "< " : "<=", t.limit, t.unit.c_str(), Verdict(met));
+  }
+  std::printf("\n");
+}
+
+// The ratios of one set: Lumora (and a compared build) to the djpeg loop and to the fastest
+// peer.
+void AddRatios(const Table &t, const std::string &set, double floorLimit,
+               std::vector<Target> &targets) {
+  const std::optional<std::size_t> floor = t.Find("djpeg loop (full decode only)");
+  const std::optional<std::size_t> peer = t.FastestPeer();
+  for (const char *name : {kLumora, kCompared}) {
+    const std::optional<std::size_t> lumora = t.Find(name);
+    if (!lumora) {
+      continue;
+    }
+    const std::string who =
+        std::strcmp(name, kLumora) == 0 ? "lumora-cli" : "lumora-cli (--compare)";
+    const double wall = t.outcomes[*lumora].MedianWallMs();
+    if (floor) {
+      targets.push_back({set + ": " + who + " / djpeg loop",
+                         wall / t.outcomes[*floor].MedianWallMs(), "", floorLimit, false});
+    }
+    if (peer) {
+      targets.push_back({set + ": " + who + " / fastest peer (" + t.contenders[*peer].name + ")",
+                         wall / t.outcomes[*peer].MedianWallMs(), "", 0.75, false});
+    }
+  }
+}
+
+std::string PackageList(const std::vector<std::string> &packages) {
+  std::string list;
+  for (const std::string &p : packages) {
+    list += " " + p;
+  }
+  return list;
+}
+
+void PrintCorpus(const std::string &corpus, const CorpusSet &large, const CorpusSet &small) {
+  std::printf("corpus %s\n", corpus.c_str());
+  for (const CorpusSet *set : {&large, &small}) {
+    std::printf("  %zu x %dx%d, 4:2:0 q92 with EXIF, %.2f MB each on average\n", set->files.size(),
+                set->width, set->height,
+                static_cast<double>(set->bytes) / static_cast<double>(set->files.size()) / 1e6);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+struct Settings {
   std::string corpus = LUMORA_BENCH_CORPUS;
-  int rounds = 2;
-  bool pin = true;
+  std::string scratch = LUMORA_BENCH_SCRATCH;
+  std::string cli = LUMORA_BENCH_CLI;
+  std::string compareCli; // a second lumora-cli build, timed in the same rounds
+  int rounds = 3;
+  bool peers = false;
+  bool stepsOnly = false;
+};
+
+// The machine's other load, as a reminder of how far wall times can be trusted.
+void PrintLoad(const char *when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) {
+    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+  }
+}
+
+// `make bench-peers`: lumora-cli, the djpeg loop and every installed peer on both sets.
+int PeersMain(const Settings &s, const CorpusSet &large, const CorpusSet &small) {
+  const std::string log = s.scratch + "/runs.log";
+  std::vector<std::string> missing;
+  if (!ProgramFound("djpeg")) {
+    missing.push_back("libjpeg-turbo-progs");
+  }
+  std::vector<Target> targets;
+  const std::vector<std::pair<const CorpusSet *, double>> sets = {{&large, 0.75}, {&small, 0.7}};
+  for (const auto &[set, floorLimit] : sets) {
+    const std::string name = fs::path(set->folder).filename().string();
+    const std::string scratch = s.scratch + "/peers-" + name;
+    std::vector<Contender> c;
+    c.push_back(LumoraContender(kLumora, s.cli, *set, scratch + "/lumora", {}));
+    if (!s.compareCli.empty()) {
+      c.push_back(LumoraContender(kCompared, s.compareCli, *set, scratch + "/compared", {}));
+    }
+    if (ProgramFound("djpeg")) {
+      c.push_back(DjpegLoop(*set));
+    }
+    std::vector<std::string> missingPeers;
+    for (Contender &peer : PeerContenders(*set, scratch, missingPeers)) {
+      c.push_back(std::move(peer));
+    }
+    if (set == &large) {
+      missing.insert(missing.end(), missingPeers.begin(), missingPeers.end());
+    }
+    std::printf("Running %s (%zu programs x %d rounds) ", name.c_str(), c.size(), s.rounds);
+    const int n = static_cast<int>(set->files.size());
+    const Table t = RunTable(std::move(c), n, s.rounds, log);
+    PrintTable(t,
+               "Whole processes on 2 cores, " + std::to_string(n) + " x " +
+                   std::to_string(set->width) + "x" + std::to_string(set->height) +
+                   " -> 640x480 q90",
+               s.rounds);
+    AddRatios(t, name == "12mp" ? "12 MP" : "2 MP", floorLimit, targets);
+  }
+  PrintTargets(targets);
+  if (!missing.empty()) {
+    std::printf("Not installed, left out:%s\n  apt-get install -y%s\n",
+                PackageList(missing).c_str(), PackageList(missing).c_str());
+  }
+  return 0;
+}
+
+int Main(int argc, char **argv) {
+  Settings s;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--peak" && i + 2 < argc) {
-      // Child mode: one run, then the peak memory of this process.
-      const std::string folder = argv[i + 1];
-      const bool pdf = std::string(argv[i + 2]) == "1";
-      int count = 0;
-      for (const DirEntry &e : ListFolder(folder)) {
-        count += e.isFile ? 1 : 0;
-      }
-      Conversion(folder, pdf, count);
-      std::printf("VmHWM %ld\n", PeakResidentKb());
-      return 0;
-    }
     if (arg == "--corpus" && i + 1 < argc) {
-      corpus = argv[++i];
+      s.corpus = argv[++i];
+    } else if (arg == "--scratch" && i + 1 < argc) {
+      s.scratch = argv[++i];
+    } else if (arg == "--cli" && i + 1 < argc) {
+      s.cli = argv[++i];
     } else if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--all-cores") {
-      pin = false;
+      s.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--compare" && i + 1 < argc) {
+      s.compareCli = argv[++i];
+    } else if (arg == "--steps") {
+      s.stepsOnly = true;
+    } else if (arg == "--peers") {
+      s.peers = true;
     } else {
       std::fprintf(stderr,
-                   "usage: lumora-bench [--corpus FOLDER] [--rounds N] [--all-cores]\n"
-                   "  Makes a photo-like corpus (once) and measures decoding, conversion to\n"
-                   "  640x480 with and without a PDF, and peak memory.\n");
+                   "usage: lumora-bench [--peers|--steps] [--corpus FOLDER] [--scratch FOLDER]\n"
+                   "                    [--cli LUMORA-CLI] [--compare LUMORA-CLI] [--rounds N]\n"
+                   "  Makes a photo-like corpus (once, in FOLDER) and times lumora-cli on it\n"
+                   "  against a djpeg decoding loop; --peers adds GraphicsMagick, ImageMagick\n"
+                   "  and vipsthumbnail. Runs work in the scratch folder; the corpus is only\n"
+                   "  read. N: alternating rounds of whole-process runs (default 3). --compare\n"
+                   "  times a second lumora-cli build in the same rounds. --steps: only the\n"
+                   "  single steps in this process.\n");
       return 2;
     }
   }
+  if (!ProgramFound(s.cli)) {
+    throw LumoraError("lumora-cli not found at " + s.cli + " (build it, or give --cli)");
+  }
+  s.cli = fs::absolute(s.cli).string();
+  if (!s.compareCli.empty()) {
+    if (!ProgramFound(s.compareCli)) {
+      throw LumoraError("No program at " + s.compareCli);
+    }
+    s.compareCli = fs::absolute(s.compareCli).string();
+  }
+  fs::create_directories(s.scratch);
+  s.scratch = fs::canonical(s.scratch).string();
 
-  const int cpu = pin ? PinToOneCore() : -1;
-  const CorpusSet large = EnsureCorpusSet(corpus + "/12mp", 24, 4000, 3000, 1000);
-  const CorpusSet small = EnsureCorpusSet(corpus + "/2mp", 24, 1600, 1200, 2000);
-  const std::string peak8 = SubsetFolder(large, corpus + "/peak8", 8);
-  const std::string peak24 = SubsetFolder(large, corpus + "/peak24", 24);
+  const CorpusSet large = EnsureCorpusSet(s.corpus + "/12mp", 24, 4000, 3000, 1000);
+  const CorpusSet small = EnsureCorpusSet(s.corpus + "/2mp", 24, 1600, 1200, 2000);
 
-  std::printf("\nLumora benchmark  (%s; best of %d rounds; file reading included)\n",
-              cpu >= 0 ? ("pinned to CPU " + std::to_string(cpu)).c_str() : "all cores", rounds);
-  std::printf("corpus %s\n", corpus.c_str());
-  std::printf("  %zu x %dx%d, 4:2:0 q92 with EXIF, %.2f MB each on average\n", large.files.size(),
-              large.width, large.height,
-              static_cast<double>(large.bytes) / large.files.size() / 1e6);
-  std::printf("  %zu x %dx%d, 4:2:0 q92 with EXIF, %.2f MB each on average\n\n", small.files.size(),
-              small.width, small.height,
-              static_cast<double>(small.bytes) / small.files.size() / 1e6);
-  std::fflush(stdout);
+  if (s.peers) {
+    std::printf("\nLumora against its peers  (whole processes, 2 cores)\n");
+    PrintCorpus(s.corpus, large, small);
+    PrintLoad("before");
+    const int status = PeersMain(s, large, small);
+    PrintLoad("after");
+    return status;
+  }
 
-  const StageFigures s = MeasureStages(large.files[0], 5);
-  std::printf("Single steps on one 4000x3000 picture, best of 5     CPU ms   wall ms\n");
+  std::printf("\nLumora benchmark\n");
+  PrintCorpus(s.corpus, large, small);
+  const std::string log = s.scratch + "/runs.log";
+
+  // Single steps, one thread.
+  StageFigures st{};
+  int cpu = -1;
+  {
+    const OneCore one;
+    cpu = one.Cpu();
+    st = MeasureStages(large.files[0], small.files[0], 5);
+  }
+  std::printf("Single steps on one 4000x3000 picture, best of 5 (one core)   CPU ms   wall ms\n");
   const auto step = [](const char *name, Span t) {
-    std::printf("  %-48s %8.1f  %8.1f\n", name, t.cpu, t.wall);
+    std::printf("  %-58s %8.1f  %8.1f\n", name, t.cpu, t.wall);
   };
-  step("DecodeJpeg (full size)", s.decode);
-  step("RenderJpeg 4000x3000 -> 640x480", s.render);
-  step("EncodeJpeg 640x480 q90", s.encode);
-  step("RenderJpeg 4000x3000 -> 707x530 (PDF copy)", s.renderPdfCopy);
-  step("RotateJPG 707x530", s.rotate);
-  step("ReduceColors Hundreds (palette)", s.hundreds);
-  step("ReduceColors Thousands (5-6-5)", s.thousands);
+  step("DecodeJpeg (full size)", st.decode);
+  step("RenderJpeg 4000x3000 -> 640x480", st.render);
+  step("EncodePicture 640x480 q90", st.encode);
+  step("RenderJpeg 4000x3000 -> 707x530 (PDF copy)", st.renderPdfCopy);
+  step("RotateJPG 707x530", st.rotate);
+  step("ReduceColors Hundreds (palette)", st.hundreds);
+  step("ReduceColors Thousands (5-6-5)", st.thousands);
+  step("DecodeJpeg 1600x1200", st.decodeSmall);
+  step("RenderJpeg 1600x1200 -> 640x480", st.renderSmall);
   std::printf("\n");
   std::fflush(stdout);
+  if (s.stepsOnly) {
+    return 0;
+  }
 
-  const SetFigures a = MeasureSet(large, rounds);
-  const SetFigures b = MeasureSet(small, rounds);
-  std::printf("Per picture, ms (CPU / wall)           12 MP            2 MP\n");
+  // Whole processes, both cores.
+  std::vector<std::string> missing;
+  std::vector<Target> targets;
+  const int nLarge = static_cast<int>(large.files.size());
+  const int nSmall = static_cast<int>(small.files.size());
+  std::vector<Contender> c12;
+  c12.push_back(LumoraContender(kLumora, s.cli, large, s.scratch + "/whole-12mp/plain", {}));
+  c12.push_back(LumoraContender(kLumoraPdfZip, s.cli, large, s.scratch + "/whole-12mp/pdf-zip",
+                                {"--pdf", "1", "--zip"}));
+  std::vector<Contender> c2;
+  c2.push_back(LumoraContender(kLumora, s.cli, small, s.scratch + "/whole-2mp/plain", {}));
+  if (!s.compareCli.empty()) {
+    c12.push_back(
+        LumoraContender(kCompared, s.compareCli, large, s.scratch + "/whole-12mp/compared", {}));
+    c12.push_back(LumoraContender(std::string(kCompared) + " --pdf 1 --zip", s.compareCli, large,
+                                  s.scratch + "/whole-12mp/compared-pdf-zip",
+                                  {"--pdf", "1", "--zip"}));
+    c2.push_back(
+        LumoraContender(kCompared, s.compareCli, small, s.scratch + "/whole-2mp/compared", {}));
+  }
+  if (ProgramFound("djpeg")) {
+    c12.push_back(DjpegLoop(large));
+    c2.push_back(DjpegLoop(small));
+  } else {
+    missing.push_back("libjpeg-turbo-progs");
+  }
+  for (Contender &peer : PeerContenders(large, s.scratch + "/whole-12mp", missing)) {
+    c12.push_back(std::move(peer));
+  }
+  PrintLoad("before the whole-process runs");
+  std::printf("Running 12mp (%zu programs x %d rounds) ", c12.size(), s.rounds);
+  const Table t12 = RunTable(std::move(c12), nLarge, s.rounds, log);
+  std::printf("Running 2mp (%zu programs x %d rounds) ", c2.size(), s.rounds);
+  const Table t2 = RunTable(std::move(c2), nSmall, s.rounds, log);
+  PrintLoad("after");
+  std::printf("\n");
+  PrintTable(t12, "Whole processes on 2 cores, 24 x 4000x3000 -> 640x480 q90", s.rounds);
+  PrintTable(t2, "Whole processes on 2 cores, 24 x 1600x1200 -> 640x480 q90", s.rounds);
+
+  // PDF and ZIP assembly, in this process.
+  const CorpusSet linkedLarge = Linked(large, s.scratch + "/in-process");
+  const double assembly = AssemblyMs(linkedLarge, 3) / nLarge;
+
+  AddRatios(t12, "12 MP", 0.75, targets);
+  if (const auto lumora = t12.Find(kLumora)) {
+    const std::size_t afterFloor = std::min<std::size_t>(1, targets.size());
+    targets.insert(targets.begin() + static_cast<std::ptrdiff_t>(afterFloor),
+                   {"12 MP: lumora-cli peak memory (VmHWM)", MiB(t12.outcomes[*lumora].PeakKb()),
+                    "MiB", 100, false});
+  }
+  const auto pdfZip = t12.Find(kLumoraPdfZip);
+  const auto floor12 = t12.Find("djpeg loop (full decode only)");
+  if (pdfZip && floor12) {
+    targets.push_back({"12 MP: lumora-cli --pdf 1 --zip / djpeg loop",
+                       t12.outcomes[*pdfZip].MedianWallMs() / t12.outcomes[*floor12].MedianWallMs(),
+                       "", 1.0, false});
+  }
+  targets.push_back(
+      {"12 MP: FinishPdf + WriteZip per picture (in-process)", assembly, "ms", 10, true});
+  AddRatios(t2, "2 MP", 0.7, targets);
+  PrintTargets(targets);
+  if (!missing.empty()) {
+    std::printf("Not installed, left out:%s\n  apt-get install -y%s\n\n",
+                PackageList(missing).c_str(), PackageList(missing).c_str());
+  }
+  std::fflush(stdout);
+
+  // In-process runs against in-process decoding, CPU time of all threads.
+  const CorpusSet linkedSmall = Linked(small, s.scratch + "/in-process");
+  const SetFigures a = MeasureSet(linkedLarge, 2);
+  const SetFigures b = MeasureSet(linkedSmall, 2);
+  std::printf("In-process, per picture, ms (CPU / wall)      12 MP            2 MP\n");
   const auto row = [](const char *name, Span x, Span y) {
-    std::printf("  %-34s %6.1f / %6.1f  %6.1f / %6.1f\n", name, x.cpu, x.wall, y.cpu, y.wall);
+    std::printf("  %-38s %6.1f / %6.1f  %6.1f / %6.1f\n", name, x.cpu, x.wall, y.cpu, y.wall);
   };
-  row("(a) decode floor: read + DecodeJpeg", a.decode, b.decode);
+  row("(a) read + DecodeJpeg, one at a time", a.decode, b.decode);
   row("(b) RunConversion 640x480", a.convert, b.convert);
   row("(c) (b) + PDF, 1 picture per page", a.convertPdf, b.convertPdf);
-  std::printf("\nRatios (CPU time; wall time in brackets)   12 MP          2 MP         target\n");
+  std::printf("\nCPU time ratios (wall in brackets)         12 MP          2 MP         target\n");
   const auto ratio = [](const char *name, Span x, Span xa, Span y, Span ya, double target) {
     const double r = x.cpu / xa.cpu;
     std::printf("  %-36s %5.2f (%4.2f)   %5.2f (%4.2f)   <= %.2f %s\n", name, r, x.wall / xa.wall,
@@ -323,16 +641,27 @@ int Main(int argc, char **argv) {
   std::printf("\n");
   std::fflush(stdout);
 
-  std::printf("Peak resident memory (VmHWM, one run per fresh process, 12 MP pictures)\n");
+  // Memory does not grow with the number of pictures.
+  std::printf("Peak resident memory of lumora-cli (VmHWM, 12 MP pictures)\n");
   std::printf("                                8 pictures  24 pictures   growth  target\n");
+  const std::string peak8 = LinkedFolder(large, s.scratch + "/peak8", 8);
+  const std::string peak24 = LinkedFolder(large, s.scratch + "/peak24", nLarge);
   for (const bool pdf : {false, true}) {
-    const long k8 = ChildPeakKb(peak8, pdf);
-    const long k24 = ChildPeakKb(peak24, pdf);
+    const auto peak = [&](const std::string &folder) {
+      Command command = {s.cli, "convert", folder, "--overwrite"};
+      if (pdf) {
+        command.insert(command.end(), {"--pdf", "1"});
+      }
+      return RunProcesses({command}, log).peakKb;
+    };
+    const long k8 = peak(peak8);
+    const long k24 = peak(peak24);
     const double growth = 100.0 * static_cast<double>(k24 - k8) / static_cast<double>(k8);
-    std::printf("  %-28s %8.1f MB  %8.1f MB  %+6.1f%%  <= 10%% %s\n",
-                pdf ? "(c) with PDF" : "(b) 640x480", k8 / 1024.0, k24 / 1024.0, growth,
+    std::printf("  %-28s %8.1f MiB %8.1f MiB %+6.1f%%  <= 10%% %s\n",
+                pdf ? "convert --pdf 1" : "convert", MiB(k8), MiB(k24), growth,
                 Verdict(growth <= 10.0));
   }
+  std::printf("\n(single steps pinned to CPU %d; run log: %s)\n", cpu, log.c_str());
   return 0;
 }
 

@@ -82,10 +82,38 @@ void SaveJpeg(JpegPicture &picture, const std::string &path) {
   if (picture.width <= 0 || picture.height <= 0) {
     throw LumoraError("Cannot write an empty picture: " + path);
   }
+  EncodePicture(picture);
+  WriteEncoded(picture, path);
+}
+
+void EncodePicture(JpegPicture &picture) {
+  picture.encoded.clear(); // a failure leaves nothing that WriteEncoded would write
+  if (picture.width <= 0 || picture.height <= 0) {
+    throw LumoraError("Cannot encode an empty picture");
+  }
   EncodeJpeg(picture, picture.quality, picture.encoded);
+}
+
+void WriteEncoded(const JpegPicture &picture, const std::string &path) {
+  if (picture.encoded.empty()) {
+    throw LumoraError("Nothing encoded to write: " + path);
+  }
   OutputFile file(path);
   file.Write(picture.encoded.data(), picture.encoded.size());
   file.Commit();
+}
+
+void EncodeUnscaled(const RgbImage &bitmap, JpegPicture &picture, int quality) {
+  picture.encoded.clear();
+  picture.quality = quality;
+  picture.width = bitmap.width;
+  picture.height = bitmap.height;
+  picture.pixels.clear();
+  picture.pixels.shrink_to_fit(); // a full-size copy is never made here; hold none either
+  if (bitmap.width <= 0 || bitmap.height <= 0) {
+    throw LumoraError("Cannot encode an empty picture");
+  }
+  EncodeJpeg(bitmap, quality, picture.encoded);
 }
 
 void Rotate(const RgbImage &source, RgbImage &destination) {

@@ -47,6 +47,17 @@ void RenderJpeg(const RgbImage &bitmap, JpegPicture &picture, int nw, int nh, in
 // Throws LumoraError when it cannot be encoded (0 width or height) or written.
 void SaveJpeg(JpegPicture &picture, const std::string &path);
 
+// The two halves of SaveJpeg, so that a picture can be encoded ahead on another thread and its
+// file written later. EncodePicture fills picture.encoded (throws for 0 width or height);
+// WriteEncoded writes it to `path` (created or replaced; never left half-written).
+void EncodePicture(JpegPicture &picture);
+void WriteEncoded(const JpegPicture &picture, const std::string &path);
+
+// What RenderJpeg at the bitmap's own size followed by EncodePicture gives, encoded straight
+// from `bitmap` without copying its pixels: `picture` keeps only the size, the quality and the
+// encoded bytes (its pixels are released).
+void EncodeUnscaled(const RgbImage &bitmap, JpegPicture &picture, int quality);
+
 // Quarter turn anticlockwise: destination is source.height x source.width, and
 // D(col y, row w-1-x) = S(col x, row y).
 void Rotate(const RgbImage &source, RgbImage &destination);

@@ -129,6 +129,11 @@ struct HorizontalPlan {
   std::vector<int> first;                // first source pixel
   std::vector<int> pairs;                // tap pairs
   std::vector<std::int16_t> pairWeights; // 8 per pair: w0 w1 w0 w1 w0 w1 0 0
+  // The same weights for the wide pass, which works on two neighbouring target pixels at once
+  // with the same number of pairs for every pixel (missing pairs weigh 0): for target pixels
+  // 2k and 2k+1 and pair j, 16 values at ((k * uniformPairs) + j) * 16, the even pixel's 8 first.
+  int uniformPairs = 0;
+  std::vector<std::int16_t> twinWeights;
 };
 
 struct ResampleScratch {
@@ -159,11 +164,26 @@ void PreparePlans(ResampleScratch &s, int sw, int sh, int tw, int th) {
         h.pairWeights.insert(h.pairWeights.end(), lane, lane + 8);
       }
     }
+    h.uniformPairs = *std::max_element(h.pairs.begin(), h.pairs.end());
+    const int twins = (tw + 1) / 2;
+    h.twinWeights.assign(static_cast<std::size_t>(twins) * h.uniformPairs * 16, 0);
+    std::size_t from = 0;
+    for (int d = 0; d < tw; ++d) {
+      for (int j = 0; j < h.pairs[d]; ++j, from += 8) {
+        const std::size_t to =
+            ((static_cast<std::size_t>(d / 2) * h.uniformPairs) + j) * 16 + (d % 2) * 8;
+        std::copy_n(h.pairWeights.begin() + static_cast<std::ptrdiff_t>(from), 8,
+                    h.twinWeights.begin() + static_cast<std::ptrdiff_t>(to));
+      }
+    }
   }
   if (s.vertical.sourceSize != sh || s.vertical.targetSize != th) {
     s.vertical = MakeAxisFilter(sh, th, kVerticalTotal);
   }
-  const std::size_t rowValues = static_cast<std::size_t>(sw) * 3 + kRowPadding;
+  // The wide pass reads the uniform number of pairs from every pixel's first tap on, past the
+  // pixel's own taps; what lies there (up to 6 values a pair) is weighed 0.
+  const std::size_t rowValues =
+      static_cast<std::size_t>(sw) * 3 + kRowPadding + static_cast<std::size_t>(h.uniformPairs) * 6;
   if (s.row.size() != rowValues) {
     s.row.assign(rowValues, 0); // the padding stays zero
   }
@@ -280,6 +300,69 @@ void FilterRow(const HorizontalPlan &h, const std::int16_t *in, std::uint8_t *ou
 #endif
 }
 
+#if defined(LUMORA_HAVE_AVX2_PATH)
+// FilterRow for two target pixels at a time, one in each 128-bit half, over the uniform pairs.
+// The sums are the same as FilterRow's (the extra pairs add 0), so are the results.
+__attribute__((target("avx2"))) void FilterRowAvx2(const HorizontalPlan &h, const std::int16_t *in,
+                                                   std::uint8_t *out) {
+  const int tw = h.targetWidth;
+  const int pairs = h.uniformPairs;
+  const std::int16_t *weights = h.twinWeights.data();
+  const __m256i rounding = _mm256_set1_epi32(1 << (kResultShift - 1));
+  int d = 0;
+  for (; d + 1 < tw; d += 2, weights += static_cast<std::ptrdiff_t>(pairs) * 16) {
+    const std::int16_t *p0 = in + static_cast<std::size_t>(h.first[d]) * 3;
+    const std::int16_t *p1 = in + static_cast<std::size_t>(h.first[d + 1]) * 3;
+    __m256i sum = rounding;
+    for (int j = 0; j < pairs; ++j) {
+      const __m256i x = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p0 + 6 * j))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + 6 * j)), 1);
+      // Per half: R0 G0 B0 R1 G1 B1 .. -> R0 R1 G0 G1 B0 B1 .., one multiply-add per channel pair.
+      const __m256i t = _mm256_unpacklo_epi16(x, _mm256_srli_si256(x, 6));
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + 16 * j));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(t, w));
+    }
+    sum = _mm256_srai_epi32(sum, kResultShift);
+    sum = _mm256_packs_epi32(sum, sum);
+    sum = _mm256_packus_epi16(sum, sum);
+    const auto rgb0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(sum)));
+    const auto rgb1 =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(sum, 1)));
+    if (d + 2 < tw) {
+      // Four bytes each; the fourth is overwritten by the next pixel, which exists.
+      std::memcpy(out, &rgb0, 4);
+      std::memcpy(out + 3, &rgb1, 4);
+    } else {
+      out[0] = static_cast<std::uint8_t>(rgb0);
+      out[1] = static_cast<std::uint8_t>(rgb0 >> 8);
+      out[2] = static_cast<std::uint8_t>(rgb0 >> 16);
+      out[3] = static_cast<std::uint8_t>(rgb1);
+      out[4] = static_cast<std::uint8_t>(rgb1 >> 8);
+      out[5] = static_cast<std::uint8_t>(rgb1 >> 16);
+    }
+    out += 6;
+  }
+  if (d < tw) { // an odd last pixel: the even half of its twin weights
+    const std::int16_t *p = in + static_cast<std::size_t>(h.first[d]) * 3;
+    __m128i sum = _mm256_castsi256_si128(rounding);
+    for (int j = 0; j < pairs; ++j) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 6 * j));
+      const __m128i t = _mm_unpacklo_epi16(x, _mm_srli_si128(x, 6));
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + 16 * j));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(t, w));
+    }
+    sum = _mm_srai_epi32(sum, kResultShift);
+    sum = _mm_packs_epi32(sum, sum);
+    const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    out[0] = static_cast<std::uint8_t>(rgb);
+    out[1] = static_cast<std::uint8_t>(rgb >> 8);
+    out[2] = static_cast<std::uint8_t>(rgb >> 16);
+  }
+  _mm256_zeroupper();
+}
+#endif
+
 } // namespace
 
 void AllowWideVectors(bool allowed) {
@@ -321,12 +404,12 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
     if (haveAvx2) {
       CombineRowsAvx2(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
                       scratch.row.data());
-    } else
-#endif
-    {
-      CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, 0, rowBytes,
-                  scratch.row.data());
+      FilterRowAvx2(scratch.horizontal, scratch.row.data(), target.Row(y));
+      continue;
     }
+#endif
+    CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, 0, rowBytes,
+                scratch.row.data());
     FilterRow(scratch.horizontal, scratch.row.data(), target.Row(y));
   }
 }
