@@ -9,9 +9,9 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
             libjpeg62-turbo-dev libpng-dev zlib1g-dev libgtest-dev googletest \
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
-            xvfb xauth g++-mingw-w64-x86-64
+            xvfb xauth g++-mingw-w64-x86-64 clang libclang-rt-14-dev
 
-.PHONY: all setup build run test test-asan clean format bench
+.PHONY: all setup build run test test-asan fuzz clean format bench
 
 all: build
 
@@ -39,6 +39,11 @@ test-asan: setup
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The decoders and the writers' name handling under libFuzzer, FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Speed and memory on a generated corpus (built under build/bench/corpus on first use).
 bench: build

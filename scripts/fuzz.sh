@@ -52,44 +52,77 @@ seed jpeg "$data/jpeg/good" "$data/jpeg/cmyk" "$data/jpeg/orientation" "$data/jp
   "$data/jpeg/damaged" "$data/regress/jpeg"
 seed names "$root/fuzz/seeds/names" "$data/regress/names"
 
-status=0
-for target in "${targets[@]}"; do
-  binary="$build/fuzz_$target"
+# One target: runs it, then prints its figures and any failure. Returns 1 on a failure.
+run_target() {
+  local target=$1
+  local binary="$build/fuzz_$target"
   if [ ! -x "$binary" ]; then
     echo "fuzz.sh: no fuzz target '$target'" >&2
-    status=1
-    continue
+    return 1
   fi
-  artifacts="$build/artifacts/$target"
+  local artifacts="$build/artifacts/$target"
   mkdir -p "$artifacts"
   rm -f "$artifacts"/*
-  log="$build/fuzz_$target.log"
-  dict=()
+  local log="$build/fuzz_$target.log"
+  local dict=()
   [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
-  echo "== fuzz_$target for ${seconds}s (log: $log)"
   "$binary" "$build/corpus/$target" "${dict[@]}" -max_total_time="$seconds" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1
-  rc=$?
-  # The last status line: executions, coverage, corpus size and speed.
-  grep -E '^#[0-9]+' "$log" | tail -n 1
-  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
-  # crash-, leak-, timeout- and oom- files are failures; slow-unit- files are only noted.
-  shopt -s nullglob
-  found=("$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*)
-  slow=("$artifacts"/slow-unit-*)
-  shopt -u nullglob
-  for file in "${slow[@]}"; do
-    echo "  slow input (over 10 s): $file"
-  done
-  if [ $rc -ne 0 ] || [ ${#found[@]} -gt 0 ]; then
-    status=1
-    echo "fuzz_$target FAILED (exit $rc). Summary:"
-    grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error|uncaught exception' "$log" | head -n 5
-    for file in "${found[@]}"; do
-      echo "  input: $file"
+  local rc=$?
+  local report="$build/fuzz_$target.report"
+  {
+    echo "== fuzz_$target, ${seconds}s (log: $log)"
+    # The last status line: executions, coverage, corpus size and speed.
+    grep -E '^#[0-9]+' "$log" | tail -n 1
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
+    # crash-, leak-, timeout- and oom- files are failures; slow-unit- files are only noted.
+    shopt -s nullglob
+    local found=("$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*)
+    local slow=("$artifacts"/slow-unit-*)
+    shopt -u nullglob
+    local file
+    for file in "${slow[@]}"; do
+      echo "  slow input (over 10 s): $file"
     done
-    echo "  reproduce: $binary <input>"
+    if [ $rc -ne 0 ] || [ ${#found[@]} -gt 0 ]; then
+      echo "fuzz_$target FAILED (exit $rc). Summary:"
+      grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error|uncaught exception' "$log" | head -n 5
+      for file in "${found[@]}"; do
+        echo "  input: $file"
+      done
+      echo "  reproduce: $binary <input>"
+      echo FAILED >"$report.status"
+    else
+      echo ok >"$report.status"
+    fi
+  } >"$report"
+}
+
+# The targets run FUZZ_JOBS at a time (each fuzzer uses one core).
+jobs=${FUZZ_JOBS:-$(nproc)}
+running=0
+for target in "${targets[@]}"; do
+  rm -f "$build/fuzz_$target.report" "$build/fuzz_$target.report.status"
+  echo "== starting fuzz_$target for ${seconds}s"
+  run_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  report="$build/fuzz_$target.report"
+  if [ -f "$report" ]; then
+    cat "$report"
+  fi
+  if [ "$(cat "$report.status" 2>/dev/null)" != ok ]; then
+    [ -f "$report" ] || echo "fuzz_$target did not run" >&2
+    status=1
   fi
 done
 
