@@ -322,22 +322,31 @@ Table RunTable(std::vector<Contender> contenders, int pictures, int rounds,
 
 void PrintTable(const Table &t, const std::string &title, int rounds) {
   std::printf("%s; median of %d alternating rounds\n", title.c_str(), rounds);
-  std::printf("  %-34s %9s %7s %9s %9s %10s\n", "", "wall ms", "best", "CPU ms", "peak",
-              "Lumora /");
-  std::printf("  %-34s %9s %7s %9s %9s %10s\n", "", "/picture", "", "/picture", "MiB", "this");
+  std::printf("  %-34s %9s %7s %9s %9s %8s %10s\n", "", "wall ms", "best", "CPU ms", "peak",
+              "others'", "Lumora /");
+  std::printf("  %-34s %9s %7s %9s %9s %8s %10s\n", "", "/picture", "", "/picture", "MiB", "CPU",
+              "this");
   const std::optional<std::size_t> lumora = t.Find(kLumora);
   for (std::size_t i = 0; i < t.contenders.size(); ++i) {
     const Outcome &o = t.outcomes[i];
-    std::printf("  %-34s %9.1f %7.1f %9.1f %9.1f", t.contenders[i].name.c_str(),
+    std::printf("  %-34s %9.1f %7.1f %9.1f %9.1f %7.0f%%", t.contenders[i].name.c_str(),
                 o.MedianWallMs() / t.pictures, o.BestWallMs() / t.pictures,
-                o.MedianCpuMs() / t.pictures, MiB(o.PeakKb()));
+                o.MedianCpuMs() / t.pictures, MiB(o.PeakKb()), 100 * o.MedianOthersShare());
     if (lumora && t.contenders[i].kind != ContenderKind::Lumora) {
       std::printf(" %10.2f", t.outcomes[*lumora].MedianWallMs() / o.MedianWallMs());
     }
     std::printf("\n");
   }
-  std::printf("\n");
+  std::printf(
+      "  (others' CPU: the share of the machine's CPU time that other programs took during\n"
+      "  the runs, median; where it is more than a few percent, wall times are inflated)\n\n");
   std::fflush(stdout);
+}
+
+std::string Fixed(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", x);
+  return text;
 }
 
 struct Target {
@@ -345,15 +354,19 @@ struct Target {
   double figure;
   std::string unit;
   double limit;
-  bool strict; // figure < limit instead of <=
+  bool strict;      // figure < limit instead of <=
+  double best = -1; // the same ratio from the best rounds, where it is one
 };
 
 void PrintTargets(const std::vector<Target> &targets) {
-  std::printf("Targets (whole processes, median wall time)              figure      target\n");
+  std::printf("Targets (medians; ratios of best rounds in brackets)             figure"
+              "            target\n");
   for (const Target &t : targets) {
     const bool met = t.strict ? t.figure < t.limit : t.figure <= t.limit;
-    std::printf("  %-50s %8.2f%-4s %s %6.2f%-4s %s\n", t.what.c_str(), t.figure, t.unit.c_str(),
-                t.strict ? "< " : "<=", t.limit, t.unit.c_str(), Verdict(met));
+    const std::string best = t.best >= 0 ? "(" + Fixed(t.best) + ")" : "";
+    std::printf("  %-62s %6.2f%-4s %-6s %s %6.2f%-4s %s\n", t.what.c_str(), t.figure,
+                t.unit.c_str(), best.c_str(), t.strict ? "< " : "<=", t.limit, t.unit.c_str(),
+                Verdict(met));
   }
   std::printf("\n");
 }
@@ -371,14 +384,17 @@ void AddRatios(const Table &t, const std::string &set, double floorLimit,
     }
     const std::string who =
         std::strcmp(name, kLumora) == 0 ? "lumora-cli" : "lumora-cli (--compare)";
-    const double wall = t.outcomes[*lumora].MedianWallMs();
+    const Outcome &l = t.outcomes[*lumora];
     if (floor) {
-      targets.push_back({set + ": " + who + " / djpeg loop",
-                         wall / t.outcomes[*floor].MedianWallMs(), "", floorLimit, false});
+      const Outcome &f = t.outcomes[*floor];
+      targets.push_back({set + ": " + who + " / djpeg loop", l.MedianWallMs() / f.MedianWallMs(),
+                         "", floorLimit, false, l.BestWallMs() / f.BestWallMs()});
     }
     if (peer) {
+      const Outcome &p = t.outcomes[*peer];
       targets.push_back({set + ": " + who + " / fastest peer (" + t.contenders[*peer].name + ")",
-                         wall / t.outcomes[*peer].MedianWallMs(), "", 0.75, false});
+                         l.MedianWallMs() / p.MedianWallMs(), "", 0.75, false,
+                         l.BestWallMs() / p.BestWallMs()});
     }
   }
 }
@@ -605,9 +621,11 @@ int Main(int argc, char **argv) {
   const auto pdfZip = t12.Find(kLumoraPdfZip);
   const auto floor12 = t12.Find("djpeg loop (full decode only)");
   if (pdfZip && floor12) {
+    const Outcome &l = t12.outcomes[*pdfZip];
+    const Outcome &f = t12.outcomes[*floor12];
     targets.push_back({"12 MP: lumora-cli --pdf 1 --zip / djpeg loop",
-                       t12.outcomes[*pdfZip].MedianWallMs() / t12.outcomes[*floor12].MedianWallMs(),
-                       "", 1.0, false});
+                       l.MedianWallMs() / f.MedianWallMs(), "", 1.0, false,
+                       l.BestWallMs() / f.BestWallMs()});
   }
   targets.push_back(
       {"12 MP: FinishPdf + WriteZip per picture (in-process)", assembly, "ms", 10, true});
@@ -630,7 +648,8 @@ int Main(int argc, char **argv) {
   row("(a) read + DecodeJpeg, one at a time", a.decode, b.decode);
   row("(b) RunConversion 640x480", a.convert, b.convert);
   row("(c) (b) + PDF, 1 picture per page", a.convertPdf, b.convertPdf);
-  std::printf("\nCPU time ratios (wall in brackets)         12 MP          2 MP         target\n");
+  std::printf(
+      "\nCPU time ratios (wall in brackets)         12 MP          2 MP   target (12 MP)\n");
   const auto ratio = [](const char *name, Span x, Span xa, Span y, Span ya, double target) {
     const double r = x.cpu / xa.cpu;
     std::printf("  %-36s %5.2f (%4.2f)   %5.2f (%4.2f)   <= %.2f %s\n", name, r, x.wall / xa.wall,

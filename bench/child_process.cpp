@@ -12,14 +12,38 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lumora::bench {
 namespace {
 
 double Ms(const timeval &t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Busy and total CPU time of the whole machine so far, in ms.
+std::pair<double, double> MachineCpuMs() {
+  std::FILE *stat = std::fopen("/proc/stat", "r");
+  if (stat == nullptr) {
+    return {0, 0};
+  }
+  unsigned long long v[8] = {};
+  const int n = std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1],
+                            &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+  std::fclose(stat);
+  if (n != 8) {
+    return {0, 0};
+  }
+  const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double idle = static_cast<double>(v[3] + v[4]);
+  double total = 0;
+  for (const unsigned long long x : v) {
+    total += static_cast<double>(x);
+  }
+  return {(total - idle) * tick, total * tick};
 }
 
 std::string Describe(const Command &command) {
@@ -39,6 +63,7 @@ ProcessFigures RunProcesses(const std::vector<Command> &commands, const std::str
   }
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ProcessFigures figures;
+  const auto [busyBefore, totalBefore] = MachineCpuMs();
   const auto start = std::chrono::steady_clock::now();
   for (const Command &command : commands) {
     std::vector<char *> argv;
@@ -80,6 +105,11 @@ ProcessFigures RunProcesses(const std::vector<Command> &commands, const std::str
   }
   figures.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const auto [busyAfter, totalAfter] = MachineCpuMs();
+  if (totalAfter > totalBefore) {
+    figures.othersShare =
+        std::clamp((busyAfter - busyBefore - figures.cpuMs) / (totalAfter - totalBefore), 0.0, 1.0);
+  }
   close(log);
   close(null);
   return figures;

@@ -11,6 +11,9 @@ struct ProcessFigures {
   double wallMs = 0; // from the first start to the last exit
   double cpuMs = 0;  // user + system time of all the children
   long peakKb = 0;   // largest VmHWM of one child (ru_maxrss)
+  // Share of the machine's CPU time during the run that went to other programs (0 to 1, from
+  // /proc/stat; 10 ms resolution): above a few percent the wall time is inflated.
+  double othersShare = 0;
 };
 
 using Command = std::vector<std::string>; // argv; argv[0] is looked up in PATH

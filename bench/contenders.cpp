@@ -94,6 +94,15 @@ double Outcome::MedianCpuMs() const {
   return n == 0 ? 0 : (n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
+double Outcome::MedianOthersShare() const {
+  std::vector<double> v;
+  for (const ProcessFigures &r : runs) {
+    v.push_back(r.othersShare);
+  }
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 long Outcome::PeakKb() const {
   long peak = 0;
   for (const ProcessFigures &r : runs) {
@@ -193,6 +202,7 @@ std::vector<Contender> PeerContenders(const CorpusSet &set, const std::string &s
         CheckFitsBox(beside ? WithoutJpg(file) + "_v.jpg" : file);
       }
     };
+    c.finish = [folder] { fs::remove_all(folder); };
     contenders.push_back(c);
   }
   return contenders;
@@ -212,6 +222,11 @@ std::vector<Outcome> RoundRobin(const std::vector<Contender> &contenders, int ro
     }
     std::printf(".");
     std::fflush(stdout);
+  }
+  for (const Contender &c : contenders) {
+    if (c.finish) {
+      c.finish();
+    }
   }
   std::printf("\n");
   return outcomes;

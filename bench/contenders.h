@@ -20,6 +20,7 @@ struct Contender {
   std::function<void()> prepare; // untimed, before every run
   std::vector<Command> commands; // timed as a whole
   std::function<void()> check;   // untimed, after every run; throws when the outputs are wrong
+  std::function<void()> finish;  // after the last round (removes copies); may be empty
 };
 
 struct Outcome {
@@ -28,6 +29,7 @@ struct Outcome {
   double BestWallMs() const;
   double MedianCpuMs() const;
   long PeakKb() const; // the largest of all runs
+  double MedianOthersShare() const;
 };
 
 // lumora-cli convert FOLDER --overwrite `extra` on a folder of links to the set's pictures (copies

@@ -103,19 +103,6 @@ void WriteEncoded(const JpegPicture &picture, const std::string &path) {
   file.Commit();
 }
 
-void EncodeUnscaled(const RgbImage &bitmap, JpegPicture &picture, int quality) {
-  picture.encoded.clear();
-  picture.quality = quality;
-  picture.width = bitmap.width;
-  picture.height = bitmap.height;
-  picture.pixels.clear();
-  picture.pixels.shrink_to_fit(); // a full-size copy is never made here; hold none either
-  if (bitmap.width <= 0 || bitmap.height <= 0) {
-    throw LumoraError("Cannot encode an empty picture");
-  }
-  EncodeJpeg(bitmap, quality, picture.encoded);
-}
-
 void Rotate(const RgbImage &source, RgbImage &destination) {
   const int w = source.width;
   const int h = source.height;

@@ -53,11 +53,6 @@ void SaveJpeg(JpegPicture &picture, const std::string &path);
 void EncodePicture(JpegPicture &picture);
 void WriteEncoded(const JpegPicture &picture, const std::string &path);
 
-// What RenderJpeg at the bitmap's own size followed by EncodePicture gives, encoded straight
-// from `bitmap` without copying its pixels: `picture` keeps only the size, the quality and the
-// encoded bytes (its pixels are released).
-void EncodeUnscaled(const RgbImage &bitmap, JpegPicture &picture, int quality);
-
 // Quarter turn anticlockwise: destination is source.height x source.width, and
 // D(col y, row w-1-x) = S(col x, row y).
 void Rotate(const RgbImage &source, RgbImage &destination);
