@@ -114,20 +114,30 @@ void Rotate(const RgbImage &source, RgbImage &destination) {
   destination.Resize(h, w);
   const std::uint8_t *s = source.pixels.data();
   std::uint8_t *d = destination.pixels.data();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // D(column y, row w-1-x) := S(column x, row y)
-      const std::size_t from = (static_cast<std::size_t>(y) * w + x) * 3;
-      const std::size_t to = (static_cast<std::size_t>(w - 1 - x) * h + y) * 3;
-      d[to] = s[from];
-      d[to + 1] = s[from + 1];
-      d[to + 2] = s[from + 2];
+  // In square tiles, so that the rows written to stay in the cache while a tile is done.
+  constexpr int kTile = 32;
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    const int y1 = std::min(h, y0 + kTile);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      const int x1 = std::min(w, x0 + kTile);
+      for (int x = x0; x < x1; ++x) {
+        std::uint8_t *to = d + static_cast<std::size_t>(w - 1 - x) * h * 3;
+        for (int y = y0; y < y1; ++y) {
+          // D(column y, row w-1-x) := S(column x, row y)
+          const std::uint8_t *from = s + (static_cast<std::size_t>(y) * w + x) * 3;
+          to[y * 3] = from[0];
+          to[y * 3 + 1] = from[1];
+          to[y * 3 + 2] = from[2];
+        }
+      }
     }
   }
 }
 
 void RotateJPG(JpegPicture &picture) {
-  RgbImage turned;
+  // The turned pixels go to a buffer kept for the next copy, which is about as large; the
+  // picture's old buffer becomes that buffer.
+  thread_local RgbImage turned;
   Rotate(picture, turned);
   picture.width = turned.width;
   picture.height = turned.height;
