@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <tuple> // before run_command.h, which uses std::tuple
 
 #include "import/picture_tree.h"
+#include "support/folder_names.h"
 #include "support/run_command.h"
 
 namespace lumora {
 namespace {
 
 using testing::At;
+using testing::FolderNames;
 using testing::MakePicture;
-using testing::Names;
 using testing::RunCommand;
 using testing::TempFolder;
 
@@ -26,7 +26,7 @@ protected:
   }
   // The one run folder the command made in dest.
   std::string RunFolder() const {
-    const std::vector<std::string> runs = Names(dest);
+    const std::vector<std::string> runs = FolderNames(dest);
     return runs.size() == 1 ? dest + "/" + runs[0] + "/" : "(" + std::to_string(runs.size()) + ")";
   }
 
@@ -92,7 +92,7 @@ TEST_F(ImportCommand, CopyPrintsExactlyTheLog) {
   const std::string run = RunFolder();
   EXPECT_EQ(result.out, "COPY pictures ---\nFrom: " + src + "\nTo: " + run + "\n---\n" + first +
                             "\n" + second + "\n---\nFinished.\n");
-  EXPECT_EQ(Names(run + "1"), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG"}));
+  EXPECT_EQ(FolderNames(run + "1"), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG"}));
   EXPECT_TRUE(FileExists(first));
 }
 

@@ -2,49 +2,45 @@
 #include "codecs/jpeg_codec.h"
 #include "common/file_system.h"
 #include "conversion/conversion_run.h"
+#include "support/folder_names.h"
+#include "support/gradient_image.h"
 #include "support/memory_log.h"
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace lumora {
 namespace {
 
+using testing::CaptureShell;
 using testing::FixedAnswer;
+using testing::FolderNames;
 using testing::MemoryLog;
 using testing::ReadBytes;
+using testing::ShellQuote;
+using testing::StandardError;
 using testing::TempFolder;
 using testing::WriteBytes;
 
 // A small JPEG of the given size with a gradient, as a camera file would be.
-void WriteJpeg(const std::string& path, int width, int height) {
-  RgbImage image;
-  image.Resize(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = image.Row(y) + x * 3;
-      p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
-      p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
-      p[2] = 128;
-    }
-  }
+void WriteJpeg(const std::string &path, int width, int height) {
   std::vector<unsigned char> bytes;
-  EncodeJpeg(image, 90, bytes);
+  EncodeJpeg(testing::GradientImage(width, height), 90, bytes);
   WriteBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // A 24-bit bottom-up BMP of flat colour.
-void WriteBmp(const std::string& path, int width, int height) {
+void WriteBmp(const std::string &path, int width, int height) {
   const int stride = (width * 3 + 3) / 4 * 4;
   const int dataSize = stride * height;
   std::string b(54 + dataSize, '\0');
   auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
   };
   b[0] = 'B';
   b[1] = 'M';
@@ -71,37 +67,20 @@ struct JpegSize {
   int height = 0;
 };
 
-JpegSize SizeOf(const std::string& path) {
+JpegSize SizeOf(const std::string &path) {
   const std::string bytes = ReadBytes(path);
   RgbImage image;
-  DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), image);
+  DecodeJpeg(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), image);
   return {image.width, image.height};
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+// Standard output of a reader tool; its complaints on standard error are not part of it.
+std::string ReadWith(const std::string &command) {
+  return CaptureShell(command, StandardError::Dropped).output;
 }
 
-// Standard output of a shell command line (paths quoted by the caller).
-std::string Capture(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buffer[4096];
-  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-    out += buffer;
-  }
-  return out;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-int PdfPages(const std::string& path) {
-  const std::string info = Capture("pdfinfo " + Quoted(path));
+int PdfPages(const std::string &path) {
+  const std::string info = ReadWith("pdfinfo " + ShellQuote(path));
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
@@ -120,7 +99,7 @@ protected:
   }
   std::string Output() const { return source + "/Smith Pictures Revised"; }
   std::vector<std::string> PictureLines() const {
-    const auto& lines = log.Lines();
+    const auto &lines = log.Lines();
     const auto first = std::find(lines.begin(), lines.end(), "---");
     const auto last = std::find(first + 1, lines.end(), "---");
     return {first + 1, last};
@@ -143,7 +122,7 @@ TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
   const ConversionResult result = Run();
 
   EXPECT_EQ(asked, 0);
-  const auto& lines = log.Lines();
+  const auto &lines = log.Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Processing pictures ---");
   EXPECT_EQ(lines[1], "Source folder: " + source + "/");
@@ -156,16 +135,16 @@ TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
   EXPECT_EQ(log.Minimum(), 1);
   EXPECT_EQ(log.Maximum(), 2);
 
-  EXPECT_EQ(Names(Output()),
+  EXPECT_EQ(FolderNames(Output()),
             (std::vector<std::string>{"Smith, John_1_800x600.jpg", "Smith, John_2_800x600.jpg"}));
   // The numbers follow the listing order; sizes fit the box whatever the source size.
   const std::vector<std::string> pictures = PictureLines();
   ASSERT_EQ(pictures.size(), 2u);
   const bool jpegFirst = pictures[0] == "a.jpg";
-  const JpegSize landscape = SizeOf(Output() + (jpegFirst ? "/Smith, John_1_800x600.jpg"
-                                                          : "/Smith, John_2_800x600.jpg"));
-  const JpegSize portrait = SizeOf(Output() + (jpegFirst ? "/Smith, John_2_800x600.jpg"
-                                                         : "/Smith, John_1_800x600.jpg"));
+  const JpegSize landscape =
+      SizeOf(Output() + (jpegFirst ? "/Smith, John_1_800x600.jpg" : "/Smith, John_2_800x600.jpg"));
+  const JpegSize portrait =
+      SizeOf(Output() + (jpegFirst ? "/Smith, John_2_800x600.jpg" : "/Smith, John_1_800x600.jpg"));
   EXPECT_EQ(landscape.width, 800);
   EXPECT_EQ(landscape.height, 600);
   EXPECT_EQ(portrait.width, 600);
@@ -189,7 +168,8 @@ TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix
   EXPECT_EQ(lines, (std::vector<std::string>{"old.jpg !!! Error. Bad format?", "p1.jpg",
                                              "p2.jpg !!! Error. Bad format?", "p3.jpg",
                                              "p4.jp !!! Error. Bad format?"}));
-  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"Trip_1_640x480.jpg", "Trip_2_640x480.jpg"}));
+  EXPECT_EQ(FolderNames(Output()),
+            (std::vector<std::string>{"Trip_1_640x480.jpg", "Trip_2_640x480.jpg"}));
   EXPECT_EQ(log.Lines().back(), "Finished: 2 pictures processed, 3 errors.");
 }
 
@@ -215,7 +195,7 @@ TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
   }
   // A click handled while the third picture is in progress: the header has four lines, so the
   // third picture's line is the seventh.
-  log.onPump = [](MemoryLog& l) {
+  log.onPump = [](MemoryLog &l) {
     if (l.Lines().size() == 7) {
       l.RequestCancel();
     }
@@ -224,8 +204,8 @@ TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(result.processed, 3);
   EXPECT_EQ(PictureLines().size(), 3u);
-  EXPECT_EQ(Names(Output()).size(), 3u);
-  const auto& lines = log.Lines();
+  EXPECT_EQ(FolderNames(Output()).size(), 3u);
+  const auto &lines = log.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "---");
   EXPECT_EQ(lines.back(), "PROCESS CANCELED !");
@@ -242,7 +222,7 @@ TEST_F(ConversionRunTest, DecliningTheOverwriteQuestionDoesNothing) {
   EXPECT_TRUE(log.Abandoned());
   EXPECT_FALSE(log.Finished());
   EXPECT_TRUE(log.Lines().empty());
-  EXPECT_EQ(Names(Output()), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(FolderNames(Output()), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(ConversionRunTest, AcceptingTheOverwriteReplacesOutputsAndKeepsOtherFiles) {
@@ -252,17 +232,17 @@ TEST_F(ConversionRunTest, AcceptingTheOverwriteReplacesOutputsAndKeepsOtherFiles
   WriteBytes(Output() + "/a_640x480.jpg", "old output");
   Run(true);
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"a_640x480.jpg", "keep.txt"}));
+  EXPECT_EQ(FolderNames(Output()), (std::vector<std::string>{"a_640x480.jpg", "keep.txt"}));
   EXPECT_EQ(SizeOf(Output() + "/a_640x480.jpg").width, 640);
 }
 
 TEST_F(ConversionRunTest, EmptyFolderEndsWithZeroSummaryAndNoOutputFolder) {
   WriteBytes(source + "/readme.txt", "x");
   Run();
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Processing pictures ---",
-                                                   "Source folder: " + source + "/",
-                                                   "Reduce image size to 640x480", "---", "---",
-                                                   "Finished: 0 pictures processed, 0 errors."}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"Processing pictures ---", "Source folder: " + source + "/",
+                                      "Reduce image size to 640x480", "---", "---",
+                                      "Finished: 0 pictures processed, 0 errors."}));
   EXPECT_FALSE(PathExists(Output()));
   EXPECT_EQ(log.Status(), "All done.");
 }
@@ -271,7 +251,7 @@ TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
   WriteJpeg(source + "/photo.jpg", 64, 48);
   WriteBmp(source + "/photo.bmp", 64, 48);
   Run();
-  EXPECT_EQ(Names(Output()),
+  EXPECT_EQ(FolderNames(Output()),
             (std::vector<std::string>{"photo (2)_640x480.jpg", "photo_640x480.jpg"}));
 }
 
@@ -280,8 +260,8 @@ TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {
   options.RenameAll = true;
   options.BaseName = "../../escape|me";
   Run();
-  EXPECT_EQ(Names(Output()), std::vector<std::string>{".._.._escape_me_1_640x480.jpg"});
-  EXPECT_EQ(Names(root.Path()), std::vector<std::string>{"Smith Pictures"});
+  EXPECT_EQ(FolderNames(Output()), std::vector<std::string>{".._.._escape_me_1_640x480.jpg"});
+  EXPECT_EQ(FolderNames(root.Path()), std::vector<std::string>{"Smith Pictures"});
 }
 
 TEST_F(ConversionRunTest, SourceFilesAreNeverChanged) {
@@ -304,20 +284,20 @@ TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
   const ConversionResult result = Run();
   ASSERT_EQ(result.processed, 3);
 
-  EXPECT_EQ(Names(Output()), (std::vector<std::string>{"Lumora.pdf", "Lumora.zip",
-                                                       "photo (2)_640x480.jpg",
-                                                       "photo_640x480.jpg", "wide_640x480.jpg"}));
-  const std::string pdf = Quoted(Output() + "/Lumora.pdf");
+  EXPECT_EQ(FolderNames(Output()),
+            (std::vector<std::string>{"Lumora.pdf", "Lumora.zip", "photo (2)_640x480.jpg",
+                                      "photo_640x480.jpg", "wide_640x480.jpg"}));
+  const std::string pdf = ShellQuote(Output() + "/Lumora.pdf");
   EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 2);
-  const std::string images = Capture("pdfimages -list " + pdf);
+  const std::string images = ReadWith("pdfimages -list " + pdf);
   EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 3) << images;
-  const std::string text = Capture("pdftotext " + pdf + " -");
+  const std::string text = ReadWith("pdftotext " + pdf + " -");
   EXPECT_NE(text.find("photo (2).jpg"), std::string::npos) << text;
   EXPECT_NE(text.find("wide.jpg"), std::string::npos) << text;
 
-  const auto& lines = log.Lines();
+  const auto &lines = log.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
-  const std::string listing = Capture("zipinfo -1 " + Quoted(Output() + "/Lumora.zip"));
+  const std::string listing = ReadWith("zipinfo -1 " + ShellQuote(Output() + "/Lumora.zip"));
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
   EXPECT_EQ(listing.find("pdf"), std::string::npos) << listing;
 }
@@ -327,7 +307,7 @@ TEST_F(ConversionRunTest, FailedPdfAndZipStepsAreLoggedAndTheRunStillEnds) {
   options.CreatePdf = true;
   options.CreateZip = true;
   Run();
-  const auto& lines = log.Lines();
+  const auto &lines = log.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[4].rfind("PDF error: ", 0), 0u) << lines[4];
   EXPECT_EQ(lines[5], "Creating ZIP archive");
@@ -344,17 +324,17 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
   testing::WriteBytes(Output() + "/Lumora.zip", "older archive");
   options.CreatePdf = true;
   options.CreateZip = true;
-  log.onPump = [](MemoryLog& l) {
+  log.onPump = [](MemoryLog &l) {
     if (l.Lines().size() == 5) { // the first picture's line
       l.RequestCancel();
     }
   };
   Run();
   EXPECT_EQ(ReadBytes(Output() + "/Lumora.zip"), "older archive");
-  const auto& lines = log.Lines();
+  const auto &lines = log.Lines();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
   EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 1);
-  for (const std::string& name : Names(Output())) {
+  for (const std::string &name : FolderNames(Output())) {
     EXPECT_FALSE(name.ends_with("_pdf.jpg")) << name;
   }
 }

@@ -17,8 +17,6 @@ using testing::FixedAnswer;
 using testing::MemoryLog;
 using testing::TempFolder;
 
-constexpr const char *kSuffix = " !!! Error. Bad format?";
-
 void Put32Le(std::string &b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i)
     b += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -155,14 +153,15 @@ TEST_F(Bombs, EachFailsWithTheErrorSuffix) {
   EXPECT_EQ(result.processed, 0);
   EXPECT_EQ(result.errors, static_cast<int>(AllBombs().size()));
   for (const Bomb &bomb : AllBombs()) {
-    EXPECT_TRUE(testing::Contains(log.Lines(), bomb.name + kSuffix)) << bomb.name;
+    EXPECT_TRUE(testing::Contains(log.Lines(), bomb.name + testing::kBadFormatSuffix)) << bomb.name;
   }
   EXPECT_EQ(testing::FolderNames(source + "/bombs Revised"), std::vector<std::string>());
 }
 
 // The command line is a process of its own, so its peak resident memory is that of the run.
 TEST_F(Bombs, TheRunStaysSmallInMemory) {
-  const testing::ChildResult run = testing::RunChild(tmp.Path(), LUMORA_CLI, {"convert", "bombs"});
+  const testing::CommandResult run =
+      testing::RunCommand(LUMORA_CLI, {"convert", "bombs"}, tmp.Path());
   EXPECT_EQ(run.status, 1) << run.out << run.err; // pictures failed
   EXPECT_NE(run.out.find("Finished: 0 pictures processed, " + std::to_string(AllBombs().size()) +
                          " errors."),
@@ -191,7 +190,8 @@ TEST(LargePicture, TwoHundredMegapixelsStillConvert) {
     }
     testing::WriteBytes(source + "/large.jpg", testing::JpegBytes(image, 75));
   }
-  const testing::ChildResult run = testing::RunChild(tmp.Path(), LUMORA_CLI, {"convert", "large"});
+  const testing::CommandResult run =
+      testing::RunCommand(LUMORA_CLI, {"convert", "large"}, tmp.Path());
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(testing::IsCompleteJpeg(source + "/large Revised/large_640x480.jpg", 640, 480));
   RecordProperty("peak_kib", static_cast<int>(run.peakKiB));

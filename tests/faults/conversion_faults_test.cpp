@@ -20,8 +20,6 @@ using testing::FixedAnswer;
 using testing::MemoryLog;
 using testing::TempFolder;
 
-constexpr const char *kSuffix = " !!! Error. Bad format?";
-
 std::string Summary(int processed, int errors) {
   return "Finished: " + std::to_string(processed) + " pictures processed, " +
          std::to_string(errors) + " errors.";
@@ -29,7 +27,7 @@ std::string Summary(int processed, int errors) {
 
 // Page count as poppler's pdfinfo reads it; -1 when it cannot read the file.
 int PdfPages(const std::string &path) {
-  const testing::ChildResult run = testing::RunChild("/", "/usr/bin/env", {"pdfinfo", path});
+  const testing::CommandResult run = testing::RunCommand("/usr/bin/env", {"pdfinfo", path});
   const std::size_t at = run.out.find("Pages:");
   return run.status != 0 || at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 6));
 }
@@ -52,7 +50,7 @@ protected:
   // The picture's line in the log ("" when it has none).
   std::string LineOf(const std::string &name) const {
     for (const std::string &line : log->Lines()) {
-      if (line == name || line == name + kSuffix) {
+      if (line == name || line == name + testing::kBadFormatSuffix) {
         return line;
       }
     }
@@ -206,7 +204,7 @@ TEST_P(UnwritableOutputFolder, EveryPictureFailsAndTheOldFilesStay) {
   EXPECT_EQ(result.processed, 0);
   EXPECT_EQ(result.errors, 3);
   for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
-    EXPECT_EQ(LineOf(name), std::string(name) + kSuffix);
+    EXPECT_EQ(LineOf(name), std::string(name) + testing::kBadFormatSuffix);
   }
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
@@ -237,7 +235,7 @@ TEST_F(ConversionFaults, AnOutputThatCannotBeReplacedFailsOnlyItsOwnPicture) {
 
   const ConversionResult result = Run();
 
-  EXPECT_EQ(LineOf("a.jpg"), std::string("a.jpg") + kSuffix);
+  EXPECT_EQ(LineOf("a.jpg"), std::string("a.jpg") + testing::kBadFormatSuffix);
   EXPECT_EQ(LineOf("b.jpg"), "b.jpg");
   EXPECT_EQ(result.processed, 1);
   EXPECT_EQ(testing::ReadBytes(Output() + "/a_640x480.jpg"), "kept by its owner");
@@ -273,7 +271,7 @@ TEST_F(ConversionFaults, CardTakenOutMidRun) {
   EXPECT_EQ(result.processed, 2);
   EXPECT_EQ(result.errors, 2);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    EXPECT_EQ(LineOf(order[i]), i < 2 ? order[i] : order[i] + kSuffix);
+    EXPECT_EQ(LineOf(order[i]), i < 2 ? order[i] : order[i] + testing::kBadFormatSuffix);
   }
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
@@ -336,7 +334,7 @@ TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
 
     ASSERT_TRUE(log->Finished());
     const std::string output = Output() + "/" + WithoutExtension(victim) + "_640x480.jpg";
-    const bool failed = LineOf(victim) == victim + kSuffix;
+    const bool failed = LineOf(victim) == victim + testing::kBadFormatSuffix;
     EXPECT_EQ(failed, !PathExists(output));
     if (!failed) {
       EXPECT_TRUE(testing::IsCompleteJpeg(output, 640, 480));

@@ -1,36 +1,34 @@
 // Real file-system faults for the fault tests: a small tmpfs, a read-only bind mount and the
-// immutable flag (each undone by its destructor), pictures of known content, checks of what a
-// folder holds, and a child program run with its peak memory.
+// immutable flag (each undone by its destructor), pictures of known content, and checks of what a
+// folder and a log hold.
 #pragma once
 
 #include "codecs/jpeg_codec.h"
 #include "common/rgb_image.h"
+#include "support/folder_names.h"
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
-#include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace lumora::testing {
+
+// What follows a picture's line in the conversion log when it could not be converted.
+inline constexpr const char *kBadFormatSuffix = " !!! Error. Bad format?";
 
 // One mount made by a test; unmounted by Undo or the destructor, lazily if something still
 // holds it, so that a failed test never leaves it behind.
@@ -185,17 +183,6 @@ inline void WriteNoiseJpeg(const std::string &path, int width, int height, std::
   WriteBytes(path, JpegBytes(NoiseImage(width, height, seed)));
 }
 
-// Names in the folder, sorted; empty when it cannot be listed.
-inline std::vector<std::string> FolderNames(const std::string &folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Temporary files of the writers ("*.lumora-<pid>-<n>.tmp") anywhere below the folder.
 inline std::vector<std::string> Leftovers(const std::string &folder) {
   std::vector<std::string> found;
@@ -229,89 +216,6 @@ inline ::testing::AssertionResult IsCompleteJpeg(const std::string &path, int wi
     return ::testing::AssertionFailure() << path << ": " << e.what();
   }
   return ::testing::AssertionSuccess();
-}
-
-struct ChildResult {
-  int status = -1; // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-  long peakKiB = 0; // the child's peak resident memory (ru_maxrss)
-};
-
-// Runs a program in `folder` (no shell, standard input from /dev/null) and reaps it with wait4,
-// whose resource usage is that child's own, not that of every child the tests ran before.
-inline ChildResult RunChild(const std::string &folder, const std::string &program,
-                            const std::vector<std::string> &args) {
-  ChildResult result;
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0) {
-    return result;
-  }
-  if (pipe(errPipe) != 0) {
-    close(outPipe[0]);
-    close(outPipe[1]);
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  std::vector<char *> argv{const_cast<char *>(program.c_str())};
-  for (const std::string &a : args) {
-    argv.push_back(const_cast<char *>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return result;
-  }
-  bool outOpen = true;
-  bool errOpen = true;
-  char buffer[4096];
-  while (outOpen || errOpen) {
-    fd_set set;
-    FD_ZERO(&set);
-    if (outOpen)
-      FD_SET(outPipe[0], &set);
-    if (errOpen)
-      FD_SET(errPipe[0], &set);
-    if (select(std::max(outPipe[0], errPipe[0]) + 1, &set, nullptr, nullptr, nullptr) < 0) {
-      if (errno == EINTR)
-        continue;
-      break;
-    }
-    for (auto [fd, open, text] : {std::tuple{outPipe[0], &outOpen, &result.out},
-                                  std::tuple{errPipe[0], &errOpen, &result.err}}) {
-      if (*open && FD_ISSET(fd, &set)) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-          *open = false;
-        } else {
-          text->append(buffer, static_cast<std::size_t>(n));
-        }
-      }
-    }
-  }
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.peakKiB = usage.ru_maxrss;
-  return result;
 }
 
 // The lines of a text, without their line ends.

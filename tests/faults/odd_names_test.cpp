@@ -21,8 +21,6 @@ using testing::FixedAnswer;
 using testing::MemoryLog;
 using testing::TempFolder;
 
-constexpr const char *kSuffix = " !!! Error. Bad format?";
-
 struct DisplayCase {
   std::string text;
   std::string shown;
@@ -107,8 +105,8 @@ void WritePicture(const std::string &path) {
 // Entry names of an archive as Python's zipfile reads them, as hex of their bytes (in UTF-8 when
 // the entry says so, in the traditional code page 437 otherwise), one per line.
 std::vector<std::string> ZipNamesHex(const std::string &archive) {
-  const testing::ChildResult run = testing::RunChild(
-      "/", "/usr/bin/env",
+  const testing::CommandResult run = testing::RunCommand(
+      "/usr/bin/env",
       {"python3", "-c",
        "import sys, zipfile\n"
        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
@@ -157,7 +155,8 @@ TEST(OddNames, ConversionWritesTheRightFilesArchiveAndLog) {
       EXPECT_TRUE(FileExists(output + out)) << odd.shown;
       expectedEntries.push_back(Hex(out));
     } else {
-      EXPECT_TRUE(testing::Contains(log.Lines(), odd.shown + kSuffix)) << odd.shown;
+      EXPECT_TRUE(testing::Contains(log.Lines(), odd.shown + testing::kBadFormatSuffix))
+          << odd.shown;
     }
   }
   EXPECT_EQ(result.processed, converting);
@@ -176,8 +175,8 @@ TEST(OddNames, ConversionWritesTheRightFilesArchiveAndLog) {
   std::sort(entries.begin(), entries.end());
   std::sort(expectedEntries.begin(), expectedEntries.end());
   EXPECT_EQ(entries, expectedEntries);
-  const testing::ChildResult check =
-      testing::RunChild("/", "/usr/bin/env", {"qpdf", "--check", output + "Lumora.pdf"});
+  const testing::CommandResult check =
+      testing::RunCommand("/usr/bin/env", {"qpdf", "--check", output + "Lumora.pdf"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
@@ -186,8 +185,8 @@ TEST(OddNames, CommandLineTakesADashFolderAfterTheEndOfOptions) {
   std::filesystem::create_directory(tmp / "-dash-folder");
   testing::WriteNoiseJpeg(tmp / "-dash-folder/new\nline.jpg", 40, 30);
 
-  const testing::ChildResult run =
-      testing::RunChild(tmp.Path(), LUMORA_CLI, {"convert", "--", "-dash-folder"});
+  const testing::CommandResult run =
+      testing::RunCommand(LUMORA_CLI, {"convert", "--", "-dash-folder"}, tmp.Path());
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(testing::IsCompleteJpeg(

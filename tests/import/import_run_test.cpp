@@ -5,6 +5,7 @@
 #include "common/file_system.h"
 #include "import/picture_copy.h"
 #include "import/picture_tree.h"
+#include "support/folder_names.h"
 #include "support/memory_log.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ namespace {
 
 using testing::At;
 using testing::DeletionBlocker;
+using testing::FolderNames;
 using testing::MakePicture;
 using testing::MemoryLog;
-using testing::Names;
 using testing::ReadBytes;
 using testing::TempFolder;
 
@@ -94,7 +95,7 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
       EXPECT_TRUE(FileExists(Group(c.groups[i]) + "/P" + std::to_string(i) + ".JPG")) << i;
       expectedGroups.insert(std::to_string(c.groups[i]));
     }
-    const std::vector<std::string> groups = Names(dest + "/" + kRun);
+    const std::vector<std::string> groups = FolderNames(dest + "/" + kRun);
     EXPECT_EQ(std::set<std::string>(groups.begin(), groups.end()), expectedGroups);
   }
 }
@@ -116,7 +117,8 @@ TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
   EXPECT_EQ(log.Status(), "All done.");
   EXPECT_EQ(log.Maximum(), 3);
   EXPECT_EQ(log.Position(), 3);
-  EXPECT_EQ(Names(Group(1)), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
+  EXPECT_EQ(FolderNames(Group(1)),
+            (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_2.JPG"), content);
   EXPECT_FALSE(PathExists(src)) << "the chosen folder held only the pictures";
 }
@@ -152,7 +154,7 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
       EXPECT_LE(std::llabs(*ModificationTimeNs(copy) - sourceTimes[i]), 2'000'000'000LL);
       EXPECT_EQ(FileExists(list[i].Path), !moving);
     }
-    EXPECT_EQ(Names(Group(1)), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}))
+    EXPECT_EQ(FolderNames(Group(1)), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}))
         << "no temporary file may be left";
     EXPECT_EQ(FolderExists(cam), !moving);
     EXPECT_EQ(FileExists(cam + "/Thumbs.db"), !moving);
@@ -171,7 +173,7 @@ TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
                        MakePicture(src + "/103CAM/IMG_0001.JPG", At(10, 0, 6), "third!")};
     MemoryLog runLog;
     EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
-    EXPECT_EQ(Names(Group(1)),
+    EXPECT_EQ(FolderNames(Group(1)),
               (std::vector<std::string>{"IMG_0001 (2).JPG", "IMG_0001 (3).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001.JPG"), "first");
     EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001 (2).JPG"), "second");
@@ -221,7 +223,7 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   MemoryLog second;
   EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart), 1);
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
-  EXPECT_EQ(Names(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
+  EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
 }
 
 TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
@@ -253,7 +255,7 @@ TEST_F(ImportRun, EmptyListCreatesNothing) {
   expected.insert(expected.end(), {"---", "Finished."});
   EXPECT_EQ(log.Lines(), expected);
   EXPECT_EQ(log.Status(), "All done.");
-  EXPECT_TRUE(Names(dest).empty());
+  EXPECT_TRUE(FolderNames(dest).empty());
 }
 
 TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {

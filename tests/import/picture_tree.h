@@ -1,5 +1,5 @@
-// Picture files with chosen modification times for the import tests, a look at what a folder
-// holds, and a folder that refuses deletions.
+// Picture files with chosen modification times for the import tests, and a folder that refuses
+// deletions.
 #pragma once
 
 #include "common/file_system.h"
@@ -7,7 +7,6 @@
 #include "ffolder/import_scan.h"
 #include "support/temp_folder.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,17 +28,6 @@ inline ImportPicture MakePicture(const std::string &path, const LocalDateTime &t
   WriteBytes(path, content.empty() ? "picture " + path : content);
   SetModificationTimeNs(path, FromLocal(time));
   return {path, ToDosPrecision(time)};
-}
-
-// Names in the folder, sorted; empty when it does not exist.
-inline std::vector<std::string> Names(const std::string &folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Makes a folder refuse deletions for as long as it lives: the immutable attribute as root

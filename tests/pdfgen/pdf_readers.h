@@ -2,44 +2,14 @@
 // the page content streams that qpdf hands back.
 #pragma once
 
+#include "support/shell.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace lumora::testing {
-
-struct CommandResult {
-  int exitCode = -1;
-  std::string output; // standard output
-};
-
-inline std::string ShellQuote(const std::string &text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-inline CommandResult RunCommand(const std::string &command) {
-  CommandResult result;
-  FILE *pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) {
-    throw std::runtime_error("popen failed: " + command);
-  }
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    result.output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 // One content-stream operation: its operands as written, then the operator.
 struct ContentOp {
@@ -101,8 +71,8 @@ inline std::vector<ContentOp> ParseContent(const std::string &content) {
 
 // The content stream of every page, in page order, as qpdf decodes it.
 inline std::vector<std::string> PageContents(const std::string &pdf) {
-  const CommandResult qdf =
-      RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(pdf) + " -");
+  const ShellResult qdf = CaptureShell(
+      "qpdf --qdf --object-streams=disable " + ShellQuote(pdf) + " -", StandardError::Dropped);
   std::vector<std::string> pages;
   for (int page = 1;; ++page) {
     const std::size_t marker =
@@ -118,7 +88,8 @@ inline std::vector<std::string> PageContents(const std::string &pdf) {
 
 // The value of a "Key: value" line of pdfinfo's report, without padding.
 inline std::string PdfInfoField(const std::string &pdf, const std::string &key) {
-  const std::string report = RunCommand("pdfinfo " + ShellQuote(pdf)).output;
+  const std::string report =
+      CaptureShell("pdfinfo " + ShellQuote(pdf), StandardError::Dropped).output;
   std::size_t line = 0;
   while (line < report.size()) {
     const std::size_t end = std::min(report.find('\n', line), report.size());
@@ -142,7 +113,8 @@ struct ListedImage {
 };
 
 inline std::vector<ListedImage> ListImages(const std::string &pdf) {
-  const std::string report = RunCommand("pdfimages -list " + ShellQuote(pdf)).output;
+  const std::string report =
+      CaptureShell("pdfimages -list " + ShellQuote(pdf), StandardError::Dropped).output;
   std::vector<ListedImage> images;
   std::size_t line = report.find("----");
   line = line == std::string::npos ? report.size() : report.find('\n', line);

@@ -7,6 +7,8 @@
 #include "common/local_time.h"
 #include "pdfgen/pdf_document.h"
 #include "pdfgen/pdf_readers.h"
+#include "support/folder_names.h"
+#include "support/gradient_image.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +28,8 @@ class PictureBook : public ::testing::Test {
 protected:
   // Writes a w x h JPEG copy named `name` into the folder and lists it; returns its bytes.
   std::string AddCopy(const std::string &name, int w, int h) {
-    RgbImage image;
-    image.Resize(w, h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        std::uint8_t *p = image.Row(y) + x * 3;
-        p[0] = static_cast<std::uint8_t>(x * 255 / w);
-        p[1] = static_cast<std::uint8_t>(y * 255 / h);
-        p[2] = 128;
-      }
-    }
     std::vector<unsigned char> jpeg;
-    EncodeJpeg(image, 80, jpeg);
+    EncodeJpeg(GradientImage(w, h), 80, jpeg);
     const std::string bytes(jpeg.begin(), jpeg.end());
     WriteBytes(folder / name, bytes);
     list.push_back(folder / name);
@@ -52,17 +44,10 @@ protected:
 
   // qpdf finds no damage in the file.
   static void ExpectSound(const std::string &path) {
-    const CommandResult check = RunCommand("qpdf --check " + ShellQuote(path));
+    const ShellResult check =
+        CaptureShell("qpdf --check " + ShellQuote(path), StandardError::Dropped);
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos);
-  }
-
-  std::vector<std::string> FolderNames() const {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
   }
 
   TempFolder folder;
@@ -143,9 +128,10 @@ TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
       }
     }
     // The embedded streams are the copy files byte for byte.
-    ASSERT_EQ(
-        RunCommand("pdfimages -j " + ShellQuote(pdf) + " " + ShellQuote(folder / "img")).exitCode,
-        0);
+    ASSERT_EQ(CaptureShell("pdfimages -j " + ShellQuote(pdf) + " " + ShellQuote(folder / "img"),
+                           StandardError::Dropped)
+                  .exitCode,
+              0);
     for (std::size_t k = 0; k < copies.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "img-%03zu.jpg", k);
@@ -154,7 +140,7 @@ TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
     }
     EXPECT_EQ(PdfInfoField(pdf, "Page size").rfind("596 x 842 pts", 0), 0u);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Lumora.pdf"}); // copies deleted
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"Lumora.pdf"}); // copies deleted
   }
 }
 
@@ -178,9 +164,10 @@ TEST_F(PictureBook, SevenPicturesAtThreePerPageFillThreePages) {
       EXPECT_NE(op.op, "BT");
     }
   }
-  EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(pdf) + " -").output.find_first_not_of("\f\n "),
+  EXPECT_EQ(CaptureShell("pdftotext " + ShellQuote(pdf) + " -", StandardError::Dropped)
+                .output.find_first_not_of("\f\n "),
             std::string::npos);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Lumora.pdf"});
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"Lumora.pdf"});
 }
 
 TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
@@ -205,7 +192,8 @@ TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
   }
   Make(1, true);
   ExpectSound(pdf);
-  const std::string text = RunCommand("pdftotext -enc UTF-8 " + ShellQuote(pdf) + " -").output;
+  const std::string text =
+      CaptureShell("pdftotext -enc UTF-8 " + ShellQuote(pdf) + " -", StandardError::Dropped).output;
   std::vector<std::string> shown;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
@@ -250,7 +238,8 @@ TEST_F(PictureBook, InformationAndDocumentSettings) {
 TEST_F(PictureBook, EmptyListWritesABookWithoutPages) {
   Make(3, true);
   ExpectSound(pdf);
-  const std::string qdf = RunCommand("qpdf --show-npages " + ShellQuote(pdf)).output;
+  const std::string qdf =
+      CaptureShell("qpdf --show-npages " + ShellQuote(pdf), StandardError::Dropped).output;
   EXPECT_EQ(qdf, "0\n");
 }
 
@@ -319,7 +308,7 @@ TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(FolderNames(), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
     // The same object makes a sound book afterwards.
     AddCopy("again_pdf.jpg", 10, 10);
     book.StartPdf(pdf);

@@ -2,49 +2,20 @@
 // unzip -t, zipinfo -v and 7z t.
 #pragma once
 
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace lumora::testing {
 
-struct CommandResult {
-  int exitCode = -1;
-  std::string output; // stdout and stderr
-};
-
-inline std::string ShellQuote(const std::string &text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-inline CommandResult RunCommand(const std::string &command) {
-  CommandResult result;
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char buffer[4096];
-  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-    result.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 inline bool HaveProgram(const std::string &name) {
-  return RunCommand("command -v " + name).exitCode == 0;
+  return CaptureShell("command -v " + name, StandardError::Merged).exitCode == 0;
 }
 
 // One entry: the central directory as zipfile reads it, and the raw local header fields.
@@ -125,8 +96,9 @@ inline ZipReport InspectWithPython(const std::string &archive, const std::string
   static TempFolder scriptFolder;
   const std::string script = scriptFolder / "inspect.py";
   WriteBytes(script, kInspectScript);
-  const CommandResult run = RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(archive) +
-                                       " " + ShellQuote(folder));
+  const ShellResult run = CaptureShell("python3 " + ShellQuote(script) + " " + ShellQuote(archive) +
+                                           " " + ShellQuote(folder),
+                                       StandardError::Merged);
   ZipReport report;
   report.output = run.output;
   std::istringstream lines(run.output);
@@ -175,11 +147,11 @@ inline ZipReport InspectWithPython(const std::string &archive, const std::string
 
 // unzip -t and, where installed, 7z t accept the archive and every entry.
 inline void ExpectToolsAccept(const std::string &archive) {
-  const CommandResult unzip = RunCommand("unzip -t " + ShellQuote(archive));
+  const ShellResult unzip = CaptureShell("unzip -t " + ShellQuote(archive), StandardError::Merged);
   EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
   EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
   if (HaveProgram("7z")) {
-    const CommandResult sevenZip = RunCommand("7z t " + ShellQuote(archive));
+    const ShellResult sevenZip = CaptureShell("7z t " + ShellQuote(archive), StandardError::Merged);
     EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
     EXPECT_NE(sevenZip.output.find("Everything is Ok"), std::string::npos) << sevenZip.output;
   }
@@ -187,7 +159,8 @@ inline void ExpectToolsAccept(const std::string &archive) {
 
 // zipinfo -v with runs of blanks folded to one, for matching its "label: value" lines.
 inline std::string ZipinfoVerbose(const std::string &archive) {
-  const std::string text = RunCommand("zipinfo -v " + ShellQuote(archive)).output;
+  const std::string text =
+      CaptureShell("zipinfo -v " + ShellQuote(archive), StandardError::Merged).output;
   std::string folded;
   for (const char c : text) {
     if (!(c == ' ' && !folded.empty() && folded.back() == ' ')) {
