@@ -1,9 +1,13 @@
-// The application object of the window tests, created before any widget; settings go to Qt's
-// test location so that the user's own preferences stay untouched.
+// The application object of the window tests, created before any widget. Settings go to Qt's
+// test location under a home folder of this process's own, so that the user's preferences stay
+// untouched and test processes running side by side do not share a settings file.
 #include "gui_support.h"
 
 #include <QStandardPaths>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace lumora::testing {
 
@@ -25,6 +29,15 @@ public:
 
 LumoraApplication &App() {
   static LumoraApplication *app = [] {
+    static std::string home =
+        (std::filesystem::temp_directory_path() / "lumora-gui-home-XXXXXX").string();
+    if (mkdtemp(home.data()) != nullptr) {
+      setenv("HOME", home.c_str(), 1);
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+      });
+    }
     QStandardPaths::setTestModeEnabled(true);
     auto *created = new LumoraApplication(argc, argv);
     // An escaped failure must not block a test on a modal box.
