@@ -208,6 +208,11 @@ std::vector<Contender> PeerContenders(const CorpusSet &set, const std::string &s
   return contenders;
 }
 
+namespace {
+constexpr int kAttempts = 3;
+constexpr double kDisturbed = 0.2; // others' share of the machine's CPU time
+} // namespace
+
 std::vector<Outcome> RoundRobin(const std::vector<Contender> &contenders, int rounds,
                                 const std::string &logPath) {
   std::vector<Outcome> outcomes(contenders.size());
@@ -216,9 +221,18 @@ std::vector<Outcome> RoundRobin(const std::vector<Contender> &contenders, int ro
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = (k + static_cast<std::size_t>(r)) % n;
       const Contender &c = contenders[i];
-      c.prepare();
-      outcomes[i].runs.push_back(RunProcesses(c.commands, logPath));
-      c.check();
+      // A run during which other programs took a large share of the machine says little about
+      // the contender: it is run again, a few times at most.
+      ProcessFigures run;
+      for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        c.prepare();
+        run = RunProcesses(c.commands, logPath);
+        c.check();
+        if (run.othersShare <= kDisturbed) {
+          break;
+        }
+      }
+      outcomes[i].runs.push_back(run);
     }
     std::printf(".");
     std::fflush(stdout);

@@ -47,7 +47,8 @@ std::vector<Contender> PeerContenders(const CorpusSet &set, const std::string &s
                                       std::vector<std::string> &missingPackages);
 
 // `rounds` rounds; each round runs every contender once, starting one further along the list
-// than the round before. Outcomes are in the order of `contenders`.
+// than the round before; a run during which other programs took more than a fifth of the
+// machine's CPU time is repeated (twice at most). Outcomes are in the order of `contenders`.
 std::vector<Outcome> RoundRobin(const std::vector<Contender> &contenders, int rounds,
                                 const std::string &logPath);
 
