@@ -2,6 +2,7 @@
 // per-picture steps with their error line, the PDF and ZIP steps, and the summary.
 #include "conversion/conversion_run.h"
 
+#include "codecs/jpeg_codec.h"
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -12,6 +13,7 @@
 #include "picture/picture.h"
 #include "zip/zip_bundle.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -52,10 +54,33 @@ private:
   std::set<std::string> used_;
 };
 
-// Writes the JPEG at `path`, replacing an older file of that name.
-void ReplaceWithJpeg(JpegPicture& picture, const std::string& path) {
+// Writes the encoded JPEG at `path`, replacing an older file of that name.
+void ReplaceWithJpeg(const JpegPicture& picture, const std::string& path) {
   DeleteFile(path); // a stale file that cannot be removed fails the save below
-  SaveJpeg(picture, path);
+  WriteEncoded(picture, path);
+}
+
+// What the background work on one picture leaves for its turn: its encoded outputs, or the
+// failure of the step that failed (the steps after a failed one are not done).
+struct PreparedPicture {
+  JpegPicture output;              // the sized output; at full size only its encoded bytes
+  JpegPicture pdfCopy;             // the copy for the picture book
+  std::exception_ptr outputFailed; // set: the output and the copy are missing
+  std::exception_ptr copyFailed;   // set: the copy is missing
+  // The failure came when saving (encoding) rather than drawing; a save first removes the
+  // file it replaces, and so does its turn.
+  bool outputFailedSaving = false;
+  bool copyFailedSaving = false;
+};
+
+// Rethrows a failure kept for this turn, after the deletion its save step would have made.
+void RethrowKept(const std::exception_ptr& failure, bool whileSaving, const std::string& path) {
+  if (failure) {
+    if (whileSaving) {
+      DeleteFile(path);
+    }
+    std::rethrow_exception(failure);
+  }
 }
 
 } // namespace
@@ -109,18 +134,18 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
   const std::string safeBase = SafeBaseName(options.BaseName);
 
   try {
-    // 2. Lists and the working pictures. Two bitmaps: while one picture is resized, encoded and
-    // written, the next one is already being decoded into the other on a second core. Nothing
-    // a user can observe changes: the log, the names and the cancel test stay on this thread in
-    // the order of the run, and a picture decoded ahead whose turn never comes leaves no trace.
+    // 2. Lists and the working pictures. Two pictures are worked on at once, each on a core of
+    // its own: decoded into a bitmap of its own, brought to its colour depth, scaled and encoded
+    // into memory. Its files are written when its turn comes. Nothing a user can observe
+    // changes: the log, the names, the writing and the cancel test stay in the order of the run
+    // on this thread, and a picture prepared ahead whose turn never comes leaves no trace.
     std::deque<std::string> pdfPictureList;
     std::array<WorkBitmap, 2> workBitmaps;
-    std::array<std::future<void>, 2> decoded;
-    JpegPicture jpegPicture; // its buffers are reused; its content is renewed for each picture
+    std::array<PreparedPicture, 2> prepared; // their buffers are reused from picture to picture
+    std::array<std::future<void>, 2> ready;
     BaseNames baseNames;
     // Declared after the pictures they write into, so that they finish before those go away.
-    std::array<Worker, 2> decoders;
-    Worker encoder;
+    std::array<Worker, 2> workers;
 
     // 3. Header.
     log.AddLine("Processing pictures ---");
@@ -148,14 +173,53 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
     const int pdfLong = frameUpright ? frame.height : frame.width;
     const int pdfShort = frameUpright ? frame.width : frame.height;
 
-    // Decoding (and the colour reduction that belongs to it) of picture i, into bitmap i % 2.
-    auto startDecode = [&](std::size_t i) {
-      WorkBitmap* bitmap = &workBitmaps[i % 2];
+    // Everything of picture i that leaves no trace, in slot i % 2: decoding, colour depth,
+    // scaling, turning and encoding. A decoding failure fails the future; a later failure is
+    // kept for the step at which the picture's turn meets it.
+    auto startPicture = [&](std::size_t i) {
+      WorkBitmap& bitmap = workBitmaps[i % 2];
+      PreparedPicture& p = prepared[i % 2];
       const std::string path = sourceFolder + pictureList[i];
-      const ColorDepth depth = options.colorDepth;
-      decoded[i % 2] = decoders[i % 2].Post([bitmap, path, depth] {
-        LoadPicture(path, *bitmap);
-        ReduceColors(*bitmap, depth);
+      ready[i % 2] = workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong,
+                                          pdfShort, path] {
+        LoadPicture(path, bitmap);
+        ReduceColors(bitmap, options.colorDepth);
+        p.outputFailed = nullptr;
+        p.copyFailed = nullptr;
+        p.outputFailedSaving = false;
+        p.copyFailedSaving = false;
+        try {
+          if (box.width > 0) {
+            const FittedSize size = FitSize(bitmap.width, bitmap.height, box.width, box.height);
+            RenderJpeg(bitmap, p.output, size.width, size.height, options.JpegQuality);
+            p.outputFailedSaving = true;
+            EncodePicture(p.output);
+          } else {
+            // RenderJpeg at the same size is a plain copy: the bitmap is encoded as it is.
+            p.outputFailedSaving = true;
+            EncodeJpeg(bitmap, options.JpegQuality, p.output.encoded);
+          }
+          p.outputFailedSaving = false;
+        } catch (...) {
+          p.outputFailed = std::current_exception();
+          return;
+        }
+        if (options.CreatePdf) {
+          try {
+            const FittedSize size = FitSize(bitmap.width, bitmap.height, pdfLong, pdfShort);
+            const bool turn = (frameUpright && size.width > size.height) ||
+                              (!frameUpright && size.width < size.height);
+            RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, options.JpegQuality);
+            if (turn) {
+              RotateJPG(p.pdfCopy);
+            }
+            p.copyFailedSaving = true;
+            EncodePicture(p.pdfCopy);
+            p.copyFailedSaving = false;
+          } catch (...) {
+            p.copyFailed = std::current_exception();
+          }
+        }
       });
     };
     // Waits for background work with the window kept alive; rethrows the work's failure.
@@ -165,8 +229,8 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
       }
       done.get();
     };
-    if (!pictureList.empty()) {
-      startDecode(0);
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, pictureList.size()); ++i) {
+      startPicture(i);
     }
 
     // 7. One picture at a time.
@@ -188,46 +252,22 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
           options.RenameAll ? safeBase + "_" + std::to_string(result.processed + 1)
                             : WithoutExtension(name);
       const std::string base = outputFolder + baseNames.Unique(baseName);
-      if (i + 1 < pictureList.size()) {
-        startDecode(i + 1); // its bitmap is free: the picture before this one is done
-      }
       bool copyListed = false;
+      Worker& writer = workers[i % 2]; // idle once the picture is prepared
       try {
-        await(std::move(decoded[i % 2]));
-        const WorkBitmap& workBitmap = workBitmaps[i % 2];
-        if (box.width > 0) {
-          const FittedSize size =
-              FitSize(workBitmap.width, workBitmap.height, box.width, box.height);
-          const std::string path = base + SizeSuffix(box) + ".jpg";
-          await(encoder.Post([&] {
-            RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
-            ReplaceWithJpeg(jpegPicture, path);
-          }));
-        } else {
-          const std::string path = base + ".jpg";
-          await(encoder.Post([&] {
-            RenderJpeg(workBitmap, jpegPicture, workBitmap.width, workBitmap.height,
-                       options.JpegQuality);
-            ReplaceWithJpeg(jpegPicture, path);
-          }));
-        }
+        await(std::move(ready[i % 2]));
+        const PreparedPicture& p = prepared[i % 2];
+        const std::string path = base + (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
+        RethrowKept(p.outputFailed, p.outputFailedSaving, path);
+        await(writer.Post([&] { ReplaceWithJpeg(p.output, path); }));
         log.PumpEvents();
 
         if (options.CreatePdf) {
-          const FittedSize size =
-              FitSize(workBitmap.width, workBitmap.height, pdfLong, pdfShort);
           const std::string copyPath = base + "_pdf.jpg";
           pdfPictureList.push_back(copyPath);
           copyListed = true;
-          const bool turn = (frameUpright && size.width > size.height) ||
-                            (!frameUpright && size.width < size.height);
-          await(encoder.Post([&] {
-            RenderJpeg(workBitmap, jpegPicture, size.width, size.height, options.JpegQuality);
-            if (turn) {
-              RotateJPG(jpegPicture);
-            }
-            ReplaceWithJpeg(jpegPicture, copyPath);
-          }));
+          RethrowKept(p.copyFailed, p.copyFailedSaving, copyPath);
+          await(writer.Post([&] { ReplaceWithJpeg(p.pdfCopy, copyPath); }));
           log.PumpEvents();
         }
         ++result.processed;
@@ -239,6 +279,9 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
         }
         log.AppendToLastLine(kErrorSuffix);
         ++result.errors;
+      }
+      if (i + 2 < pictureList.size()) {
+        startPicture(i + 2); // slot i % 2 is free: picture i is done
       }
       log.StepProgress();
       log.PumpEvents();
