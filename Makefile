@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
             xvfb xauth g++-mingw-w64-x86-64 clang libclang-rt-14-dev
 
-.PHONY: all setup build run test test-asan fuzz clean format bench
+.PHONY: all setup build run test test-asan fuzz clean format bench bench-peers
 
 all: build
 
@@ -45,9 +45,15 @@ FUZZ_SECONDS ?= 60
 fuzz: setup
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# Speed and memory on a generated corpus (built under build/bench/corpus on first use).
+# Speed and memory on a generated corpus (built under build/bench/corpus on first use);
+# bench-peers times lumora-cli against GraphicsMagick, ImageMagick, vipsthumbnail and djpeg.
+BENCH_PACKAGES := libjpeg-turbo-progs graphicsmagick imagemagick libvips-tools
 bench: build
+	-@./scripts/setup.sh $(BENCH_PACKAGES)
 	$(BUILD_DIR)/bench/lumora-bench
+
+bench-peers: build
+	./scripts/bench-peers.sh $(BUILD_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
