@@ -173,20 +173,28 @@ TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix
   EXPECT_EQ(log.Lines().back(), "Finished: 2 pictures processed, 3 errors.");
 }
 
-TEST_F(ConversionRunTest, FullSizeKeepsTheSizeAndOrientation) {
-  WriteJpeg(source + "/tall.jpg", 30, 40);
-  options.reduceTo = ReduceTo::None;
-  Run();
-  EXPECT_EQ(SizeOf(Output() + "/tall.jpg").width, 30);
-  EXPECT_EQ(SizeOf(Output() + "/tall.jpg").height, 40);
-}
-
-TEST_F(ConversionRunTest, SmallPicturesAreEnlargedToTheBox) {
-  WriteJpeg(source + "/small.jpg", 320, 240);
-  options.reduceTo = ReduceTo::Size1024x768;
-  Run();
-  EXPECT_EQ(SizeOf(Output() + "/small_1024x768.jpg").width, 1024);
-  EXPECT_EQ(SizeOf(Output() + "/small_1024x768.jpg").height, 768);
+// Output size by box: full size keeps size and orientation, a portrait stays a portrait, and a
+// picture smaller than the box is enlarged to it.
+TEST_F(ConversionRunTest, OutputSizeFollowsTheBox) {
+  const struct {
+    ReduceTo box;
+    int width, height;
+    const char *output;
+    int outWidth, outHeight;
+  } cases[] = {
+      {ReduceTo::None, 30, 40, "p.jpg", 30, 40},
+      {ReduceTo::Size800x600, 300, 400, "p_800x600.jpg", 600, 800},
+      {ReduceTo::Size1024x768, 320, 240, "p_1024x768.jpg", 1024, 768},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    std::filesystem::remove_all(Output());
+    WriteJpeg(source + "/p.jpg", c.width, c.height);
+    options.reduceTo = c.box;
+    Run();
+    EXPECT_EQ(SizeOf(Output() + "/" + c.output).width, c.outWidth);
+    EXPECT_EQ(SizeOf(Output() + "/" + c.output).height, c.outHeight);
+  }
 }
 
 TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
