@@ -14,13 +14,13 @@ inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNotRun = 3;
 inline constexpr int kExitCancelled = 130;
 
-int ConvertCommand(const std::vector<std::string>& args);
-int ImportCommand(const std::vector<std::string>& args);
+int ConvertCommand(const std::vector<std::string> &args);
+int ImportCommand(const std::vector<std::string> &args);
 
 // The terminal log and Ctrl-C handling shared by the sub-commands: cli/terminal_log.h
 // (TerminalLog, CancelOnInterrupt).
 
 // Usage text of the whole program.
-const char* UsageText();
+const char *UsageText();
 
 } // namespace lumora::cli

@@ -19,7 +19,7 @@ struct BadArguments {
   std::string message;
 };
 
-std::optional<int> ParseInt(const std::string& text) {
+std::optional<int> ParseInt(const std::string &text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) {
@@ -33,7 +33,7 @@ std::optional<int> ParseInt(const std::string& text) {
 class TerminalConfirmation : public Confirmation {
 public:
   explicit TerminalConfirmation(bool overwrite) : overwrite_(overwrite) {}
-  bool AskYesNo(const std::string& question) override {
+  bool AskYesNo(const std::string &question) override {
     if (overwrite_) {
       return true;
     }
@@ -59,15 +59,15 @@ struct ConvertArguments {
   bool overwrite = false;
 };
 
-ConvertArguments Parse(const std::vector<std::string>& args) {
+ConvertArguments Parse(const std::vector<std::string> &args) {
   ConvertArguments parsed;
-  ConversionOptions& o = parsed.options;
+  ConversionOptions &o = parsed.options;
   o.RenameAll = false;
   std::optional<std::string> folder;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
+    const std::string &arg = args[i];
+    auto value = [&]() -> const std::string & {
       if (i + 1 >= args.size()) {
         throw BadArguments{arg + " needs a value"};
       }
@@ -81,7 +81,7 @@ ConvertArguments Parse(const std::vector<std::string>& args) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--size") {
-      const std::string& v = value();
+      const std::string &v = value();
       if (v == "640x480") {
         o.reduceTo = ReduceTo::Size640x480;
       } else if (v == "800x600") {
@@ -100,7 +100,7 @@ ConvertArguments Parse(const std::vector<std::string>& args) {
       }
       o.JpegQuality = *q;
     } else if (arg == "--colors") {
-      const std::string& v = value();
+      const std::string &v = value();
       if (v == "millions") {
         o.colorDepth = ColorDepth::Millions;
       } else if (v == "thousands") {
@@ -142,7 +142,7 @@ ConvertArguments Parse(const std::vector<std::string>& args) {
 
 } // namespace
 
-int ConvertCommand(const std::vector<std::string>& args) {
+int ConvertCommand(const std::vector<std::string> &args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(UsageText(), stdout);
     return kExitOk;
@@ -150,7 +150,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
   ConvertArguments parsed;
   try {
     parsed = Parse(args);
-  } catch (const BadArguments& bad) {
+  } catch (const BadArguments &bad) {
     std::fprintf(stderr, "lumora-cli convert: %s\n\n%s", bad.message.c_str(), UsageText());
     return kExitBadArguments;
   }

@@ -8,7 +8,7 @@
 
 namespace lumora::cli {
 
-const char* UsageText() {
+const char *UsageText() {
   return "Usage:\n"
          "  lumora-cli convert FOLDER [--size 640x480|800x600|1024x768|none]\n"
          "                            [--quality 70..100] [--colors millions|thousands|hundreds]\n"
@@ -26,7 +26,7 @@ const char* UsageText() {
 
 } // namespace lumora::cli
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   using namespace lumora::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {

@@ -11,7 +11,9 @@ namespace lumora::cli {
 
 TerminalLog::TerminalLog() : barOnTerminal_(isatty(STDERR_FILENO) == 1) {}
 
-TerminalLog::~TerminalLog() { Flush(); }
+TerminalLog::~TerminalLog() {
+  Flush();
+}
 
 void TerminalLog::Flush() {
   if (hasPending_) {
@@ -28,18 +30,20 @@ void TerminalLog::Flush() {
   }
 }
 
-void TerminalLog::LineAdded(const std::string& line) {
+void TerminalLog::LineAdded(const std::string &line) {
   Flush();
   pending_ = line;
   hasPending_ = true;
 }
 
-void TerminalLog::LastLineChanged(const std::string& line) {
+void TerminalLog::LastLineChanged(const std::string &line) {
   pending_ = line;
   hasPending_ = true;
 }
 
-void TerminalLog::ProgressChanged() { DrawBar(); }
+void TerminalLog::ProgressChanged() {
+  DrawBar();
+}
 
 void TerminalLog::ClearBar() {
   if (barDrawn_) {
@@ -64,7 +68,7 @@ void TerminalLog::DrawBar() {
 }
 
 namespace {
-TextProgressLog* interruptTarget = nullptr;
+TextProgressLog *interruptTarget = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) {
@@ -78,7 +82,7 @@ void OnInterrupt(int) {
 }
 } // namespace
 
-void CancelOnInterrupt(TextProgressLog& log) {
+void CancelOnInterrupt(TextProgressLog &log) {
   interruptTarget = &log;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;

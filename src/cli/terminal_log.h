@@ -17,8 +17,8 @@ public:
   void Flush();
 
 protected:
-  void LineAdded(const std::string& line) override;
-  void LastLineChanged(const std::string& line) override;
+  void LineAdded(const std::string &line) override;
+  void LastLineChanged(const std::string &line) override;
   void ProgressChanged() override;
 
 private:
@@ -31,6 +31,6 @@ private:
 };
 
 // Makes the first Ctrl-C request cancellation of `log`'s run (a second one ends the process).
-void CancelOnInterrupt(TextProgressLog& log);
+void CancelOnInterrupt(TextProgressLog &log);
 
 } // namespace lumora::cli

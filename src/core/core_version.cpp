@@ -2,5 +2,7 @@
 #include "common/version.h"
 
 namespace lumora {
-const char* CoreVersion() { return kVersion; }
+const char *CoreVersion() {
+  return kVersion;
+}
 } // namespace lumora

@@ -28,7 +28,7 @@ TEST(ConvertCommand, BadArgumentsExitWithTwoAndUsage) {
       {"convert", "/tmp", "/other"},
       {"frobnicate"},
   };
-  for (const auto& args : cases) {
+  for (const auto &args : cases) {
     const auto result = RunCommand(kCli, args);
     EXPECT_EQ(result.status, 2) << args.back();
     EXPECT_NE(result.err.find("Usage:"), std::string::npos) << args.back();

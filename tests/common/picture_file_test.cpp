@@ -9,7 +9,7 @@ namespace lumora {
 namespace {
 
 struct NameCase {
-  const char* name;
+  const char *name;
   bool picture;
 };
 
@@ -25,12 +25,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"d.bmp", true}, NameCase{"e.Jpg", true}, NameCase{"f.jp", true},
                       NameCase{"g.j", true}, NameCase{"h.b", true}, NameCase{"i.bm", true},
                       NameCase{"j.p", true}, NameCase{"k.pn", true}, NameCase{"old.jpg", true},
-                      NameCase{"x.jpeg", false}, NameCase{"x.tif", false},
-                      NameCase{"x.gif", false}, NameCase{"x.jpgx", false},
-                      NameCase{"x.bmp2", false}, NameCase{"noext", false},
-                      NameCase{"h.", false}, NameCase{".", false}, NameCase{"..", false},
-                      NameCase{"dir.jpg/file", false}, NameCase{"x.BMP@.J", true},
-                      NameCase{"x.@", false}));
+                      NameCase{"x.jpeg", false}, NameCase{"x.tif", false}, NameCase{"x.gif", false},
+                      NameCase{"x.jpgx", false}, NameCase{"x.bmp2", false},
+                      NameCase{"noext", false}, NameCase{"h.", false}, NameCase{".", false},
+                      NameCase{"..", false}, NameCase{"dir.jpg/file", false},
+                      NameCase{"x.BMP@.J", true}, NameCase{"x.@", false}));
 
 TEST(Paths, SeparatorFileNameAndExtension) {
   EXPECT_EQ(AppendSeparator("/photos/Smith Pictures"), "/photos/Smith Pictures/");

@@ -10,7 +10,7 @@ namespace lumora::testing {
 
 class MemoryLog : public TextProgressLog {
 public:
-  std::function<void(MemoryLog&)> onPump; // called at every PumpEvents
+  std::function<void(MemoryLog &)> onPump; // called at every PumpEvents
 
 protected:
   void Pumped() override {
@@ -23,7 +23,7 @@ protected:
 class FixedAnswer : public Confirmation {
 public:
   explicit FixedAnswer(bool yes) : yes_(yes) {}
-  bool AskYesNo(const std::string& question) override {
+  bool AskYesNo(const std::string &question) override {
     ++asked;
     lastQuestion = question;
     return yes_;

@@ -10,6 +10,6 @@ namespace lumora {
 
 // Decodes a whole BMP file held in memory into `out` (RGB, alpha composited onto white).
 // Throws LumoraError when the data is not a BMP it can read.
-void DecodeBmp(const unsigned char* data, std::size_t size, RgbImage& out);
+void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out);
 
 } // namespace lumora

@@ -11,11 +11,11 @@ namespace lumora {
 
 // Throws LumoraError on libjpeg's fatal errors (no exit(), nothing leaked) and for pictures
 // larger than kMaxPixels. Warnings (damaged scan data) do not fail the decode.
-void DecodeJpeg(const unsigned char* data, std::size_t size, RgbImage& out);
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out);
 
 // Encodes exactly what jpeg_set_defaults + jpeg_set_quality(quality, TRUE) gives for three RGB
 // components: JFIF header, no other markers. `out` is replaced (its capacity is reused).
 // Throws LumoraError for an empty picture.
-void EncodeJpeg(const RgbImage& image, int quality, std::vector<unsigned char>& out);
+void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &out);
 
 } // namespace lumora

@@ -9,6 +9,6 @@
 namespace lumora {
 
 // Throws LumoraError when libpng rejects the data or the picture is larger than kMaxPixels.
-void DecodePng(const unsigned char* data, std::size_t size, RgbImage& out);
+void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out);
 
 } // namespace lumora

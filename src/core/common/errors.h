@@ -8,7 +8,7 @@ namespace lumora {
 
 class LumoraError : public std::runtime_error {
 public:
-  explicit LumoraError(const std::string& message) : std::runtime_error(message) {}
+  explicit LumoraError(const std::string &message) : std::runtime_error(message) {}
 };
 
 } // namespace lumora

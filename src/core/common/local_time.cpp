@@ -18,7 +18,7 @@ LocalDateTime ToLocal(std::int64_t ns) {
           parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::int64_t FromLocal(const LocalDateTime& local) {
+std::int64_t FromLocal(const LocalDateTime &local) {
   tm parts{};
   parts.tm_year = local.year - 1900;
   parts.tm_mon = local.month - 1;
@@ -35,7 +35,7 @@ LocalDateTime LocalNow() {
   return ToLocal(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-std::int64_t LocalSeconds(const LocalDateTime& t) {
+std::int64_t LocalSeconds(const LocalDateTime &t) {
   using namespace std::chrono;
   const sys_days days = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
                                        day{static_cast<unsigned>(t.day)}};
@@ -43,7 +43,7 @@ std::int64_t LocalSeconds(const LocalDateTime& t) {
          t.minute * 60 + t.second;
 }
 
-LocalDateTime ToDosPrecision(const LocalDateTime& t) {
+LocalDateTime ToDosPrecision(const LocalDateTime &t) {
   if (t.year < 1980) {
     return {1980, 1, 1, 0, 0, 0};
   }
@@ -55,7 +55,7 @@ LocalDateTime ToDosPrecision(const LocalDateTime& t) {
   return r;
 }
 
-std::uint32_t ToDosDateTime(const LocalDateTime& t) {
+std::uint32_t ToDosDateTime(const LocalDateTime &t) {
   const LocalDateTime d = ToDosPrecision(t);
   const std::uint32_t time =
       static_cast<std::uint32_t>((d.hour << 11) | (d.minute << 5) | (d.second / 2));

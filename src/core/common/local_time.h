@@ -15,22 +15,22 @@ struct LocalDateTime {
   int minute = 0;
   int second = 0;
 
-  friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
+  friend bool operator==(const LocalDateTime &, const LocalDateTime &) = default;
 };
 
 // Nanoseconds since the epoch -> local broken-down time (fraction of a second dropped).
 LocalDateTime ToLocal(std::int64_t ns);
 // Local broken-down time -> nanoseconds since the epoch (the system resolves DST).
-std::int64_t FromLocal(const LocalDateTime& local);
+std::int64_t FromLocal(const LocalDateTime &local);
 LocalDateTime LocalNow();
 
 // Seconds since 0001-01-01 00:00:00 counting every day as 86,400 s: the naive local-time axis
 // on which differences between two local times are taken.
-std::int64_t LocalSeconds(const LocalDateTime& t);
+std::int64_t LocalSeconds(const LocalDateTime &t);
 
 // Rounded down to an even second and clamped into 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
-LocalDateTime ToDosPrecision(const LocalDateTime& t);
+LocalDateTime ToDosPrecision(const LocalDateTime &t);
 // The DOS time (low 16 bits) and date (high 16 bits) fields of t (after ToDosPrecision).
-std::uint32_t ToDosDateTime(const LocalDateTime& t);
+std::uint32_t ToDosDateTime(const LocalDateTime &t);
 
 } // namespace lumora

@@ -59,7 +59,7 @@ std::string WithoutExtension(std::string_view path) {
 
 std::string UpperAscii(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
+  for (char &c : result) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');
     }

@@ -12,11 +12,11 @@ public:
   virtual ~ProgressLog() = default;
 
   // Appends the text as a new last line of the log.
-  virtual void AddLine(const std::string& text) = 0;
+  virtual void AddLine(const std::string &text) = 0;
   // Replaces the last line by that line followed by the text.
-  virtual void AppendToLastLine(const std::string& text) = 0;
+  virtual void AppendToLastLine(const std::string &text) = 0;
   // Replaces the status line.
-  virtual void SetStatus(const std::string& text) = 0;
+  virtual void SetStatus(const std::string &text) = 0;
   // Sets maximum, then minimum, then position; then shows the bar and the "Cancel" button.
   virtual void SetProgress(int minimum, int maximum, int position) = 0;
   // Position + 1; a position beyond the maximum shows a full bar.
@@ -25,7 +25,7 @@ public:
   virtual void PumpEvents() = 0;
   virtual bool CancelRequested() = 0;
   // "---", then the summary or "PROCESS CANCELED !", the status line, and the finished state.
-  virtual void Finish(const std::string& summary) = 0;
+  virtual void Finish(const std::string &summary) = 0;
   // Closes the window without its finished state once the run returns.
   virtual void Abandon() = 0;
 };
@@ -34,7 +34,7 @@ public:
 class Confirmation {
 public:
   virtual ~Confirmation() = default;
-  virtual bool AskYesNo(const std::string& question) = 0;
+  virtual bool AskYesNo(const std::string &question) = 0;
 };
 
 } // namespace lumora

@@ -3,12 +3,12 @@
 
 namespace lumora {
 
-void TextProgressLog::AddLine(const std::string& text) {
+void TextProgressLog::AddLine(const std::string &text) {
   lines_.push_back(text);
   LineAdded(lines_.back());
 }
 
-void TextProgressLog::AppendToLastLine(const std::string& text) {
+void TextProgressLog::AppendToLastLine(const std::string &text) {
   if (lines_.empty()) {
     lines_.emplace_back();
   }
@@ -16,7 +16,9 @@ void TextProgressLog::AppendToLastLine(const std::string& text) {
   LastLineChanged(lines_.back());
 }
 
-void TextProgressLog::SetStatus(const std::string& text) { status_ = text; }
+void TextProgressLog::SetStatus(const std::string &text) {
+  status_ = text;
+}
 
 void TextProgressLog::SetProgress(int minimum, int maximum, int position) {
   maximum_ = maximum;
@@ -36,7 +38,7 @@ void TextProgressLog::PumpEvents() {
   Pumped();
 }
 
-void TextProgressLog::Finish(const std::string& summary) {
+void TextProgressLog::Finish(const std::string &summary) {
   AddLine("---");
   if (CancelRequested()) {
     AddLine("PROCESS CANCELED !");
@@ -49,6 +51,8 @@ void TextProgressLog::Finish(const std::string& summary) {
   finished_ = true;
 }
 
-void TextProgressLog::Abandon() { abandoned_ = true; }
+void TextProgressLog::Abandon() {
+  abandoned_ = true;
+}
 
 } // namespace lumora

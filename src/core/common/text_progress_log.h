@@ -12,21 +12,21 @@ namespace lumora {
 
 class TextProgressLog : public ProgressLog {
 public:
-  void AddLine(const std::string& text) override;
-  void AppendToLastLine(const std::string& text) override;
-  void SetStatus(const std::string& text) override;
+  void AddLine(const std::string &text) override;
+  void AppendToLastLine(const std::string &text) override;
+  void SetStatus(const std::string &text) override;
   void SetProgress(int minimum, int maximum, int position) override;
   void StepProgress() override;
   void PumpEvents() override;
   bool CancelRequested() override { return cancel_.load(); }
-  void Finish(const std::string& summary) override;
+  void Finish(const std::string &summary) override;
   void Abandon() override;
 
   // Sets the cancel flag, as the "Cancel" button does. Safe from a signal handler's thread.
   void RequestCancel() { cancel_.store(true); }
 
-  const std::vector<std::string>& Lines() const { return lines_; }
-  const std::string& Status() const { return status_; }
+  const std::vector<std::string> &Lines() const { return lines_; }
+  const std::string &Status() const { return status_; }
   int Minimum() const { return minimum_; }
   int Maximum() const { return maximum_; }
   int Position() const { return position_; }
@@ -37,8 +37,8 @@ public:
 
 protected:
   // Hooks for faces that show the log as it grows (the command line prints each line).
-  virtual void LineAdded(const std::string& /*line*/) {}
-  virtual void LastLineChanged(const std::string& /*line*/) {}
+  virtual void LineAdded(const std::string & /*line*/) {}
+  virtual void LastLineChanged(const std::string & /*line*/) {}
   virtual void ProgressChanged() {}
   virtual void Pumped() {}
 

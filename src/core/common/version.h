@@ -2,7 +2,7 @@
 #pragma once
 
 namespace lumora {
-inline constexpr const char* kVersion = "3.0";
-inline constexpr const char* kAppTitle = "Lumora 3.0 by Quillan";
-const char* CoreVersion();
+inline constexpr const char *kVersion = "3.0";
+inline constexpr const char *kAppTitle = "Lumora 3.0 by Quillan";
+const char *CoreVersion();
 } // namespace lumora

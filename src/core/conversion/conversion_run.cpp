@@ -17,17 +17,17 @@
 #include <array>
 #include <chrono>
 #include <deque>
-#include <future>
 #include <exception>
+#include <future>
 #include <set>
 
 namespace lumora {
 
 namespace {
 
-constexpr const char* kOverwriteQuestion =
+constexpr const char *kOverwriteQuestion =
     "Do you wish to overwrite the previously reduced pictures located in this folder?";
-constexpr const char* kErrorSuffix = " !!! Error. Bad format?";
+constexpr const char *kErrorSuffix = " !!! Error. Bad format?";
 
 std::string SizeSuffix(BoxSize box) {
   return "_" + std::to_string(box.width) + "x" + std::to_string(box.height);
@@ -37,7 +37,7 @@ std::string SizeSuffix(BoxSize box) {
 // get the same base (photo.jpg and photo.png) gets "photo (2)" instead of replacing them.
 class BaseNames {
 public:
-  std::string Unique(const std::string& base) const {
+  std::string Unique(const std::string &base) const {
     if (used_.count(base) == 0) {
       return base;
     }
@@ -48,14 +48,14 @@ public:
       }
     }
   }
-  void MarkUsed(const std::string& base) { used_.insert(base); }
+  void MarkUsed(const std::string &base) { used_.insert(base); }
 
 private:
   std::set<std::string> used_;
 };
 
 // Writes the encoded JPEG at `path`, replacing an older file of that name.
-void ReplaceWithJpeg(const JpegPicture& picture, const std::string& path) {
+void ReplaceWithJpeg(const JpegPicture &picture, const std::string &path) {
   DeleteFile(path); // a stale file that cannot be removed fails the save below
   WriteEncoded(picture, path);
 }
@@ -74,7 +74,7 @@ struct PreparedPicture {
 };
 
 // Rethrows a failure kept for this turn, after the deletion its save step would have made.
-void RethrowKept(const std::exception_ptr& failure, bool whileSaving, const std::string& path) {
+void RethrowKept(const std::exception_ptr &failure, bool whileSaving, const std::string &path) {
   if (failure) {
     if (whileSaving) {
       DeleteFile(path);
@@ -85,9 +85,9 @@ void RethrowKept(const std::exception_ptr& failure, bool whileSaving, const std:
 
 } // namespace
 
-std::string SafeBaseName(const std::string& baseName) {
+std::string SafeBaseName(const std::string &baseName) {
   std::string safe = TrimControlAndBlank(baseName);
-  for (char& c : safe) {
+  for (char &c : safe) {
     if (std::string_view("/\\:*?\"<>;|").find(c) != std::string_view::npos) {
       c = '_';
     }
@@ -95,19 +95,19 @@ std::string SafeBaseName(const std::string& baseName) {
   return safe;
 }
 
-std::string OutputFolderName(const std::string& sourceFolder) {
+std::string OutputFolderName(const std::string &sourceFolder) {
   return FileNamePart(sourceFolder) + " Revised";
 }
 
-std::vector<std::string> CollectPictures(const std::string& sourceFolder) {
+std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
   std::vector<std::string> pictures;
   std::vector<DirEntry> entries;
   try {
     entries = ListFolder(sourceFolder);
-  } catch (const LumoraError&) {
+  } catch (const LumoraError &) {
     return pictures; // an unlistable folder is treated as an empty one
   }
-  for (const DirEntry& entry : entries) {
+  for (const DirEntry &entry : entries) {
     if (IsPictureFile(entry.name)) {
       pictures.push_back(entry.name);
     }
@@ -115,8 +115,8 @@ std::vector<std::string> CollectPictures(const std::string& sourceFolder) {
   return pictures;
 }
 
-ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& log,
-                               Confirmation& confirm) {
+ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
+                               Confirmation &confirm) {
   ConversionResult result;
 
   // 1. Folders and the overwrite question.
@@ -177,50 +177,50 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
     // scaling, turning and encoding. A decoding failure fails the future; a later failure is
     // kept for the step at which the picture's turn meets it.
     auto startPicture = [&](std::size_t i) {
-      WorkBitmap& bitmap = workBitmaps[i % 2];
-      PreparedPicture& p = prepared[i % 2];
+      WorkBitmap &bitmap = workBitmaps[i % 2];
+      PreparedPicture &p = prepared[i % 2];
       const std::string path = sourceFolder + pictureList[i];
-      ready[i % 2] = workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong,
-                                          pdfShort, path] {
-        LoadPicture(path, bitmap);
-        ReduceColors(bitmap, options.colorDepth);
-        p.outputFailed = nullptr;
-        p.copyFailed = nullptr;
-        p.outputFailedSaving = false;
-        p.copyFailedSaving = false;
-        try {
-          if (box.width > 0) {
-            const FittedSize size = FitSize(bitmap.width, bitmap.height, box.width, box.height);
-            RenderJpeg(bitmap, p.output, size.width, size.height, options.JpegQuality);
-            p.outputFailedSaving = true;
-            EncodePicture(p.output);
-          } else {
-            // RenderJpeg at the same size is a plain copy: the bitmap is encoded as it is.
-            p.outputFailedSaving = true;
-            EncodeJpeg(bitmap, options.JpegQuality, p.output.encoded);
-          }
-          p.outputFailedSaving = false;
-        } catch (...) {
-          p.outputFailed = std::current_exception();
-          return;
-        }
-        if (options.CreatePdf) {
-          try {
-            const FittedSize size = FitSize(bitmap.width, bitmap.height, pdfLong, pdfShort);
-            const bool turn = (frameUpright && size.width > size.height) ||
-                              (!frameUpright && size.width < size.height);
-            RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, options.JpegQuality);
-            if (turn) {
-              RotateJPG(p.pdfCopy);
-            }
-            p.copyFailedSaving = true;
-            EncodePicture(p.pdfCopy);
+      ready[i % 2] =
+          workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong, pdfShort, path] {
+            LoadPicture(path, bitmap);
+            ReduceColors(bitmap, options.colorDepth);
+            p.outputFailed = nullptr;
+            p.copyFailed = nullptr;
+            p.outputFailedSaving = false;
             p.copyFailedSaving = false;
-          } catch (...) {
-            p.copyFailed = std::current_exception();
-          }
-        }
-      });
+            try {
+              if (box.width > 0) {
+                const FittedSize size = FitSize(bitmap.width, bitmap.height, box.width, box.height);
+                RenderJpeg(bitmap, p.output, size.width, size.height, options.JpegQuality);
+                p.outputFailedSaving = true;
+                EncodePicture(p.output);
+              } else {
+                // RenderJpeg at the same size is a plain copy: the bitmap is encoded as it is.
+                p.outputFailedSaving = true;
+                EncodeJpeg(bitmap, options.JpegQuality, p.output.encoded);
+              }
+              p.outputFailedSaving = false;
+            } catch (...) {
+              p.outputFailed = std::current_exception();
+              return;
+            }
+            if (options.CreatePdf) {
+              try {
+                const FittedSize size = FitSize(bitmap.width, bitmap.height, pdfLong, pdfShort);
+                const bool turn = (frameUpright && size.width > size.height) ||
+                                  (!frameUpright && size.width < size.height);
+                RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, options.JpegQuality);
+                if (turn) {
+                  RotateJPG(p.pdfCopy);
+                }
+                p.copyFailedSaving = true;
+                EncodePicture(p.pdfCopy);
+                p.copyFailedSaving = false;
+              } catch (...) {
+                p.copyFailed = std::current_exception();
+              }
+            }
+          });
     };
     // Waits for background work with the window kept alive; rethrows the work's failure.
     auto await = [&log](std::future<void> done) {
@@ -235,7 +235,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
 
     // 7. One picture at a time.
     for (std::size_t i = 0; i < pictureList.size(); ++i) {
-      const std::string& name = pictureList[i];
+      const std::string &name = pictureList[i];
       if (log.CancelRequested()) {
         result.cancelled = true;
         break;
@@ -248,15 +248,15 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
         CreateFolders(outputFolder); // a failure shows up as failed writes below
       }
 
-      const std::string baseName =
-          options.RenameAll ? safeBase + "_" + std::to_string(result.processed + 1)
-                            : WithoutExtension(name);
+      const std::string baseName = options.RenameAll
+                                       ? safeBase + "_" + std::to_string(result.processed + 1)
+                                       : WithoutExtension(name);
       const std::string base = outputFolder + baseNames.Unique(baseName);
       bool copyListed = false;
-      Worker& writer = workers[i % 2]; // idle once the picture is prepared
+      Worker &writer = workers[i % 2]; // idle once the picture is prepared
       try {
         await(std::move(ready[i % 2]));
-        const PreparedPicture& p = prepared[i % 2];
+        const PreparedPicture &p = prepared[i % 2];
         const std::string path = base + (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
         RethrowKept(p.outputFailed, p.outputFailedSaving, path);
         await(writer.Post([&] { ReplaceWithJpeg(p.output, path); }));
@@ -272,7 +272,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
         }
         ++result.processed;
         baseNames.MarkUsed(baseName);
-      } catch (const std::exception&) {
+      } catch (const std::exception &) {
         // A copy that could not be written would leave the book a cell it cannot fill.
         if (copyListed) {
           pdfPictureList.pop_back();
@@ -291,7 +291,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
     if (options.CreatePdf) {
       try {
         pdf.FinishPdf(pdfPictureList, options.PicturesPerPage, options.PdfFileNames);
-      } catch (const std::exception& e) {
+      } catch (const std::exception &e) {
         log.AddLine("PDF error: " + DisplayText(e.what()));
       }
     }
@@ -300,7 +300,7 @@ ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& lo
     if (options.CreateZip && !log.CancelRequested()) {
       WriteZip(outputFolder, log);
     }
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
     // end the run so that its window can be closed.
     log.AddLine("Error: " + DisplayText(e.what()));

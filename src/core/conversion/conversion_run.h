@@ -19,19 +19,19 @@ struct ConversionResult {
 
 // Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing
 // output folder is reused. Returns when the run has finished or was abandoned.
-ConversionResult RunConversion(const ConversionOptions& options, ProgressLog& log,
-                               Confirmation& confirm);
+ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
+                               Confirmation &confirm);
 
 // The base name a rename gives: trimmed of blanks and control characters at both ends, and each
 // of the characters / \ : * ? " < > ; | replaced by "_" so that the name cannot leave the
 // output folder or fail on any file system.
-std::string SafeBaseName(const std::string& baseName);
+std::string SafeBaseName(const std::string &baseName);
 
 // Names of the picture files directly in the folder (sub-folders whose name passes the test
 // included), in listing order. An unlistable folder gives an empty list.
-std::vector<std::string> CollectPictures(const std::string& sourceFolder);
+std::vector<std::string> CollectPictures(const std::string &sourceFolder);
 
 // "<last element of the source folder> Revised".
-std::string OutputFolderName(const std::string& sourceFolder);
+std::string OutputFolderName(const std::string &sourceFolder);
 
 } // namespace lumora

@@ -15,8 +15,8 @@ class Worker {
 public:
   Worker();
   ~Worker(); // finishes the queued tasks, then joins
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
+  Worker(const Worker &) = delete;
+  Worker &operator=(const Worker &) = delete;
 
   // Queues the task; the future carries its completion or its exception.
   std::future<void> Post(std::function<void()> task);

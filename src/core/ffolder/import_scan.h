@@ -21,15 +21,15 @@ using ImportList = std::vector<ImportPicture>;
 // Appends every picture under `folder` to `list`, depth first; `onFound` is called after each
 // picture is appended (the wizard updates its count and lets events through). Folders that
 // cannot be listed are skipped.
-void ScanFolder(const std::string& folder, ImportList& list,
-                const std::function<void()>& onFound = {});
+void ScanFolder(const std::string &folder, ImportList &list,
+                const std::function<void()> &onFound = {});
 
 // Ascending by Time; equal times keep their scan order.
-void SortImportList(ImportList& list);
+void SortImportList(ImportList &list);
 
 // The Start button's destination check: the field text with a separator appended unless it ends
 // in one; refused (nullopt) unless it is an absolute path that exists as a folder after creating
 // it with its parents. The text is used as typed (not trimmed).
-std::optional<std::string> PrepareDestination(const std::string& fieldText);
+std::optional<std::string> PrepareDestination(const std::string &fieldText);
 
 } // namespace lumora

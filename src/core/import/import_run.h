@@ -21,11 +21,11 @@ struct ImportOptions {
 };
 
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
-std::string RunFolderName(const LocalDateTime& start);
+std::string RunFolderName(const LocalDateTime &start);
 
 // Runs the import, started at `start` (local time), reporting through `log`, ending with
 // log.Finish. Returns the number of pictures that failed.
-int RunImport(const ImportOptions& options, const ImportList& list, ProgressLog& log,
-              const LocalDateTime& start);
+int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
+              const LocalDateTime &start);
 
 } // namespace lumora

@@ -20,14 +20,14 @@ struct DriveCheckResult {
 };
 
 struct DriveCheckHooks {
-  std::function<void()> toggleBlink;  // after a failed attempt: LblNewMedia shown <-> hidden
-  std::function<void(int ms)> wait;   // then wait that long with events processed
-  std::function<void()> hideBlink;    // when a drive was found: LblNewMedia hidden
+  std::function<void()> toggleBlink; // after a failed attempt: LblNewMedia shown <-> hidden
+  std::function<void(int ms)> wait;  // then wait that long with events processed
+  std::function<void()> hideBlink;   // when a drive was found: LblNewMedia hidden
 };
 
 inline constexpr int kDriveCheckAttempts = 40;
 inline constexpr int kDriveCheckWaitMs = 200;
 
-DriveCheckResult RunDriveCheck(DriveLister& lister, const DriveCheckHooks& hooks);
+DriveCheckResult RunDriveCheck(DriveLister &lister, const DriveCheckHooks &hooks);
 
 } // namespace lumora

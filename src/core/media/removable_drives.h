@@ -13,7 +13,7 @@ std::vector<std::string> ListDrives();
 
 // True when the drive at `root` holds readable media (the volume's total size can be read and is
 // not zero).
-bool DriveReady(const std::string& root);
+bool DriveReady(const std::string &root);
 
 // Something that lists drives: the real system or, in tests, a scripted list.
 class DriveLister {

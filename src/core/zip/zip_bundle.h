@@ -9,6 +9,6 @@ namespace lumora {
 
 // Logs "Creating ZIP archive"; any failure becomes one "Zip error: <message>" line and never
 // leaves the run. The archive is written under a temporary name and renamed into place.
-void WriteZip(const std::string& outputFolder, ProgressLog& log);
+void WriteZip(const std::string &outputFolder, ProgressLog &log);
 
 } // namespace lumora
