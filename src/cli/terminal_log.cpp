@@ -9,9 +9,27 @@
 
 namespace lumora::cli {
 
+namespace {
+TextProgressLog *interruptTarget = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  if (interrupted != 0 || interruptTarget == nullptr) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  interrupted = 1;
+  interruptTarget->RequestCancel(); // an atomic store: safe here
+}
+} // namespace
+
 TerminalLog::TerminalLog() : barOnTerminal_(isatty(STDERR_FILENO) == 1) {}
 
 TerminalLog::~TerminalLog() {
+  if (interruptTarget == this) {
+    interruptTarget = nullptr; // a later Ctrl-C ends the process as usual
+  }
   Flush();
 }
 
@@ -66,21 +84,6 @@ void TerminalLog::DrawBar() {
   std::fflush(stderr);
   barDrawn_ = true;
 }
-
-namespace {
-TextProgressLog *interruptTarget = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-  if (interrupted != 0 || interruptTarget == nullptr) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
-  }
-  interrupted = 1;
-  interruptTarget->RequestCancel(); // an atomic store: safe here
-}
-} // namespace
 
 void CancelOnInterrupt(TextProgressLog &log) {
   interruptTarget = &log;
