@@ -42,8 +42,9 @@ test-asan: setup
 
 # The decoders and the writers' name handling under libFuzzer, FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 60
+FUZZ_SEED ?=
 fuzz: setup
-	./scripts/fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_SEED=$(FUZZ_SEED) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Speed and memory on a generated corpus (built under build/bench/corpus on first use);
 # bench-peers times lumora-cli against GraphicsMagick, ImageMagick, vipsthumbnail and djpeg.

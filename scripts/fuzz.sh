@@ -5,6 +5,8 @@
 # conformance pictures themselves are never written. Exits non-zero when a target fails, after
 # printing the path of the input that made it fail. One allocation over 512 MB counts as a
 # failure: no input of a few kilobytes that passes the targets' size cap needs that much.
+# FUZZ_SEED=N makes the runs repeatable: the same seed and a fresh corpus explore the same inputs
+# in the same order (CI uses this, so that its result does not depend on chance).
 set -u
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,7 +68,9 @@ run_target() {
   local log="$build/fuzz_$target.log"
   local dict=()
   [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
-  "$binary" "$build/corpus/$target" "${dict[@]}" -max_total_time="$seconds" \
+  local seed_option=()
+  [ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")
+  "$binary" "$build/corpus/$target" "${dict[@]}" "${seed_option[@]}" -max_total_time="$seconds" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1
   local rc=$?
