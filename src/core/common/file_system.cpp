@@ -256,11 +256,15 @@ std::string HiddenTemporaryName(const std::string &fileName, const std::string &
   return "." + fileName.substr(0, keep) + suffix;
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+std::string TemporaryPathFor(const std::string &path) {
   static std::atomic<unsigned> counter{0};
-  tempPath_ = FolderPart(path_) +
-              HiddenTemporaryName(FileNamePart(path_), ".lumora-" + std::to_string(getpid()) + "-" +
-                                                           std::to_string(counter++) + ".tmp");
+  return FolderPart(path) +
+         HiddenTemporaryName(FileNamePart(path), ".lumora-" + std::to_string(getpid()) + "-" +
+                                                     std::to_string(counter++) + ".tmp");
+}
+
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), tempPath_(TemporaryPathFor(path_)) {
   fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     throw LumoraError("Cannot create " + path_ + ": " + SystemErrorText(errno));

@@ -54,6 +54,10 @@ bool SyncFolder(const std::string &folder);
 // be written under a temporary name first.
 std::string HiddenTemporaryName(const std::string &fileName, const std::string &suffix);
 
+// A hidden temporary path beside `path` (same folder), unique within this process:
+// ".<name>.lumora-<pid>-<n>.tmp", the name part shortened as HiddenTemporaryName does.
+std::string TemporaryPathFor(const std::string &path);
+
 // A file written under a hidden temporary name in the target's folder and renamed into place by
 // Commit, so that a failed or interrupted write never leaves a partial file under the real name.
 // Without Commit, the destructor removes the temporary file.

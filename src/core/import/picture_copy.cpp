@@ -7,7 +7,6 @@
 #include "common/file_system.h"
 #include "common/paths.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,10 +47,8 @@ private:
 class TemporaryCopy {
 public:
   explicit TemporaryCopy(const std::string &folder, const std::string &fileName) {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
-      path = folder + HiddenTemporaryName(fileName, ".lumora-" + std::to_string(getpid()) + "-" +
-                                                        std::to_string(counter++) + ".tmp");
+      path = TemporaryPathFor(folder + fileName);
       file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (!file.Valid() && errno != EEXIST) {
         break;
