@@ -30,6 +30,19 @@ public:
   virtual void Abandon() = 0;
 };
 
+// The closing lines every face writes in Finish: "---", then the summary and the status "All
+// done.", or after a cancel "PROCESS CANCELED !" and "Process canceled.".
+inline void WriteClosingLines(ProgressLog &log, const std::string &summary) {
+  log.AddLine("---");
+  if (log.CancelRequested()) {
+    log.AddLine("PROCESS CANCELED !");
+    log.SetStatus("Process canceled.");
+  } else {
+    log.AddLine(summary);
+    log.SetStatus("All done.");
+  }
+}
+
 // The confirmation a run may need (the overwrite question): true only for "Yes".
 class Confirmation {
 public:

@@ -39,14 +39,7 @@ void TextProgressLog::PumpEvents() {
 }
 
 void TextProgressLog::Finish(const std::string &summary) {
-  AddLine("---");
-  if (CancelRequested()) {
-    AddLine("PROCESS CANCELED !");
-    SetStatus("Process canceled.");
-  } else {
-    AddLine(summary);
-    SetStatus("All done.");
-  }
+  WriteClosingLines(*this, summary);
   progressShown_ = false;
   finished_ = true;
 }

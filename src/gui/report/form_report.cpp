@@ -237,14 +237,7 @@ void TFormReport::PumpEvents() {
 }
 
 void TFormReport::Finish(const std::string &summary) {
-  AddLine("---");
-  if (cancelFlag_) {
-    AddLine("PROCESS CANCELED !");
-    SetStatus("Process canceled.");
-  } else {
-    AddLine(summary);
-    SetStatus("All done.");
-  }
+  WriteClosingLines(*this, summary);
   ShowFinishedState();
 }
 
