@@ -237,7 +237,6 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     for (std::size_t i = 0; i < pictureList.size(); ++i) {
       const std::string &name = pictureList[i];
       if (log.CancelRequested()) {
-        result.cancelled = true;
         break;
       }
       log.PumpEvents();
