@@ -45,6 +45,29 @@ TEST(Paths, SeparatorFileNameAndExtension) {
   EXPECT_EQ(TrimControlAndBlank(" \t Smith, John \r\n"), "Smith, John");
 }
 
+TEST(Paths, NormalizePathResolvesDotsSeparatorsAndRelativePaths) {
+  struct Case {
+    const char *path;
+    const char *current;
+    const char *normal;
+  };
+  const Case cases[] = {
+      {"Trip/", "/home/u", "/home/u/Trip"},
+      {".", "/home/u", "/home/u"},
+      {"..", "/home/u", "/home"},
+      {"/a/./b//../c/", "/x", "/a/c"},
+      {"/", "/x", "/"},
+      {"//", "/x", "/"},
+      {"/..", "/x", "/"},
+      {"../../../..", "/a/b", "/"},
+      {"odd\\", "/home/u", "/home/u/odd\\"}, // a backslash is part of a name on Linux
+      {"x", "/", "/x"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(NormalizePath(c.path, c.current), c.normal) << c.path << " in " << c.current;
+  }
+}
+
 TEST(LocalTime, DosPrecisionAndRange) {
   EXPECT_EQ(ToDosPrecision({2011, 3, 9, 14, 5, 7}), (LocalDateTime{2011, 3, 9, 14, 5, 6}));
   EXPECT_EQ(ToDosPrecision({1970, 1, 1, 0, 0, 0}), (LocalDateTime{1980, 1, 1, 0, 0, 0}));

@@ -91,6 +91,20 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
   return entries;
 }
 
+std::string CurrentFolder() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) {
+      return {};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 bool PathExists(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;

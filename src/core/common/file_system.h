@@ -21,6 +21,9 @@ struct DirEntry {
 // Throws LumoraError when the folder cannot be listed.
 std::vector<DirEntry> ListFolder(const std::string &folder);
 
+// The process's current folder; empty when it cannot be read (it was removed).
+std::string CurrentFolder();
+
 bool PathExists(const std::string &path);
 bool FolderExists(const std::string &path);
 bool FileExists(const std::string &path); // a plain file (links followed)

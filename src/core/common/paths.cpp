@@ -1,6 +1,8 @@
 // Path text rules (see the header).
 #include "common/paths.h"
 
+#include <vector>
+
 namespace lumora {
 
 bool IsPathSeparator(char c) {
@@ -55,6 +57,69 @@ std::string ExtensionOf(std::string_view path) {
 
 std::string WithoutExtension(std::string_view path) {
   return std::string(path.substr(0, path.size() - ExtensionOf(path).size()));
+}
+
+namespace {
+
+// Length of the root at the start of an absolute path ("/" on Linux; "C:\", "C:" or "\\" on
+// Windows), 0 for a relative one.
+std::size_t RootLength(std::string_view path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && path[1] == ':') {
+    return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
+  }
+#endif
+  return !path.empty() && IsPathSeparator(path[0]) ? 1 : 0;
+}
+
+} // namespace
+
+std::string NormalizePath(std::string_view path, std::string_view currentFolder) {
+  std::string full;
+  if (RootLength(path) > 0) {
+    full = path;
+  } else {
+    full = AppendSeparator(currentFolder);
+    full += path;
+  }
+  const std::size_t rootLength = RootLength(full);
+  std::string root = full.substr(0, rootLength);
+#ifdef _WIN32
+  for (char &c : root) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  if (root.size() == 2 && root[1] == ':') {
+    root += '\\'; // "C:" alone is taken as the drive's root
+  }
+#endif
+  std::vector<std::string_view> parts;
+  const std::string_view rest = std::string_view(full).substr(rootLength);
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !IsPathSeparator(rest[end])) {
+      ++end;
+    }
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result = root;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      result += kPathSeparator;
+    }
+    result += parts[i];
+  }
+  return result;
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -15,6 +15,8 @@ struct ConversionResult {
   int errors = 0;
   bool abandoned = false; // the overwrite question was declined: nothing was done
   bool cancelled = false;
+  bool pdfFailed = false; // a PDF was asked for and not written ("PDF error: ...")
+  bool zipFailed = false; // a ZIP was asked for and not written ("Zip error: ...")
 };
 
 // Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing
