@@ -22,17 +22,19 @@ LumoraApplication::LumoraApplication(int &argc, char **argv) : QApplication(argc
 }
 
 bool LumoraApplication::notify(QObject *receiver, QEvent *event) {
+  // The last resort: Lumora's handlers catch their own failures (guarded.h), so only a failure
+  // from a place without a guard still arrives here.
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception &error) {
-    Report(QString::fromUtf8(error.what()));
+    ReportFailure(QString::fromUtf8(error.what()));
   } catch (...) {
-    Report(QStringLiteral("An unexpected error occurred."));
+    ReportFailure(QStringLiteral("An unexpected error occurred."));
   }
   return false;
 }
 
-void LumoraApplication::Report(const QString &message) {
+void LumoraApplication::ReportFailure(const QString &message) {
   // A failure while the box itself is up would stack boxes without end; it is dropped.
   if (reporting_ || !errorBox) {
     return;

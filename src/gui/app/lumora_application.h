@@ -1,5 +1,6 @@
-// The application object: title, icon, and the one error box for any failure that escapes an
-// event handler, after which the application goes on.
+// The application object: title, icon, and the one error box for failures of event handlers,
+// after which the application goes on. Handlers report their own failures through it (see
+// guarded.h); notify catches only what would otherwise still escape.
 #pragma once
 
 #include <QApplication>
@@ -16,11 +17,13 @@ public:
 
   bool notify(QObject *receiver, QEvent *event) override;
 
-  // Shows the message of an escaped failure; the application-wide error box by default.
+  // Shows the message of a failed handler; the application-wide error box by default.
   std::function<void(const QString &message)> errorBox;
 
+  // Shows `message` through errorBox, unless a box is up already.
+  void ReportFailure(const QString &message);
+
 private:
-  void Report(const QString &message);
   bool reporting_ = false;
 };
 

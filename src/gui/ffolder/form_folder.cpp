@@ -1,6 +1,7 @@
 // The import wizard window.
 #include "ffolder/form_folder.h"
 
+#include "app/guarded.h"
 #include "app/run_mode.h"
 #include "common/version.h"
 #include "ffolder/directory_edit.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
@@ -41,17 +41,16 @@ QLabel *WrappedText(const QString &text, QWidget *parent) {
 } // namespace
 
 TFormFolder::TFormFolder(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QString::fromUtf8(kAppTitle) + QStringLiteral(" - Import Wizard"));
-  setFixedSize(kClientWidth, kClientHeight);
-
-  Label1 = new QLabel(this);
+    : ToolDialog(parent, QString::fromUtf8(kAppTitle) + QStringLiteral(" - Import Wizard"),
+                 QSize(kClientWidth, kClientHeight)) {
+  QWidget *client = Client();
+  Label1 = new QLabel(client);
   Label1->setGeometry(10, 4, kClientWidth - 20, kStatusHeight - 4);
   QFont statusFont = Label1->font();
   statusFont.setBold(true);
   Label1->setFont(statusFont);
 
-  options_ = new QWidget(this);
+  options_ = new QWidget(client);
   options_->setGeometry(0, kStatusHeight, kClientWidth, kClientHeight - kStatusHeight);
   auto *column = new QVBoxLayout(options_);
   column->setContentsMargins(10, 4, 10, 10);
@@ -97,15 +96,16 @@ TFormFolder::TFormFolder(QWidget *parent)
   auto *buttons = new QHBoxLayout();
   Button2 = new QPushButton(QStringLiteral("Cancel"), options_);
   Button1 = new QPushButton(QStringLiteral("Start"), options_);
-  // Enter must not press Start by itself (it would also do so under the cover panel).
-  Button1->setAutoDefault(false);
-  Button2->setAutoDefault(false);
+  // Enter presses the focused button; neither is the default, so Enter in the destination field
+  // starts nothing (and nothing can be pressed under the cover panel).
+  Button1->setAutoDefault(true);
+  Button2->setAutoDefault(true);
   buttons->addStretch(1);
   buttons->addWidget(Button2);
   buttons->addWidget(Button1);
   column->addLayout(buttons);
 
-  Panel1 = new QWidget(this);
+  Panel1 = new QWidget(client);
   Panel1->setAutoFillBackground(true);
   Panel1->setGeometry(options_->geometry());
   Panel1->hide();
@@ -113,25 +113,23 @@ TFormFolder::TFormFolder(QWidget *parent)
   TmrScan = new QTimer(this);
   TmrScan->setInterval(100);
 
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(TmrScan, &QTimer::timeout, this, [this] { TmrScanTimer(); });
-}
-
-void TFormFolder::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
-  FormShow();
+  connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+  connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+  connect(TmrScan, &QTimer::timeout, this, Guarded([this] { TmrScanTimer(); }));
 }
 
 void TFormFolder::FormShow() {
+  if (scanning_ || importing_) {
+    return;
+  }
   Init();
   TmrScan->start();
 }
 
 void TFormFolder::Init() {
+  if (scanning_ || importing_) {
+    return; // the scan or the import is reading ImportList
+  }
   Label1->clear();
   RBMove->setChecked(true);
   DirectoryEdit1->setText(QString());
@@ -147,6 +145,15 @@ void TFormFolder::Init() {
 
 void TFormFolder::TmrScanTimer() {
   TmrScan->stop();
+  if (scanning_ || importing_) {
+    return;
+  }
+  // Cleared also when the scan fails, so that the wizard can still be cancelled.
+  struct ScanEnd {
+    bool &scanning;
+    ~ScanEnd() { scanning = false; }
+  } end{scanning_};
+  scanning_ = true;
   Label1->setText(QStringLiteral("Please wait, scanning images"));
   QCoreApplication::processEvents();
   ScanFolder(SourceFolder, importList_, [this] {
@@ -157,9 +164,13 @@ void TFormFolder::TmrScanTimer() {
   options_->setEnabled(true);
   Panel1->hide();
   SortImportList(importList_);
+  Button1->setFocus();
 }
 
 void TFormFolder::Button1Click() {
+  if (scanning_ || importing_) {
+    return;
+  }
   const std::optional<std::string> destination =
       PrepareDestination(QFile::encodeName(DirectoryEdit1->text()).toStdString());
   if (!destination) {
@@ -174,6 +185,11 @@ void TFormFolder::Button1Click() {
   if (report_ != nullptr) {
     report_->PrepareImport(options, &importList_);
     SetRunMode(RunMode::Import);
+    importing_ = true;
+    struct ImportEnd {
+      bool &importing;
+      ~ImportEnd() { importing = false; }
+    } end{importing_};
     report_->exec();
   }
   accept();
@@ -181,6 +197,13 @@ void TFormFolder::Button1Click() {
 
 void TFormFolder::Button2Click() {
   reject();
+}
+
+void TFormFolder::reject() {
+  if (scanning_ || importing_) {
+    return;
+  }
+  ToolDialog::reject();
 }
 
 void TFormFolder::LoadReg() {

@@ -2,9 +2,8 @@
 // grouping interval and the destination, and runs the import in the progress window.
 #pragma once
 
+#include "app/tool_dialog.h"
 #include "ffolder/import_scan.h"
-
-#include <QDialog>
 
 #include <string>
 
@@ -20,7 +19,7 @@ namespace lumora {
 class DirectoryEdit;
 class TFormReport;
 
-class TFormFolder : public QDialog {
+class TFormFolder : public ToolDialog {
   Q_OBJECT
 public:
   explicit TFormFolder(QWidget *parent = nullptr);
@@ -33,7 +32,9 @@ public:
 
   const ImportList &Pictures() const { return importList_; }
 
-  void FormShow();
+  // Init and the scan's start; nothing while a scan or an import is going (the list they read
+  // and the user's choices must stay as they are).
+  void FormShow() override;
   void Init();
   void TmrScanTimer();
   void Button1Click();
@@ -41,6 +42,16 @@ public:
   void LoadReg();
   void SaveReg();
 
+  // True from the scan's start to its end, and while the import runs.
+  bool Scanning() const { return scanning_; }
+  bool Importing() const { return importing_; }
+
+public slots:
+  // Cancel, Escape and the window manager's close request; refused while a scan or an import
+  // is going.
+  void reject() override;
+
+public:
   QLabel *Label1;
   QGroupBox *GroupBox1;
   QRadioButton *RBMove;
@@ -54,13 +65,12 @@ public:
   QWidget *Panel1;
   QTimer *TmrScan;
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
   TFormReport *report_ = nullptr;
   QWidget *options_; // everything below the status line, under the cover panel
   ImportList importList_;
+  bool scanning_ = false;
+  bool importing_ = false;
 };
 
 } // namespace lumora

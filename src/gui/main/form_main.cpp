@@ -3,6 +3,7 @@
 #include "main/form_main.h"
 
 #include "app/click_label.h"
+#include "app/guarded.h"
 #include "app/links.h"
 #include "app/resources.h"
 #include "app/run_mode.h"
@@ -142,21 +143,21 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   driveLister = std::make_unique<SystemDriveLister>();
   driveWait = WaitWithPainting;
 
-  connect(CB640, &QCheckBox::clicked, this, [this] { CB640Click(); });
-  connect(CB800, &QCheckBox::clicked, this, [this] { CB800Click(); });
-  connect(CB1024, &QCheckBox::clicked, this, [this] { CB1024Click(); });
-  connect(CBPdf, &QCheckBox::toggled, this, [this] { CBPdfChange(); });
-  connect(CBRename, &QCheckBox::toggled, this, [this] { CBRenameClick(); });
+  connect(CB640, &QCheckBox::clicked, this, Guarded([this] { CB640Click(); }));
+  connect(CB800, &QCheckBox::clicked, this, Guarded([this] { CB800Click(); }));
+  connect(CB1024, &QCheckBox::clicked, this, Guarded([this] { CB1024Click(); }));
+  connect(CBPdf, &QCheckBox::toggled, this, Guarded([this] { CBPdfChange(); }));
+  connect(CBRename, &QCheckBox::toggled, this, Guarded([this] { CBRenameClick(); }));
   EdtFile->installEventFilter(this);
-  connect(Label3, &ClickLabel::clicked, this, [this] { Label3Click(); });
-  connect(Label13, &ClickLabel::clicked, this, [this] { Label13Click(); });
-  connect(Image1, &ClickLabel::clicked, this, [this] { Image1Click(); });
-  connect(Image2, &ClickLabel::clicked, this, [this] { Image1Click(); });
-  connect(Label4, &ClickLabel::clicked, this, [this] { Image1Click(); });
-  connect(BtnStart, &QPushButton::clicked, this, [this] { BtnStartClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(TimerAutoPlay, &QTimer::timeout, this, [this] { TimerAutoPlayTimer(); });
+  connect(Label3, &ClickLabel::clicked, this, Guarded([this] { Label3Click(); }));
+  connect(Label13, &ClickLabel::clicked, this, Guarded([this] { Label13Click(); }));
+  connect(Image1, &ClickLabel::clicked, this, Guarded([this] { Image1Click(); }));
+  connect(Image2, &ClickLabel::clicked, this, Guarded([this] { Image1Click(); }));
+  connect(Label4, &ClickLabel::clicked, this, Guarded([this] { Image1Click(); }));
+  connect(BtnStart, &QPushButton::clicked, this, Guarded([this] { BtnStartClick(); }));
+  connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+  connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+  connect(TimerAutoPlay, &QTimer::timeout, this, Guarded([this] { TimerAutoPlayTimer(); }));
 
   FormCreate();
   Init();
@@ -322,6 +323,7 @@ QWidget *TForm1::MakeConvertPage() {
   column->setSpacing(4);
   BtnStart = new QPushButton(QStringLiteral("Select source folder and start converting"), tab);
   BtnStart->setFixedSize(408, 57);
+  BtnStart->setAutoDefault(true); // Enter on the focused button presses it, as Space does
   QFont font = BtnStart->font();
   font.setBold(true);
   font.setPixelSize(15);
@@ -354,6 +356,7 @@ QWidget *TForm1::MakeMediaPage() {
   Label12 = PlainLabel(QString::fromUtf8(kMediaInstructions), tab);
   Label12->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Button2 = new QPushButton(QStringLiteral("Import folder"), tab);
+  Button2->setAutoDefault(true);
   Button1 = new QPushButton(QStringLiteral("Re-check drives"), tab);
   Button1->hide();
   LblNewMedia = PlainLabel(QStringLiteral("New media detected - Please Wait!"), tab, false);
@@ -422,7 +425,7 @@ QWidget *TForm1::MakeRightColumn() {
 void TForm1::FormCreate() {
   // Linux has no AutoPlay query: a new mount in the mount table is the notification.
   watcher_ = new MediaWatcher(this);
-  connect(watcher_, &MediaWatcher::MediaMounted, this, [this] { MediaMounted(); });
+  connect(watcher_, &MediaWatcher::MediaMounted, this, Guarded([this] { MediaMounted(); }));
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -430,7 +433,7 @@ void TForm1::showEvent(QShowEvent *event) {
   // A window restored from the taskbar is shown by the window system again; only a real showing
   // resets the options.
   if (!event->spontaneous()) {
-    FormShow();
+    CallGuarded([this] { FormShow(); });
   }
 }
 
@@ -510,11 +513,15 @@ bool TForm1::EdtFileKeyPress(QKeyEvent *event) {
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
   if (watched == EdtFile) {
-    if (event->type() == QEvent::KeyPress && EdtFileKeyPress(static_cast<QKeyEvent *>(event))) {
-      return true;
+    if (event->type() == QEvent::KeyPress) {
+      bool replaced = false;
+      CallGuarded([&] { replaced = EdtFileKeyPress(static_cast<QKeyEvent *>(event)); });
+      if (replaced) {
+        return true;
+      }
     }
     if (event->type() == QEvent::FocusIn) {
-      EdtFileEnter();
+      CallGuarded([this] { EdtFileEnter(); });
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -1,6 +1,8 @@
 // The Linux mount-table notifier behind the removable-media check of the main window.
 #include "main/media_watcher.h"
 
+#include "app/guarded.h"
+
 #include <QSocketNotifier>
 
 #ifndef _WIN32
@@ -12,25 +14,27 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace lumora {
 
-std::set<int> DeviceMountIds(std::string_view mountinfo) {
+std::set<int> RemovableMountIds(std::string_view mountinfo, const std::string &sysfsRoot) {
   std::set<int> ids;
 #ifndef _WIN32
   for (const MountEntry &entry : ParseMountInfo(mountinfo)) {
-    const std::string_view source = entry.source;
-    if (source.starts_with("/dev/") && !source.starts_with("/dev/loop")) {
+    if (IsRemovableDevice(sysfsRoot, entry.major, entry.minor)) {
       ids.insert(entry.mountId);
     }
   }
 #else
   (void)mountinfo;
+  (void)sysfsRoot;
 #endif
   return ids;
 }
 
-MediaWatcher::MediaWatcher(QObject *parent, const QString &mountInfoPath) : QObject(parent) {
+MediaWatcher::MediaWatcher(QObject *parent, const QString &mountInfoPath, std::string sysfsRoot)
+    : QObject(parent), sysfsRoot_(std::move(sysfsRoot)) {
 #ifndef _WIN32
   fd_ = ::open(mountInfoPath.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
@@ -38,7 +42,7 @@ MediaWatcher::MediaWatcher(QObject *parent, const QString &mountInfoPath) : QObj
   }
   known_ = ReadMounts(); // reading the table also arms the kernel's change flag
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Exception, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] { MountTableChanged(); });
+  connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { MountTableChanged(); }));
 #else
   (void)mountInfoPath;
 #endif
@@ -73,7 +77,7 @@ std::set<int> MediaWatcher::ReadMounts() {
     }
   }
 #endif
-  return DeviceMountIds(text);
+  return RemovableMountIds(text, sysfsRoot_);
 }
 
 void MediaWatcher::MountTableChanged() {

@@ -1,27 +1,30 @@
 // Notices newly mounted media on Linux: the kernel flags /proc/self/mountinfo with an exceptional
-// condition (POLLPRI) on every change of the mount table, and a new block-device mount among the
-// changes is reported as one MediaMounted signal. Unmounts and remounts are not reported.
+// condition (POLLPRI) on every change of the mount table, and a new mount of a removable device
+// among the changes is reported as one MediaMounted signal. Mounts of fixed disks (bind mounts of
+// ordinary folders among them), unmounts and remounts are not reported.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <set>
+#include <string>
 #include <string_view>
 
 class QSocketNotifier;
 
 namespace lumora {
 
-// The mount identifiers of the block-device mounts (source under /dev/, loop devices left out)
-// in a mountinfo text.
-std::set<int> DeviceMountIds(std::string_view mountinfo);
+// The mount identifiers of the mounts of removable devices in a mountinfo text, by the rule that
+// lists the removable drives, with sysfs at `sysfsRoot` ("/sys" on a real system).
+std::set<int> RemovableMountIds(std::string_view mountinfo, const std::string &sysfsRoot);
 
 class MediaWatcher : public QObject {
   Q_OBJECT
 public:
   explicit MediaWatcher(QObject *parent = nullptr,
-                        const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
+                        const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
+                        std::string sysfsRoot = "/sys");
   ~MediaWatcher() override;
   MediaWatcher(const MediaWatcher &) = delete;
   MediaWatcher &operator=(const MediaWatcher &) = delete;
@@ -38,6 +41,7 @@ private:
 
   int fd_ = -1;
   QSocketNotifier *notifier_ = nullptr;
+  std::string sysfsRoot_;
   std::set<int> known_;
 };
 

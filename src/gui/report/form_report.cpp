@@ -2,6 +2,7 @@
 // lets the window handle pending events (painting, the "Cancel" click) through PumpEvents.
 #include "report/form_report.h"
 
+#include "app/guarded.h"
 #include "app/run_mode.h"
 #include "common/local_time.h"
 #include "common/version.h"
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -54,11 +54,9 @@ QFont NoticeFont() {
 } // namespace
 
 TFormReport::TFormReport(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QString::fromUtf8(kAppTitle));
-  setFixedSize(kClientWidth, kClientHeight);
-
-  Label2 = new QLabel(this);
+    : ToolDialog(parent, QString::fromUtf8(kAppTitle), QSize(kClientWidth, kClientHeight)) {
+  QWidget *client = Client();
+  Label2 = new QLabel(client);
   Label2->setGeometry(8, 8, 184, 240);
   Label2->setFont(NoticeFont());
   Label2->setStyleSheet(QStringLiteral("color: #d00000;"));
@@ -68,7 +66,7 @@ TFormReport::TFormReport(QWidget *parent)
       "Processing Pictures - Do not use your computer until the process is completed!\n\n"
       "Depending on how many pictures that are being processed, this could take a while!"));
 
-  Label3 = new QLabel(this);
+  Label3 = new QLabel(client);
   Label3->setGeometry(Label2->geometry());
   Label3->setFont(NoticeFont());
   Label3->setStyleSheet(QStringLiteral("color: #008a00;"));
@@ -76,38 +74,40 @@ TFormReport::TFormReport(QWidget *parent)
   Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label3->setText(QStringLiteral("Process is completed."));
 
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new QPlainTextEdit(client);
   Memo1->setGeometry(200, 8, 508, 272);
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-  Label1 = new QLabel(this);
+  Label1 = new QLabel(client);
   Label1->setGeometry(200, 286, 300, 32);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1 = new QProgressBar(client);
   ProgressBar1->setGeometry(420, 292, 196, 20);
   ProgressBar1->setTextVisible(false);
 
-  BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  BtnCancel = new QPushButton(QStringLiteral("Cancel"), client);
   BtnCancel->setGeometry(8, 288, 100, 30);
-  BtnCancel->setAutoDefault(false);
+  // Enter presses a focused button, and "Ok" once the run has finished.
+  BtnCancel->setAutoDefault(true);
   BtnCancel->hide();
 
-  BtnOK = new QPushButton(QStringLiteral("Ok"), this);
+  BtnOK = new QPushButton(QStringLiteral("Ok"), client);
   BtnOK->setGeometry(kClientWidth - 8 - 88, 288, 88, 30);
-  BtnOK->setAutoDefault(false);
+  BtnOK->setAutoDefault(true);
+  BtnOK->setDefault(true);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
   Timer2 = new QTimer(this);
   Timer2->setInterval(100);
 
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
-  connect(BtnOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  connect(BtnCancel, &QPushButton::clicked, this, Guarded([this] { BtnCancelClick(); }));
+  connect(BtnOK, &QPushButton::clicked, this, Guarded([this] { done(QDialog::Accepted); }));
+  connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+  connect(Timer2, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
 }
 
 void TFormReport::PrepareConversion(const ConversionOptions &options) {
@@ -119,15 +119,10 @@ void TFormReport::PrepareImport(const ImportOptions &options, const ImportList *
   importList_ = list;
 }
 
-void TFormReport::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
-  FormShow();
-}
-
 void TFormReport::FormShow() {
+  if (running_) {
+    return;
+  }
   cancelFlag_ = false;
   BtnCancel->hide();
   ProgressBar1->hide();
@@ -153,6 +148,9 @@ void TFormReport::BtnCancelClick() {
 
 void TFormReport::Timer1Timer() {
   Timer1->stop();
+  if (running_) {
+    return;
+  }
   RunGuarded([this] {
     WindowConfirmation confirmation(*this);
     RunConversion(conversionOptions_, *this, confirmation);
@@ -161,6 +159,9 @@ void TFormReport::Timer1Timer() {
 
 void TFormReport::Timer2Timer() {
   Timer2->stop();
+  if (running_) {
+    return;
+  }
   RunGuarded([this] {
     const ImportList empty;
     RunImport(importOptions_, importList_ != nullptr ? *importList_ : empty, *this, LocalNow());
@@ -169,6 +170,7 @@ void TFormReport::Timer2Timer() {
 
 template <typename Job> void TFormReport::RunGuarded(Job &&job) {
   std::optional<QString> failure;
+  running_ = true;
   try {
     job();
   } catch (const std::exception &error) {
@@ -176,6 +178,7 @@ template <typename Job> void TFormReport::RunGuarded(Job &&job) {
   } catch (...) {
     failure = QStringLiteral("An unexpected error occurred.");
   }
+  running_ = false;
   if (failure) {
     // The run never reached Finish: the failure goes into the log and a box, and the window
     // still ends in its finished state so that "Ok" closes it.

@@ -2,12 +2,11 @@
 // showing their log, status and progress through ProgressLog.
 #pragma once
 
+#include "app/tool_dialog.h"
 #include "app/user_prompts.h"
 #include "common/progress_log.h"
 #include "conversion/conversion_options.h"
 #include "import/import_run.h"
-
-#include <QDialog>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,7 +16,7 @@ class QTimer;
 
 namespace lumora {
 
-class TFormReport : public QDialog, public ProgressLog {
+class TFormReport : public ToolDialog, public ProgressLog {
   Q_OBJECT
 public:
   explicit TFormReport(QWidget *parent = nullptr);
@@ -37,7 +36,12 @@ public:
   void Finish(const std::string &summary) override;
   void Abandon() override;
 
-  void FormShow();
+  // True while a run executes in the window.
+  bool Running() const { return running_; }
+
+  // The reset and start of a showing; nothing while a run is going (it must not be reset
+  // under the run).
+  void FormShow() override;
   void BtnCancelClick();
   void Timer1Timer();
   void Timer2Timer();
@@ -57,9 +61,6 @@ public:
 public slots:
   void reject() override;
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
   // Runs one job inside a timer event; a failure that leaves the job is reported and the window
   // is still brought to a state that "Ok" can close.
@@ -71,6 +72,7 @@ private:
   const ImportList *importList_ = nullptr;
   bool cancelFlag_ = false;
   bool abandoned_ = false;
+  bool running_ = false;
   int position_ = 0; // the bar's position as the run counts it, also beyond its range
 };
 
