@@ -98,8 +98,14 @@ void ToolDialog::showEvent(QShowEvent *event) {
   if (event->spontaneous()) {
     return;
   }
-  CenterOnScreen();
   CallGuarded([this] { FormShow(); });
+}
+
+void ToolDialog::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    CenterOnScreen();
+  }
+  QDialog::setVisible(visible);
 }
 
 void ToolDialog::CenterOnScreen() {

@@ -28,6 +28,9 @@ public:
   // The work of a showing; runs once each time the program shows the dialog.
   virtual void FormShow() = 0;
 
+  // Places the dialog in the middle of the screen before each showing.
+  void setVisible(bool visible) override;
+
 protected:
   void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
