@@ -120,9 +120,18 @@ int ImportCommand(const std::vector<std::string> &args) {
   }
 
   ImportList list;
-  ScanFolder(arguments.source, list);
+  std::vector<std::string> otherFiles;
+  ScanOptions scan;
+  scan.OtherFiles = &otherFiles;
+  scan.Destination = arguments.destination; // earlier runs into a folder inside the source
+  ScanFolder(arguments.source, list, scan);
   std::cerr << "Scan complete - " << list.size() << " image(s) found\n";
   SortImportList(list);
+
+  // What the import does not take, so that nobody formats the card believing it empty.
+  for (const std::string &path : otherFiles) {
+    std::cerr << "lumora-cli: left on the source: " << path << '\n';
+  }
 
   const std::optional<std::string> destination = PrepareDestination(arguments.destination);
   if (!destination) {
@@ -136,6 +145,7 @@ int ImportCommand(const std::vector<std::string> &args) {
   options.IntervalMinutes = arguments.interval;
   options.DestinationFolder = *destination;
   options.SourceFolder = arguments.source;
+  options.OtherFiles = std::move(otherFiles);
 
   TerminalLog log;
   CancelOnInterrupt(log);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace lumora {
 namespace {
@@ -167,6 +168,53 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSource,
                          ::testing::Values(UnreadableCase{"Deleted", Unreadable::Deleted},
                                            UnreadableCase{"DanglingLink", Unreadable::DanglingLink},
                                            UnreadableCase{"Folder", Unreadable::Folder}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+enum class Special { Pipe, LinkToPipe, LinkToDevice };
+
+struct SpecialCase {
+  const char *label;
+  Special kind;
+};
+
+class SpecialSource : public ImportFaults, public ::testing::WithParamInterface<SpecialCase> {};
+
+// A pipe or device under a picture's name, put there after the scan: the copy neither waits for a
+// writer nor reads for ever; the picture is reported as not copied and the others are moved.
+TEST_P(SpecialSource, IsNotCopiedAndDoesNotStopTheRun) {
+  ImportList list = MakeCard({3000, 3000});
+  const std::string special = card + "/DCIM/x.jpg";
+  const std::string pipe = tmp / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  switch (GetParam().kind) {
+  case Special::Pipe:
+    ASSERT_EQ(mkfifo(special.c_str(), 0644), 0);
+    break;
+  case Special::LinkToPipe:
+    std::filesystem::create_symlink(pipe, special);
+    break;
+  case Special::LinkToDevice:
+    std::filesystem::create_symlink("/dev/zero", special);
+    break;
+  }
+  list.insert(list.begin() + 1, {special, At(10, 0, 30), std::nullopt});
+
+  const int errors = RunImport(Move(), list, log, kStart);
+
+  EXPECT_EQ(errors, 1);
+  ExpectMoved("p1.jpg");
+  ExpectMoved("p2.jpg");
+  EXPECT_EQ(LineOf("x.jpg"), std::string("x.jpg") + kNotCopied);
+  EXPECT_FALSE(PathExists(Group() + "x.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(special)));
+  EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
+  EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSource,
+                         ::testing::Values(SpecialCase{"Pipe", Special::Pipe},
+                                           SpecialCase{"LinkToPipe", Special::LinkToPipe},
+                                           SpecialCase{"LinkToDevice", Special::LinkToDevice}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 class CardRemoved : public ImportFaults, public ::testing::WithParamInterface<bool> {};

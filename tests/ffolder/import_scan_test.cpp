@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -144,12 +146,155 @@ TEST(ScanFolder, TimeIsLocalDosTimeClampedIntoItsRange) {
   }
 }
 
+TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
+  TempFolder tmp;
+  const std::string src = tmp / "card";
+  struct OtherCase {
+    const char *relative;
+    bool listed;
+  };
+  const OtherCase cases[] = {
+      {"DCIM/100CAM/IMG_0001.CR2", true},
+      {"DCIM/100CAM/MVI_0002.MOV", true},
+      {"notes", true},
+      {".hidden.xmp", true},
+      {"DCIM/100CAM/Thumbs.db", false},
+      {"THUMBS.DB", false},
+      {".DS_Store", false},
+      {"Desktop.ini", false},
+      {"System Volume Information/IndexerVolumeGuid", false},
+      {".Trashes/501/old.mov", false},
+  };
+  std::set<std::string> expected;
+  for (const OtherCase &c : cases) {
+    MakePicture(src + "/" + c.relative, At(10, 0, 0));
+    if (c.listed) {
+      expected.insert(src + "/" + c.relative);
+    }
+  }
+  MakePicture(src + "/DCIM/100CAM/IMG_0001.JPG", At(10, 0, 0));
+  MakePicture(src + "/System Volume Information/kept.jpg", At(10, 0, 0));
+  // Neither a pipe, nor a link that leads nowhere, nor a folder is a file left behind.
+  ASSERT_EQ(mkfifo((src + "/pipe.mov").c_str(), 0644), 0);
+  std::filesystem::create_symlink(src + "/gone", src + "/gone.mov");
+  std::filesystem::create_directories(src + "/empty.mov");
+
+  ImportList list;
+  std::vector<std::string> others;
+  ScanOptions options;
+  options.OtherFiles = &others;
+  ScanFolder(src, list, options);
+  EXPECT_EQ(std::set<std::string>(others.begin(), others.end()), expected);
+  EXPECT_EQ(others.size(), expected.size());
+  const std::vector<std::string> paths = Paths(list);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{src + "/DCIM/100CAM/IMG_0001.JPG",
+                                   src + "/System Volume Information/kept.jpg"}));
+}
+
+TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {
+  const std::string cwd = CurrentFolder();
+  struct AreaCase {
+    std::string source;
+    std::string destination;
+    std::string path;
+    bool held;
+  };
+  const std::string run = "/2011-03-09-14-05-07";
+  const AreaCase cases[] = {
+      // The destination inside the source: all of it, by whole components.
+      {"/a", "/a/dest", "/a/dest/2011-03-09-14-05-07/1/x.jpg", true},
+      {"/a", "/a/dest", "/a/dest", true},
+      {"/a", "/a/dest", "/a/dest/own.jpg", true},
+      {"/a", "/a/dest", "/a/dest2/x.jpg", false},
+      {"/a", "/a/dest", "/a/de/x.jpg", false},
+      {"/a", "/a/dest", "/a/x.jpg", false},
+      {"/a/", "/a//./b/../dest/", "/a/dest/x.jpg", true},
+      {"/a", "/a/dest", "/a/./dest/../dest/sub/x.jpg", true},
+      {"/", "/media/dest", "/media/dest/x.jpg", true},
+      {"card", "card/dest", cwd + "/card/dest/x.jpg", true},
+      // The destination is the source: only the run folders in it.
+      {"/a", "/a/", "/a" + run + "/1/x.jpg", true},
+      {"/a", "/a", "/a" + run + " (12)/1/x.jpg", true},
+      {"/a", "/a", "/a/12011-03-09-14-05-07/1/x.jpg", true},
+      {"/a", "/a", "/a/x.jpg", false},
+      {"/a", "/a", "/a/2011-03-09-14-05-0/1/x.jpg", false},
+      {"/a", "/a", "/a/2011-03-09-14-05-07 (2/1/x.jpg", false},
+      {"/a", "/a", "/a/2011-03-09 14-05-07/1/x.jpg", false},
+      {"/a", "/a", "/a/sub" + run + "/1/x.jpg", false},
+      // The destination elsewhere, or around the source: nothing.
+      {"/a", "/b", "/b/x.jpg", false},
+      {"/a/card", "/a", "/a/card/x.jpg", false},
+      {"/a", "", "/a/x.jpg", false},
+      {"", "/a", "/a/x.jpg", false},
+  };
+  for (const AreaCase &c : cases) {
+    EXPECT_EQ(DestinationArea(c.source, c.destination).Holds(c.path), c.held)
+        << c.source << " -> " << c.destination << ": " << c.path;
+  }
+  EXPECT_FALSE(DestinationArea().Holds("/a/x.jpg"));
+}
+
+TEST(ScanFolder, LeavesOutTheDestinationArea) {
+  TempFolder tmp;
+  const std::string src = tmp / "card";
+  const std::string run = "2011-03-09-14-05-07";
+  const std::vector<std::string> pictures = {
+      "a.jpg",          "photos/" + run + "/1/p.jpg", "photos/loose.jpg", "photos2/b.jpg",
+      run + "/1/r.jpg", run + " (2)/1/s.jpg",         "2011-03-09/t.jpg",
+  };
+  for (const std::string &p : pictures) {
+    MakePicture(src + "/" + p, At(10, 0, 0));
+  }
+  testing::WriteBytes(src + "/photos/notes.txt", "x");
+  testing::WriteBytes(src + "/notes.txt", "x");
+  struct SkipCase {
+    std::string destination;
+    std::set<std::string> left; // pictures and other files the scan must not see
+  };
+  const std::set<std::string> underPhotos = {"photos/" + run + "/1/p.jpg", "photos/loose.jpg",
+                                             "photos/notes.txt"};
+  const SkipCase cases[] = {
+      {src + "/photos", underPhotos},
+      {src + "/./photos/", underPhotos},
+      {src + "/photos/" + run, {"photos/" + run + "/1/p.jpg"}},
+      {src, {run + "/1/r.jpg", run + " (2)/1/s.jpg"}},
+      {tmp / "elsewhere", {}},
+      {tmp.Path(), {}},
+  };
+  for (const SkipCase &c : cases) {
+    SCOPED_TRACE(c.destination);
+    ImportList list;
+    std::vector<std::string> others;
+    ScanOptions options;
+    options.OtherFiles = &others;
+    options.Destination = c.destination;
+    ScanFolder(src, list, options);
+    std::set<std::string> expected;
+    for (const std::string &p : pictures) {
+      if (!c.left.contains(p)) {
+        expected.insert(src + "/" + p);
+      }
+    }
+    const std::vector<std::string> paths = Paths(list);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+    EXPECT_EQ(std::find(others.begin(), others.end(), src + "/photos/notes.txt") != others.end(),
+              !c.left.contains("photos/notes.txt"));
+
+    // The wizard's way: scan everything, drop the area once the destination is known.
+    ImportList all;
+    ScanFolder(src, all);
+    DropDestinationArea(all, src, c.destination);
+    EXPECT_EQ(Paths(all), paths);
+  }
+}
+
 TEST(SortImportList, AscendingAndStableForEqualTimes) {
   // Enough entries that an unstable sort would reorder equal keys.
   ImportList list;
   const LocalDateTime times[] = {At(12, 0, 0), At(9, 0, 0), At(10, 30, 0)};
   for (int i = 0; i < 60; ++i) {
-    list.push_back({std::to_string(i), times[(i * 7) % 3]});
+    list.push_back({std::to_string(i), times[(i * 7) % 3], std::nullopt});
   }
   ImportList sorted = list;
   SortImportList(sorted);

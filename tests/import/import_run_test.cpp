@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,10 +210,12 @@ TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
 TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0)),
                      MakePicture(src + "/IMG_2.JPG", At(10, 0, 2))};
-  // A file where the run folder belongs: no group folder can be made.
-  testing::WriteBytes(dest + "/" + kRun, "blocking");
-  list.push_back({src + "/vanished.JPG", At(10, 0, 4)});
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 3);
+  // A file where the destination folder belongs: no run or group folder can be made.
+  testing::WriteBytes(tmp / "blocking", "blocking");
+  ImportOptions blocked = Options(ImportOperation::Move);
+  blocked.DestinationFolder = tmp / "blocking/";
+  list.push_back({src + "/vanished.JPG", At(10, 0, 4), std::nullopt});
+  EXPECT_EQ(RunImport(blocked, list, log, kStart), 3);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(log.Lines()[4 + i], list[i].Path + " !!! Error. Not copied.");
   }
@@ -219,7 +224,6 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   EXPECT_TRUE(FileExists(list[1].Path));
 
   // A source that vanished after the scan, with the group folder available.
-  std::filesystem::remove(dest + "/" + kRun);
   MemoryLog second;
   EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart), 1);
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
@@ -256,6 +260,169 @@ TEST_F(ImportRun, EmptyListCreatesNothing) {
   EXPECT_EQ(log.Lines(), expected);
   EXPECT_EQ(log.Status(), "All done.");
   EXPECT_TRUE(FolderNames(dest).empty());
+}
+
+TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
+  const std::string cam = src + "/DCIM/100CAM";
+  MakePicture(cam + "/IMG_0001.JPG", At(9, 0, 0));
+  for (const char *name : {"/DCIM/100CAM/IMG_0001.CR2", "/DCIM/100CAM/MVI_0002.MOV",
+                           "/DCIM/100CAM/Thumbs.db", "/.DS_Store"}) {
+    testing::WriteBytes(src + name, "not a picture");
+  }
+  ImportList list;
+  ImportOptions options = Options(ImportOperation::Move);
+  ScanOptions scan;
+  scan.OtherFiles = &options.OtherFiles;
+  ScanFolder(src, list, scan);
+
+  EXPECT_EQ(RunImport(options, list, log, kStart), 0);
+  std::vector<std::string> expected = Opening("MOVE pictures ---");
+  expected.insert(expected.end(), {cam + "/IMG_0001.JPG", "Left on the source (not pictures): 2",
+                                   "---", "Finished."});
+  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_TRUE(FileExists(cam + "/IMG_0001.CR2"));
+  EXPECT_TRUE(FileExists(cam + "/MVI_0002.MOV"));
+
+  // Without other files, and for a cancelled run, which leaves them all the same.
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "no other files");
+    MemoryLog runLog;
+    ImportOptions copy = Options(ImportOperation::Copy);
+    if (cancel) {
+      copy.OtherFiles = options.OtherFiles;
+      runLog.RequestCancel();
+    }
+    RunImport(copy, {MakePicture(src + "/b.jpg", At(9, 0, 0))}, runLog, kStart);
+    const std::vector<std::string> &lines = runLog.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3],
+              cancel ? "Left on the source (not pictures): 2" : src + "/b.jpg");
+  }
+}
+
+TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
+  // The wizard scans before the destination is chosen; the run leaves out what is in it.
+  const std::string inside = src + "/photos";
+  MakePicture(src + "/a.jpg", At(9, 0, 0));
+  testing::WriteBytes(src + "/clip.mov", "video");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ImportList list;
+    ImportOptions options = Options(ImportOperation::Copy);
+    options.DestinationFolder = inside + "/";
+    ScanOptions scan;
+    scan.OtherFiles = &options.OtherFiles;
+    ScanFolder(src, list, scan);
+    SortImportList(list);
+    MemoryLog runLog;
+    const LocalDateTime start{2011, 3, 9, 14, 5, round};
+    EXPECT_EQ(RunImport(options, list, runLog, start), 0);
+    const std::string runFolder = inside + "/" + RunFolderName(start) + "/";
+    EXPECT_EQ(runLog.Lines(), (std::vector<std::string>{"COPY pictures ---", "From: " + src,
+                                                        "To: " + runFolder, "---", src + "/a.jpg",
+                                                        "Left on the source (not pictures): 1",
+                                                        "---", "Finished."}));
+    EXPECT_EQ(FolderNames(runFolder + "1"), std::vector<std::string>{"a.jpg"});
+  }
+}
+
+TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
+  MakePicture(src + "/a.jpg", At(9, 0, 0));
+  testing::WriteBytes(dest + "/" + kRun + " (3)", "a file has this name");
+  const std::vector<std::string> folders = {kRun, kRun + " (2)", kRun + " (4)"};
+  for (const std::string &folder : folders) {
+    ImportList list;
+    ScanFolder(src, list);
+    MemoryLog runLog;
+    EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, runLog, kStart), 0);
+    EXPECT_EQ(runLog.Lines()[2], "To: " + dest + "/" + folder + "/");
+    EXPECT_EQ(FolderNames(dest + "/" + folder + "/1"), std::vector<std::string>{"a.jpg"});
+  }
+  std::vector<std::string> expected = folders;
+  expected.push_back(kRun + " (3)");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dest), expected);
+
+  // A run cancelled before its first picture leaves no folder.
+  MemoryLog cancelled;
+  cancelled.RequestCancel();
+  RunImport(Options(ImportOperation::Copy), {MakePicture(src + "/b.jpg", At(9, 0, 0))}, cancelled,
+            kStart);
+  EXPECT_EQ(FolderNames(dest), expected);
+}
+
+// Sets the time zone for as long as it lives.
+class ZoneSetting {
+public:
+  explicit ZoneSetting(const char *zone) {
+    if (const char *old = std::getenv("TZ")) {
+      old_ = old;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneSetting() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ZoneSetting(const ZoneSetting &) = delete;
+  ZoneSetting &operator=(const ZoneSetting &) = delete;
+
+private:
+  std::optional<std::string> old_;
+};
+
+std::int64_t UtcNs(int year, unsigned month, unsigned day, int hour, int minute, int second) {
+  using namespace std::chrono;
+  const sys_seconds at = sys_days{std::chrono::year{year} / month / day} + hours{hour} +
+                         minutes{minute} + seconds{second};
+  return static_cast<std::int64_t>(at.time_since_epoch().count()) * 1'000'000'000;
+}
+
+TEST_F(ImportRun, CopiesKeepTheMomentInEveryTimeZoneAlsoInTheRepeatedHour) {
+  struct ZoneCase {
+    const char *zone;
+    std::vector<std::int64_t> moments;
+  };
+  const ZoneCase cases[] = {
+      // 2024-10-27 02:30 CEST and 02:30 CET, a summer and a winter day, an odd second.
+      {"Europe/Berlin",
+       {UtcNs(2024, 10, 27, 0, 30, 0), UtcNs(2024, 10, 27, 1, 30, 0),
+        UtcNs(2024, 10, 27, 1, 59, 59), UtcNs(2024, 7, 1, 10, 0, 0),
+        UtcNs(2024, 1, 15, 10, 0, 1) + 500'000'000}},
+      // 2024-11-03 01:30 EDT and 01:30 EST.
+      {"America/New_York",
+       {UtcNs(2024, 11, 3, 5, 30, 0), UtcNs(2024, 11, 3, 6, 30, 0), UtcNs(2024, 3, 10, 7, 0, 0)}},
+      {"UTC", {UtcNs(2024, 10, 27, 0, 30, 0), UtcNs(2011, 3, 9, 10, 0, 3)}},
+  };
+  for (const ZoneCase &c : cases) {
+    SCOPED_TRACE(c.zone);
+    const ZoneSetting zone(c.zone);
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dest);
+    for (std::size_t i = 0; i < c.moments.size(); ++i) {
+      const std::string path = src + "/P" + std::to_string(i) + ".JPG";
+      MakePicture(path, At(10, 0, 0));
+      ASSERT_TRUE(SetModificationTimeNs(path, c.moments[i]));
+    }
+    ImportList list;
+    ScanFolder(src, list);
+    SortImportList(list);
+    MemoryLog runLog;
+    ASSERT_EQ(RunImport(Options(ImportOperation::Copy, 0), list, runLog, kStart), 0);
+    for (std::size_t i = 0; i < c.moments.size(); ++i) {
+      const std::string name = "P" + std::to_string(i) + ".JPG";
+      const std::optional<std::int64_t> copied = ModificationTimeNs(Group(1) + "/" + name);
+      ASSERT_TRUE(copied) << name;
+      // Rounded down to the DOS time's two seconds, never later than the source.
+      EXPECT_LE(*copied, c.moments[i]) << name;
+      EXPECT_LT(c.moments[i] - *copied, 2'000'000'000) << name;
+    }
+  }
 }
 
 TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {

@@ -26,8 +26,9 @@ inline ImportPicture MakePicture(const std::string &path, const LocalDateTime &t
                                  const std::string &content = {}) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   WriteBytes(path, content.empty() ? "picture " + path : content);
-  SetModificationTimeNs(path, FromLocal(time));
-  return {path, ToDosPrecision(time)};
+  const std::int64_t ns = FromLocal(time);
+  SetModificationTimeNs(path, ns);
+  return {path, ToDosPrecision(time), ns};
 }
 
 // Makes a folder refuse deletions for as long as it lives: the immutable attribute as root

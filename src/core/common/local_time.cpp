@@ -6,11 +6,20 @@
 
 namespace lumora {
 
-LocalDateTime ToLocal(std::int64_t ns) {
+namespace {
+
+std::int64_t FloorSeconds(std::int64_t ns) {
   std::int64_t sec = ns / 1'000'000'000;
   if (ns % 1'000'000'000 < 0) {
     --sec;
   }
+  return sec;
+}
+
+} // namespace
+
+LocalDateTime ToLocal(std::int64_t ns) {
+  const std::int64_t sec = FloorSeconds(ns);
   const time_t t = static_cast<time_t>(sec);
   tm parts{};
   localtime_r(&t, &parts);
@@ -53,6 +62,13 @@ LocalDateTime ToDosPrecision(const LocalDateTime &t) {
   LocalDateTime r = t;
   r.second -= r.second % 2;
   return r;
+}
+
+std::int64_t ToDosPrecisionNs(std::int64_t ns) {
+  std::int64_t sec = FloorSeconds(ns);
+  // The parity of the local second: zones with offsets of odd seconds existed before 1900.
+  sec -= ToLocal(sec * 1'000'000'000).second % 2;
+  return sec * 1'000'000'000;
 }
 
 std::uint32_t ToDosDateTime(const LocalDateTime &t) {

@@ -30,6 +30,10 @@ std::int64_t LocalSeconds(const LocalDateTime &t);
 
 // Rounded down to an even second and clamped into 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 LocalDateTime ToDosPrecision(const LocalDateTime &t);
+// The moment `ns` (nanoseconds since the epoch) rounded down to the even local second that a DOS
+// time holds, still as nanoseconds since the epoch, so that it stays one moment also in the hour
+// that repeats when daylight-saving time ends. Not clamped.
+std::int64_t ToDosPrecisionNs(std::int64_t ns);
 // The DOS time (low 16 bits) and date (high 16 bits) fields of t (after ToDosPrecision).
 std::uint32_t ToDosDateTime(const LocalDateTime &t);
 

@@ -8,10 +8,75 @@
 #include "common/picture_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
 
 namespace lumora {
+namespace {
 
-void ScanFolder(const std::string &folder, ImportList &list, const std::function<void()> &onFound) {
+// Files and folders that cameras, Windows and macOS keep on a medium for their own use. Nobody
+// misses them when the card is formatted, so they are not reported as left behind.
+constexpr std::array<std::string_view, 9> kSystemEntries = {
+    "Thumbs.db",       "ehthumbs.db", ".DS_Store", "desktop.ini",     "System Volume Information",
+    ".Spotlight-V100", ".fseventsd",  ".Trashes",  ".TemporaryItems",
+};
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names RunFolderName gives, with the " (n)" of a second run in the same second:
+// "2011-03-09-14-05-07" or "2011-03-09-14-05-07 (2)".
+bool IsRunFolderName(std::string_view name) {
+  const std::size_t space = name.find(' ');
+  if (space != std::string_view::npos) {
+    const std::string_view number = name.substr(space + 1);
+    if (number.size() < 3 || number.front() != '(' || number.back() != ')' ||
+        !IsDigits(number.substr(1, number.size() - 2))) {
+      return false;
+    }
+    name = name.substr(0, space);
+  }
+  // Year (four digits or more), then five two-digit fields, each after a "-".
+  if (name.size() < 19) {
+    return false;
+  }
+  const std::size_t yearLength = name.size() - 15;
+  if (!IsDigits(name.substr(0, yearLength))) {
+    return false;
+  }
+  for (std::size_t at = yearLength; at < name.size(); at += 3) {
+    if (name[at] != '-' || !IsDigits(name.substr(at + 1, 2))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `path` below `folder` (both in normal form), by whole components: the rest after the folder's
+// separator, or nullopt when the path is not strictly below it.
+std::optional<std::string_view> Below(std::string_view path, std::string_view folder) {
+  if (path.size() <= folder.size() || path.substr(0, folder.size()) != folder) {
+    return std::nullopt;
+  }
+  if (IsPathSeparator(folder.back())) {
+    return path.substr(folder.size()); // a root ends in its separator
+  }
+  if (!IsPathSeparator(path[folder.size()])) {
+    return std::nullopt; // "/a/dest2" is not below "/a/dest"
+  }
+  return path.substr(folder.size() + 1);
+}
+
+struct ScanContext {
+  ImportList &list;
+  const ScanOptions &options;
+  DestinationArea destination;
+};
+
+void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
   const std::string prefix = AppendSeparator(folder);
   std::vector<DirEntry> entries;
   try {
@@ -20,28 +85,103 @@ void ScanFolder(const std::string &folder, ImportList &list, const std::function
     return; // a folder that cannot be listed (access denied, vanished) is skipped silently
   }
   for (const DirEntry &entry : entries) {
+    const std::string path = prefix + entry.name;
     if (entry.isFolder) {
       // Links to folders are not followed: a link back up the tree would never end, and the
       // pictures behind a link are found under their real folder when that is inside the source.
-      if (!entry.isSymlink) {
-        ScanFolder(prefix + entry.name, list, onFound);
+      if (!entry.isSymlink && !scan.destination.Holds(path)) {
+        ScanInto(path, scan, countOthers && !IsSystemEntry(entry.name));
       }
       continue;
     }
     // Only plain files (or links to them): a device or pipe with a picture's name cannot be copied.
-    if (!entry.isFile || !IsPictureFile(entry.name)) {
+    if (!entry.isFile) {
       continue;
     }
-    const std::string path = prefix + entry.name;
+    if (!IsPictureFile(entry.name)) {
+      if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
+        scan.options.OtherFiles->push_back(path);
+      }
+      continue;
+    }
     const std::optional<std::int64_t> mtime = ModificationTimeNs(path);
     if (!mtime) {
       continue; // gone since the listing
     }
-    list.push_back({path, ToDosPrecision(ToLocal(*mtime))});
-    if (onFound) {
-      onFound();
+    scan.list.push_back({path, ToDosPrecision(ToLocal(*mtime)), *mtime});
+    if (scan.options.OnFound) {
+      scan.options.OnFound();
     }
   }
+}
+
+template <typename Entry, typename PathOf>
+void DropFrom(std::vector<Entry> &entries, const std::string &source,
+              const std::string &destination, PathOf pathOf) {
+  const DestinationArea area(source, destination);
+  std::erase_if(entries, [&](const Entry &e) { return area.Holds(pathOf(e)); });
+}
+
+} // namespace
+
+bool IsSystemEntry(const std::string &name) {
+  const std::string upper = UpperAscii(name);
+  return std::any_of(kSystemEntries.begin(), kSystemEntries.end(),
+                     [&](std::string_view entry) { return UpperAscii(entry) == upper; });
+}
+
+DestinationArea::DestinationArea(const std::string &source, const std::string &destination)
+    : currentFolder_(CurrentFolder()) {
+  if (source.empty() || destination.empty()) {
+    return;
+  }
+  const std::string from = NormalizePath(source, currentFolder_);
+  const std::string to = NormalizePath(destination, currentFolder_);
+  if (to == from) {
+    folder_ = to;
+    runFoldersOnly_ = true; // the source's own pictures are what is to be imported
+  } else if (Below(to, from)) {
+    folder_ = to;
+  }
+}
+
+bool DestinationArea::Holds(const std::string &path) const {
+  if (folder_.empty()) {
+    return false;
+  }
+  const std::string normal = NormalizePath(path, currentFolder_);
+  if (!runFoldersOnly_) {
+    return normal == folder_ || Below(normal, folder_).has_value();
+  }
+  const std::optional<std::string_view> rest = Below(normal, folder_);
+  if (!rest) {
+    return false;
+  }
+  const auto end = std::find_if(rest->begin(), rest->end(), IsPathSeparator);
+  return IsRunFolderName(rest->substr(0, static_cast<std::size_t>(end - rest->begin())));
+}
+
+void ScanFolder(const std::string &folder, ImportList &list, const ScanOptions &options) {
+  ScanContext scan{list, options, DestinationArea(folder, options.Destination)};
+  ScanInto(folder, scan, true);
+}
+
+void ScanFolder(const std::string &folder, ImportList &list, const std::function<void()> &onFound) {
+  ScanOptions options;
+  options.OnFound = onFound;
+  ScanFolder(folder, list, options);
+}
+
+void DropDestinationArea(ImportList &list, const std::string &source,
+                         const std::string &destination) {
+  DropFrom(list, source, destination,
+           [](const ImportPicture &p) -> const std::string & { return p.Path; });
+}
+
+void DropDestinationArea(std::vector<std::string> &paths, const std::string &source,
+                         const std::string &destination) {
+  DropFrom(paths, source, destination,
+           [](const std::string &p) -> const std::string & { return p; });
 }
 
 void SortImportList(ImportList &list) {

@@ -7,9 +7,11 @@
 #include "common/paths.h"
 #include "import/picture_copy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace lumora {
 namespace {
@@ -21,6 +23,8 @@ constexpr const char *kNotVerified = " !!! Error. Copy not verified, source kept
 constexpr const char *kSourceNotDeleted = " !!! Error. Copied, but source not deleted.";
 constexpr const char *kTimeNotSet = " !!! Error. Time not set.";
 
+constexpr int kMaxRunFolderNumber = 9999;
+
 // Copies or moves one picture; reports its failures on the last log line. True when it failed.
 bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
                ProgressLog &log, CopyBuffers &buffers) {
@@ -28,8 +32,9 @@ bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, boo
     log.AppendToLastLine(kNotCopied);
     return true;
   }
-  const CopyOutcome outcome =
-      CopyPictureInto(picture.Path, groupFolder, picture.Time, moving, buffers);
+  const std::int64_t modified =
+      picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
+  const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified, moving, buffers);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     log.AppendToLastLine(kNotCopied);
@@ -78,6 +83,34 @@ void CleanSourceFolders(const ImportList &list) {
   }
 }
 
+// Makes the run folder under the first name that no folder or file has: "<name>", then
+// "<name> (2)", "<name> (3)" ... A name is taken exactly when mkdir fails with EEXIST, so two
+// runs started in the same second, even in two processes, never share a folder. Returns the
+// folder's path with a separator, or nullopt when no folder can be made there.
+std::optional<std::string> MakeRunFolder(const std::string &destination, const std::string &name) {
+  if (!CreateFolders(destination)) {
+    return std::nullopt;
+  }
+  for (int n = 1; n <= kMaxRunFolderNumber; ++n) {
+    const std::string path = destination + NumberedName(name, n);
+    if (mkdir(path.c_str(), 0777) == 0) {
+      return AppendSeparator(path);
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+// The other files of the scan that the run leaves on the source; those in the destination were
+// never the source's.
+std::size_t LeftOnSource(const ImportOptions &options) {
+  std::vector<std::string> others = options.OtherFiles;
+  DropDestinationArea(others, options.SourceFolder, options.DestinationFolder);
+  return others.size();
+}
+
 } // namespace
 
 std::string RunFolderName(const LocalDateTime &start) {
@@ -87,10 +120,20 @@ std::string RunFolderName(const LocalDateTime &start) {
   return text;
 }
 
-int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
+int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
               const LocalDateTime &start) {
+  // The wizard scans before the destination is chosen: pictures of earlier runs into a
+  // destination inside the source are dropped here, or they would be imported again.
+  ImportList list = scanned;
+  DropDestinationArea(list, options.SourceFolder, options.DestinationFolder);
+
+  const std::string destination = AppendSeparator(options.DestinationFolder);
+  // An empty run makes no folder at all. When the run folder cannot be made, the plain name
+  // stands in the log and every picture fails at its group folder.
+  const std::optional<std::string> madeFolder =
+      list.empty() ? std::nullopt : MakeRunFolder(destination, RunFolderName(start));
   const std::string runFolder =
-      AppendSeparator(AppendSeparator(options.DestinationFolder) + RunFolderName(start));
+      madeFolder.value_or(AppendSeparator(destination + RunFolderName(start)));
   const bool moving = options.Operation == ImportOperation::Move;
 
   log.AddLine(moving ? "MOVE pictures ---" : "COPY pictures ---");
@@ -126,8 +169,17 @@ int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog 
     }
   }
 
+  if (madeFolder) {
+    // Empty only when no picture came as far as its group folder (a cancel before the first).
+    RemoveEmptyFolder(*madeFolder);
+  }
   if (moving) {
     CleanSourceFolders(list);
+  }
+  // Before the card is formatted, the user must know that not everything on it was imported.
+  const std::size_t others = LeftOnSource(options);
+  if (others > 0) {
+    log.AddLine("Left on the source (not pictures): " + std::to_string(others));
   }
   log.Finish(errors == 0
                  ? std::string("Finished.")

@@ -122,25 +122,44 @@ bool CopyContent(int from, int to, std::vector<unsigned char> &buffer) {
   }
 }
 
-bool SetModificationTime(int fd, const LocalDateTime &time) {
+bool SetModificationTime(int fd, std::int64_t ns) {
+  std::int64_t sec = ns / 1'000'000'000;
+  std::int64_t fraction = ns % 1'000'000'000;
+  if (fraction < 0) {
+    --sec;
+    fraction += 1'000'000'000;
+  }
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(FromLocal(time) / 1'000'000'000);
-  times[1].tv_nsec = 0;
+  times[1].tv_sec = static_cast<time_t>(sec);
+  times[1].tv_nsec = static_cast<long>(fraction);
   return futimens(fd, times) == 0;
 }
 
+// Opens a file for reading without waiting: a pipe with no writer would block a plain open for
+// ever. Non-blocking mode is switched off again, so that reads behave as usual.
+int OpenForReading(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  return fd;
+}
+
 bool SyncFile(const std::string &path) {
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(OpenForReading(path));
   return fd.Valid() && fsync(fd.Get()) == 0;
 }
 
 } // namespace
 
 Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
-  Descriptor fa(open(a.c_str(), O_RDONLY | O_CLOEXEC));
-  Descriptor fb(open(b.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fa(OpenForReading(a));
+  Descriptor fb(OpenForReading(b));
   struct stat sa {};
   struct stat sb {};
   if (!fa.Valid() || !fb.Valid() || fstat(fa.Get(), &sa) != 0 || fstat(fb.Get(), &sb) != 0) {
@@ -180,13 +199,13 @@ std::string NumberedName(const std::string &fileName, int n) {
 }
 
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            const LocalDateTime &time, bool verify, CopyBuffers &buffers) {
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers) {
   using Status = CopyOutcome::Status;
   CopyOutcome outcome;
   const std::string fileName = FileNamePart(source);
 
   {
-    Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(OpenForReading(source));
     struct stat st {};
     if (!in.Valid() || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       return outcome;
@@ -195,7 +214,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     if (!temp.file.Valid() || !CopyContent(in.Get(), temp.file.Get(), buffers.first)) {
       return outcome;
     }
-    outcome.timeSet = SetModificationTime(temp.file.Get(), time);
+    outcome.timeSet = SetModificationTime(temp.file.Get(), modifiedNs);
     if (fsync(temp.file.Get()) != 0) {
       return outcome;
     }

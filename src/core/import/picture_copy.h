@@ -2,9 +2,8 @@
 // copy never leaves a file under the picture's name; byte-for-byte comparison of two files.
 #pragma once
 
-#include "common/local_time.h"
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,11 +44,14 @@ struct CopyOutcome {
 
 // Copies `source` into `groupFolder` (which ends in a separator) under the source's file name,
 // or under "name (2).ext", "name (3).ext" ... when the name is taken by other content. The copy
-// is written under a hidden temporary name, given the modification time `time`, flushed to disk
+// is written under a hidden temporary name, given the modification time `modifiedNs`
+// (nanoseconds since the epoch), flushed to disk
 // and only then renamed into place without replacing anything. With `verify`, the flushed copy is
 // read back and compared with the source byte for byte before it is put in place, and the folder
 // entry is flushed as well, so that the caller may delete the source when the outcome Holds().
+// A source that is no plain file (a pipe or device, also behind a link) is not copied, and
+// opening it never waits for a writer.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            const LocalDateTime &time, bool verify, CopyBuffers &buffers);
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers);
 
 } // namespace lumora
