@@ -44,7 +44,8 @@ TEST_F(ImportWizard, ScanCountsThePicturesOfAllSubFolders) {
   WriteBytes(source / ".thumbs/b.JPG", "b");
   WriteBytes(source / "c.png", "c");
   WriteBytes(source / "notes.txt", "not a picture");
-  WriteBytes(source / "d.jpeg", "not a picture either");
+  WriteBytes(source / "d.tif", "not a picture either");
+  WriteBytes(source / "Thumbs.db", "system file");
 
   wizard().SourceFolder = source.Path();
   wizard().show();
@@ -52,8 +53,11 @@ TEST_F(ImportWizard, ScanCountsThePicturesOfAllSubFolders) {
   EXPECT_TRUE(wizard().TmrScan->isActive());
   wizard().TmrScanTimer();
   EXPECT_FALSE(wizard().TmrScan->isActive());
-  EXPECT_EQ(wizard().Label1->text(), "Scan complete - 3 image(s) found");
+  // notes.txt and d.jpeg; the card's Thumbs.db is no file of the user's.
+  EXPECT_EQ(wizard().Label1->text(),
+            "Scan complete - 3 image(s) found (2 other files stay on the source)");
   EXPECT_EQ(wizard().Pictures().size(), 3u);
+  EXPECT_EQ(wizard().OtherFiles().size(), 2u);
   EXPECT_TRUE(wizard().Panel1->isHidden());
 }
 
@@ -84,6 +88,7 @@ TEST_F(ImportWizard, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImpo
   TempFolder source;
   TempFolder target;
   WriteBytes(source / "a.jpg", "picture a");
+  WriteBytes(source / "clip.MOV", "a video stays on the card");
   OpenAndScan(source.Path());
   wizard().RBCopy->setChecked(true);
   wizard().SpinEdit1->setValue(15);
@@ -99,7 +104,10 @@ TEST_F(ImportWizard, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImpo
   EXPECT_EQ(CurrentRunMode(), RunMode::Import);
   EXPECT_FALSE(wizard().isVisible());
   EXPECT_EQ(wizard().result(), QDialog::Accepted);
-  EXPECT_EQ(report.Memo1->toPlainText().split(QLatin1Char('\n')).last(), "Finished.");
+  const QStringList log = report.Memo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log.at(log.size() - 3), "Left on the source (not pictures): 1");
+  EXPECT_EQ(log.last(), "Finished.");
   // The field is used as typed ("new/deeper  " with its blanks); the store gets it trimmed.
   EXPECT_TRUE(std::filesystem::is_directory(destination + "  "));
   EXPECT_TRUE(std::filesystem::exists(source / "a.jpg")); // a copy leaves the original

@@ -134,6 +134,7 @@ void TFormFolder::Init() {
   RBMove->setChecked(true);
   DirectoryEdit1->setText(QString());
   importList_.clear();
+  otherFiles_.clear();
   SpinEdit1->setValue(kDefaultInterval);
   LoadReg();
   // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
@@ -156,11 +157,19 @@ void TFormFolder::TmrScanTimer() {
   scanning_ = true;
   Label1->setText(QStringLiteral("Please wait, scanning images"));
   QCoreApplication::processEvents();
-  ScanFolder(SourceFolder, importList_, [this] {
+  ScanOptions scan;
+  scan.OnFound = [this] {
     Label1->setText(CountText("Please wait - ", importList_.size()));
     QCoreApplication::processEvents();
-  });
-  Label1->setText(CountText("Scan complete - ", importList_.size()));
+  };
+  scan.OtherFiles = &otherFiles_;
+  ScanFolder(SourceFolder, importList_, scan);
+  QString complete = CountText("Scan complete - ", importList_.size());
+  if (!otherFiles_.empty()) {
+    // Said here already, so that nobody formats a card in the belief that all of it was taken.
+    complete += QStringLiteral(" (%1 other files stay on the source)").arg(otherFiles_.size());
+  }
+  Label1->setText(complete);
   options_->setEnabled(true);
   Panel1->hide();
   SortImportList(importList_);
@@ -182,6 +191,7 @@ void TFormFolder::Button1Click() {
   options.IntervalMinutes = SpinEdit1->value();
   options.DestinationFolder = *destination;
   options.SourceFolder = SourceFolder;
+  options.OtherFiles = otherFiles_;
   if (report_ != nullptr) {
     report_->PrepareImport(options, &importList_);
     SetRunMode(RunMode::Import);

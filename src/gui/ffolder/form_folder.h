@@ -6,6 +6,7 @@
 #include "ffolder/import_scan.h"
 
 #include <string>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -31,6 +32,8 @@ public:
   std::string SourceFolder;
 
   const ImportList &Pictures() const { return importList_; }
+  // The files of the source that are not pictures: an import leaves them where they are.
+  const std::vector<std::string> &OtherFiles() const { return otherFiles_; }
 
   // Init and the scan's start; nothing while a scan or an import is going (the list they read
   // and the user's choices must stay as they are).
@@ -69,6 +72,7 @@ private:
   TFormReport *report_ = nullptr;
   QWidget *options_; // everything below the status line, under the cover panel
   ImportList importList_;
+  std::vector<std::string> otherFiles_;
   bool scanning_ = false;
   bool importing_ = false;
 };
