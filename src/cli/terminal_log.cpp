@@ -179,12 +179,16 @@ void TerminalLog::DrawBar() {
 
 StopSignals::StopSignals() {
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i], nullptr, &savedStopActions[i]);
+    if (savedStopActions[i].sa_handler == SIG_IGN) {
+      continue; // ignored by whoever started us (nohup, a background job): stays ignored
+    }
     // SA_RESETHAND gives a second Ctrl-C the default action; a repeated SIGTERM or SIGHUP (a
     // closing terminal may send more than one) only repeats the request. SA_RESTART keeps the
     // run's own system calls from failing with EINTR.
     const int once = kStopSignals[i] == SIGINT ? SA_RESETHAND : 0;
     const struct sigaction action = Handler(OnStopSignal, SA_RESTART | once);
-    sigaction(kStopSignals[i], &action, &savedStopActions[i]);
+    sigaction(kStopSignals[i], &action, nullptr);
   }
 }
 
