@@ -53,10 +53,11 @@ int TerminalColumns() {
   return 80;
 }
 
-// The bar line for `columns`: "[####    ] done/total", one column short of the width so that the
-// cursor never wraps; on a terminal too narrow for a bar, only as much of "done/total" as fits.
+// The bar line for `columns`: "[####    ] done/total", two columns short of the width so that
+// neither the cursor nor the terminal's echo of "^C" wraps to a line that the next redraw would
+// not clear; on a terminal too narrow for a bar, only as much of "done/total" as fits.
 std::string BarText(int columns, int done, int total) {
-  const int usable = std::max(columns - 1, 1);
+  const int usable = std::max(columns - 2, 1);
   const std::string count = std::to_string(std::max(done, 0)) + "/" + std::to_string(total);
   const int barWidth = usable - 3 - static_cast<int>(count.size()); // "[", "] ", the count
   if (barWidth < 4) {

@@ -1,5 +1,5 @@
-// The progress bar of lumora-cli on a real (pseudo-)terminal: as wide as the terminal, one column
-// to spare, and drawn again at the new width when the terminal is resized during the run.
+// The progress bar of lumora-cli on a real (pseudo-)terminal: as wide as the terminal, two
+// columns to spare, and drawn again at the new width when the terminal is resized during the run.
 #include "child_process.h"
 #include "cli_fixtures.h"
 
@@ -78,10 +78,10 @@ std::vector<std::string> BarDrawings(unsigned short columns, unsigned short resi
 TEST(TerminalBar, FitsANarrowTerminalAndFollowsAResize) {
   const std::vector<std::string> drawings = BarDrawings(20, 50);
   ASSERT_GE(drawings.size(), 2u);
-  EXPECT_EQ(drawings.front().size(), 19u) << drawings.front();
-  EXPECT_EQ(drawings.back().size(), 49u) << drawings.back();
+  EXPECT_EQ(drawings.front().size(), 18u) << drawings.front();
+  EXPECT_EQ(drawings.back().size(), 48u) << drawings.back();
   for (const std::string &bar : drawings) {
-    EXPECT_TRUE(bar.size() == 19 || bar.size() == 49) << bar;
+    EXPECT_TRUE(bar.size() == 18 || bar.size() == 48) << bar;
     EXPECT_TRUE(bar.starts_with("[") && bar.ends_with("/30")) << bar;
   }
 }
@@ -91,9 +91,9 @@ TEST(TerminalBar, ShowsOnlyTheCountWhereNoBarFits) {
   const std::vector<std::string> drawings = BarDrawings(8, 4);
   ASSERT_GE(drawings.size(), 2u);
   EXPECT_TRUE(drawings.front() == "0/30" || drawings.front() == "1/30") << drawings.front();
-  EXPECT_EQ(drawings.back().size(), 3u) << drawings.back();
+  EXPECT_EQ(drawings.back().size(), 2u) << drawings.back();
   for (const std::string &text : drawings) {
-    EXPECT_LE(text.size(), 7u) << text;
+    EXPECT_LE(text.size(), 6u) << text;
     EXPECT_EQ(text.find_first_not_of("0123456789/"), std::string::npos) << text;
   }
 }
