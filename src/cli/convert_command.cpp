@@ -218,7 +218,8 @@ int ConvertCommand(const std::vector<std::string> &args) {
     return kExitNotRun;
   }
   const bool missing = ReportMissingOutputs(result, outputFolder);
-  if (result.cancelled) {
+  // Also a standard output that failed only at the closing lines: the log the user sees is cut.
+  if (result.cancelled || log.CancelRequested()) {
     return CancelledExitStatus();
   }
   return result.errors > 0 || missing ? kExitPictureErrors : kExitOk;

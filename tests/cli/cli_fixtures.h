@@ -11,12 +11,12 @@
 
 namespace lumora::testing {
 
-// `count` copies of one 1600 x 1200 JPEG, "P01.jpg", "P02.jpg", ..., in a new folder: each takes
+// `count` copies of one 2000 x 1500 JPEG, "P01.jpg", "P02.jpg", ..., in a new folder: each takes
 // the conversion a noticeable while (decoding, scaling, two encodings).
 inline void MakeManyPictures(const std::string &folder, int count) {
   std::filesystem::create_directories(folder);
   std::vector<unsigned char> bytes;
-  EncodeJpeg(GradientImage(1600, 1200), 90, bytes);
+  EncodeJpeg(GradientImage(2000, 1500), 90, bytes);
   const std::string first = folder + "/P01.jpg";
   WriteBytes(first, std::string(bytes.begin(), bytes.end()));
   for (int i = 2; i <= count; ++i) {

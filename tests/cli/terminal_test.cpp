@@ -39,7 +39,7 @@ std::vector<std::string> Drawings(const std::string &screen) {
   return drawings;
 }
 
-// Converts 30 pictures with standard error on a terminal `columns` wide, resized to `resizedTo`
+// Converts 40 pictures with standard error on a terminal `columns` wide, resized to `resizedTo`
 // columns after the second picture; the bar drawings.
 std::vector<std::string> BarDrawings(unsigned short columns, unsigned short resizedTo) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -51,7 +51,7 @@ std::vector<std::string> BarDrawings(unsigned short columns, unsigned short resi
   SetColumns(master, columns);
 
   TempFolder tmp;
-  testing::MakeManyPictures(tmp / "Many", 30);
+  testing::MakeManyPictures(tmp / "Many", 40);
   std::string screen;
   {
     Child child(kCli, {"convert", "Many"}, {tmp.Path(), slave, slave});
@@ -82,7 +82,7 @@ TEST(TerminalBar, FitsANarrowTerminalAndFollowsAResize) {
   EXPECT_EQ(drawings.back().size(), 48u) << drawings.back();
   for (const std::string &bar : drawings) {
     EXPECT_TRUE(bar.size() == 18 || bar.size() == 48) << bar;
-    EXPECT_TRUE(bar.starts_with("[") && bar.ends_with("/30")) << bar;
+    EXPECT_TRUE(bar.starts_with("[") && bar.ends_with("/40")) << bar;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(TerminalBar, FitsANarrowTerminalAndFollowsAResize) {
 TEST(TerminalBar, ShowsOnlyTheCountWhereNoBarFits) {
   const std::vector<std::string> drawings = BarDrawings(8, 4);
   ASSERT_GE(drawings.size(), 2u);
-  EXPECT_TRUE(drawings.front() == "0/30" || drawings.front() == "1/30") << drawings.front();
+  EXPECT_TRUE(drawings.front() == "0/40" || drawings.front() == "1/40") << drawings.front();
   EXPECT_EQ(drawings.back().size(), 2u) << drawings.back();
   for (const std::string &text : drawings) {
     EXPECT_LE(text.size(), 6u) << text;
