@@ -12,13 +12,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitPictureErrors = 1;
 inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNotRun = 3;
-inline constexpr int kExitCancelled = 130;
+inline constexpr int kExitCancelled = 130; // as Ctrl-C; other stop signals give 128 + N
 
 int ConvertCommand(const std::vector<std::string> &args);
 int ImportCommand(const std::vector<std::string> &args);
 
-// The terminal log and Ctrl-C handling shared by the sub-commands: cli/terminal_log.h
-// (TerminalLog, CancelOnInterrupt).
+// Shared by the sub-commands: the terminal log and the stop signals (cli/terminal_log.h) and the
+// option parser (cli/options.h).
 
 // Usage text of the whole program.
 const char *UsageText();

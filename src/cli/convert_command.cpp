@@ -1,23 +1,24 @@
 // lumora-cli convert: the conversion run of a folder, with the main window's defaults.
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/terminal_log.h"
+#include "common/display_text.h"
 #include "common/file_system.h"
+#include "common/paths.h"
 #include "conversion/conversion_run.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
 namespace lumora::cli {
 
 namespace {
-
-struct BadArguments {
-  std::string message;
-};
 
 std::optional<int> ParseInt(const std::string &text) {
   int value = 0;
@@ -28,125 +29,162 @@ std::optional<int> ParseInt(const std::string &text) {
   return value;
 }
 
-// The overwrite question on the terminal; without a terminal (or with --overwrite) it is
-// answered without asking.
+// Waits until standard input has a line (or its end) to read; false when a stop signal came
+// first. poll is never restarted after a signal, and its timeout covers a signal that was taken
+// by another thread.
+bool WaitForAnswer() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (StopSignals::Caught() == 0) {
+    const int ready = poll(&input, 1, 200);
+    if (ready > 0) {
+      return true;
+    }
+    if (ready < 0 && errno != EINTR) {
+      return true; // let the read report it
+    }
+  }
+  return false;
+}
+
+// The overwrite question on the terminal. With --overwrite it is answered Yes without asking;
+// without a terminal to ask on it is answered No, with the way out on standard error.
 class TerminalConfirmation : public Confirmation {
 public:
-  explicit TerminalConfirmation(bool overwrite) : overwrite_(overwrite) {}
+  TerminalConfirmation(bool overwrite, std::string outputFolder)
+      : overwrite_(overwrite), outputFolder_(std::move(outputFolder)) {}
   bool AskYesNo(const std::string &question) override {
     if (overwrite_) {
       return true;
     }
     if (isatty(STDIN_FILENO) != 1) {
-      std::fprintf(stderr,
-                   "lumora-cli: the output folder exists; not overwriting without a terminal "
-                   "to ask (use --overwrite)\n");
+      std::fprintf(stderr, "lumora-cli: \"%s\" exists; use --overwrite to replace its pictures\n",
+                   DisplayText(outputFolder_).c_str());
       return false;
     }
     std::fprintf(stderr, "%s [y/N] ", question.c_str());
     std::fflush(stderr);
     std::string answer;
-    std::getline(std::cin, answer);
+    if (!WaitForAnswer() || !std::getline(std::cin, answer)) {
+      std::fputc('\n', stderr); // the prompt's line is left open by Ctrl-C or Ctrl-D
+      return false;
+    }
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
   }
 
 private:
   bool overwrite_;
+  std::string outputFolder_;
 };
 
 struct ConvertArguments {
   ConversionOptions options;
   bool overwrite = false;
+  bool help = false;
 };
+
+std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
+  ConversionOptions &o = parsed.options;
+  return {
+      {"--size", true,
+       [&o](const std::string &v) {
+         if (v == "640x480") {
+           o.reduceTo = ReduceTo::Size640x480;
+         } else if (v == "800x600") {
+           o.reduceTo = ReduceTo::Size800x600;
+         } else if (v == "1024x768") {
+           o.reduceTo = ReduceTo::Size1024x768;
+         } else if (v == "none") {
+           o.reduceTo = ReduceTo::None;
+         } else {
+           throw BadArguments{"--size must be 640x480, 800x600, 1024x768 or none"};
+         }
+       }},
+      {"--quality", true,
+       [&o](const std::string &v) {
+         const auto q = ParseInt(v);
+         if (!q || *q < 70 || *q > 100) {
+           throw BadArguments{"--quality must be a whole number from 70 to 100"};
+         }
+         o.JpegQuality = *q;
+       }},
+      {"--colors", true,
+       [&o](const std::string &v) {
+         if (v == "millions") {
+           o.colorDepth = ColorDepth::Millions;
+         } else if (v == "thousands") {
+           o.colorDepth = ColorDepth::Thousands;
+         } else if (v == "hundreds") {
+           o.colorDepth = ColorDepth::Hundreds;
+         } else {
+           throw BadArguments{"--colors must be millions, thousands or hundreds"};
+         }
+       }},
+      {"--rename", true,
+       [&o](const std::string &v) {
+         o.RenameAll = true;
+         o.BaseName = v;
+       }},
+      {"--pdf", true,
+       [&o](const std::string &v) {
+         const auto n = ParseInt(v);
+         if (!n || *n < 1 || *n > 3) {
+           throw BadArguments{"--pdf must be 1, 2 or 3 (pictures per page)"};
+         }
+         o.CreatePdf = true;
+         o.PicturesPerPage = *n;
+       }},
+      {"--pdf-names", false, [&o](const std::string &) { o.PdfFileNames = true; }},
+      {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
+      {"--overwrite", false, [&parsed](const std::string &) { parsed.overwrite = true; }},
+      {"--help", false, [&parsed](const std::string &) { parsed.help = true; }},
+      {"-h", false, [&parsed](const std::string &) { parsed.help = true; }},
+  };
+}
 
 ConvertArguments Parse(const std::vector<std::string> &args) {
   ConvertArguments parsed;
-  ConversionOptions &o = parsed.options;
-  o.RenameAll = false;
-  std::optional<std::string> folder;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    auto value = [&]() -> const std::string & {
-      if (i + 1 >= args.size()) {
-        throw BadArguments{arg + " needs a value"};
-      }
-      return args[++i];
-    };
-    if (optionsEnded || arg.empty() || arg[0] != '-') {
-      if (folder) {
-        throw BadArguments{"only one FOLDER may be given"};
-      }
-      folder = arg;
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--size") {
-      const std::string &v = value();
-      if (v == "640x480") {
-        o.reduceTo = ReduceTo::Size640x480;
-      } else if (v == "800x600") {
-        o.reduceTo = ReduceTo::Size800x600;
-      } else if (v == "1024x768") {
-        o.reduceTo = ReduceTo::Size1024x768;
-      } else if (v == "none") {
-        o.reduceTo = ReduceTo::None;
-      } else {
-        throw BadArguments{"--size must be 640x480, 800x600, 1024x768 or none"};
-      }
-    } else if (arg == "--quality") {
-      const auto q = ParseInt(value());
-      if (!q || *q < 70 || *q > 100) {
-        throw BadArguments{"--quality must be a whole number from 70 to 100"};
-      }
-      o.JpegQuality = *q;
-    } else if (arg == "--colors") {
-      const std::string &v = value();
-      if (v == "millions") {
-        o.colorDepth = ColorDepth::Millions;
-      } else if (v == "thousands") {
-        o.colorDepth = ColorDepth::Thousands;
-      } else if (v == "hundreds") {
-        o.colorDepth = ColorDepth::Hundreds;
-      } else {
-        throw BadArguments{"--colors must be millions, thousands or hundreds"};
-      }
-    } else if (arg == "--rename") {
-      o.RenameAll = true;
-      o.BaseName = value();
-    } else if (arg == "--pdf") {
-      const auto n = ParseInt(value());
-      if (!n || *n < 1 || *n > 3) {
-        throw BadArguments{"--pdf must be 1, 2 or 3 (pictures per page)"};
-      }
-      o.CreatePdf = true;
-      o.PicturesPerPage = *n;
-    } else if (arg == "--pdf-names") {
-      o.PdfFileNames = true;
-    } else if (arg == "--zip") {
-      o.CreateZip = true;
-    } else if (arg == "--overwrite") {
-      parsed.overwrite = true;
-    } else {
-      throw BadArguments{"unknown option " + arg};
-    }
+  parsed.options.RenameAll = false;
+  const std::vector<std::string> operands = ParseOptions(args, ConvertOptions(parsed));
+  if (parsed.help) {
+    return parsed;
   }
-  if (!folder) {
+  if (operands.size() > 1) {
+    throw BadArguments{"only one FOLDER may be given"};
+  }
+  if (operands.empty()) {
     throw BadArguments{"FOLDER is missing"};
   }
-  if (o.PdfFileNames && !o.CreatePdf) {
+  if (parsed.options.PdfFileNames && !parsed.options.CreatePdf) {
     throw BadArguments{"--pdf-names needs --pdf"};
   }
-  o.SourceFolder = *folder;
+  parsed.options.SourceFolder = operands.front();
   return parsed;
+}
+
+// Says on standard error which requested file the run could not write; true if one is missing.
+bool ReportMissingOutputs(const ConversionResult &result, const std::string &outputFolder) {
+  struct Requested {
+    bool failed;
+    const char *kind;
+    const char *file;
+  };
+  const Requested outputs[] = {{result.pdfFailed, "PDF", "Lumora.pdf"},
+                               {result.zipFailed, "ZIP", "Lumora.zip"}};
+  bool missing = false;
+  for (const Requested &output : outputs) {
+    if (output.failed) {
+      const std::string path = outputFolder + kPathSeparator + output.file;
+      std::fprintf(stderr, "lumora-cli: the %s \"%s\" was not written\n", output.kind,
+                   DisplayText(path).c_str());
+      missing = true;
+    }
+  }
+  return missing;
 }
 
 } // namespace
 
 int ConvertCommand(const std::vector<std::string> &args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(UsageText(), stdout);
-    return kExitOk;
-  }
   ConvertArguments parsed;
   try {
     parsed = Parse(args);
@@ -154,24 +192,37 @@ int ConvertCommand(const std::vector<std::string> &args) {
     std::fprintf(stderr, "lumora-cli convert: %s\n\n%s", bad.message.c_str(), UsageText());
     return kExitBadArguments;
   }
+  if (parsed.help) {
+    std::fputs(UsageText(), stdout);
+    return kExitOk;
+  }
+  const std::string given = parsed.options.SourceFolder;
+  parsed.options.SourceFolder = FolderFromArgument(given);
   if (!FolderExists(parsed.options.SourceFolder)) {
-    std::fprintf(stderr, "lumora-cli convert: \"%s\" is not a folder\n",
-                 parsed.options.SourceFolder.c_str());
+    std::fprintf(stderr, "lumora-cli convert: \"%s\" is not a folder\n", given.c_str());
     return kExitNotRun;
   }
+  // The output folder as the run makes it, without its trailing separator.
+  const std::string &source = parsed.options.SourceFolder;
+  const std::string outputFolder = AppendSeparator(source) + OutputFolderName(source);
 
+  StopSignals signals;
   TerminalLog log;
-  CancelOnInterrupt(log);
-  TerminalConfirmation confirm(parsed.overwrite);
+  TerminalConfirmation confirm(parsed.overwrite, outputFolder);
   const ConversionResult result = RunConversion(parsed.options, log, confirm);
   log.Flush();
+  if (StopSignals::Caught() != 0) {
+    return CancelledExitStatus(); // also when a signal cut the overwrite question short
+  }
   if (result.abandoned) {
     return kExitNotRun;
   }
-  if (result.cancelled) {
-    return kExitCancelled;
+  const bool missing = ReportMissingOutputs(result, outputFolder);
+  // Also a standard output that failed only at the closing lines: the log the user sees is cut.
+  if (result.cancelled || log.CancelRequested()) {
+    return CancelledExitStatus();
   }
-  return result.errors > 0 ? kExitPictureErrors : kExitOk;
+  return result.errors > 0 || missing ? kExitPictureErrors : kExitOk;
 }
 
 } // namespace lumora::cli

@@ -2,8 +2,10 @@
 // standard output line by line, exactly as the progress window shows it; everything else to
 // standard error.
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/terminal_log.h"
 
+#include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/local_time.h"
 #include "ffolder/import_scan.h"
@@ -16,9 +18,11 @@
 namespace lumora::cli {
 namespace {
 
+// ---- Parsing: the command line into ImportArguments ------------------------------------------
+
 struct ImportArguments {
-  std::string source;
-  std::string destination;
+  std::string source;      // as given
+  std::string destination; // as given
   std::optional<ImportOperation> operation;
   int interval = 60;
   bool help = false;
@@ -41,102 +45,82 @@ std::optional<int> ParseInterval(const std::string &text) {
   return value;
 }
 
-// Fills `out`; returns an error message, empty when the arguments are good.
-std::string ParseArguments(const std::vector<std::string> &args, ImportArguments &out) {
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  auto setOperation = [&](ImportOperation op) -> std::string {
-    if (out.operation && *out.operation != op) {
-      return "--move and --copy exclude each other";
-    }
-    out.operation = op;
-    return {};
+std::vector<Option> ImportOptionTable(ImportArguments &out) {
+  auto operation = [&out](ImportOperation op) {
+    return [&out, op](const std::string &) {
+      if (out.operation && *out.operation != op) {
+        throw BadArguments{"--move and --copy exclude each other"};
+      }
+      out.operation = op;
+    };
   };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    std::string error;
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      out.help = true;
-    } else if (arg == "--move") {
-      error = setOperation(ImportOperation::Move);
-    } else if (arg == "--copy") {
-      error = setOperation(ImportOperation::Copy);
-    } else if (arg == "--interval" || arg.rfind("--interval=", 0) == 0) {
-      std::string value;
-      if (arg == "--interval") {
-        if (i + 1 >= args.size()) {
-          return "--interval needs a number of minutes";
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(std::string("--interval=").size());
-      }
-      const std::optional<int> minutes = ParseInterval(value);
-      if (!minutes) {
-        return "--interval must be a whole number from 0 to 360, not \"" + value + "\"";
-      }
-      out.interval = *minutes;
-    } else {
-      return "unknown option " + arg;
-    }
-    if (!error.empty()) {
-      return error;
-    }
-  }
-  if (out.help) {
-    return {};
-  }
-  if (positional.size() != 2) {
-    return "expected SOURCE and DESTINATION";
-  }
-  out.source = positional[0];
-  out.destination = positional[1];
-  if (!out.operation) {
-    return "choose --move or --copy";
-  }
-  return {};
+  auto help = [&out](const std::string &) { out.help = true; };
+  return {
+      {"--move", false, operation(ImportOperation::Move)},
+      {"--copy", false, operation(ImportOperation::Copy)},
+      {"--interval", true,
+       [&out](const std::string &value) {
+         const std::optional<int> minutes = ParseInterval(value);
+         if (!minutes) {
+           throw BadArguments{"--interval must be a whole number from 0 to 360, not \"" + value +
+                              "\""};
+         }
+         out.interval = *minutes;
+       },
+       "a number of minutes"},
+      {"--help", false, help},
+      {"-h", false, help},
+  };
 }
 
-} // namespace
+// Throws BadArguments.
+ImportArguments ParseArguments(const std::vector<std::string> &args) {
+  ImportArguments out;
+  const std::vector<std::string> operands = ParseOptions(args, ImportOptionTable(out));
+  if (out.help) {
+    return out;
+  }
+  if (operands.size() != 2) {
+    throw BadArguments{"expected SOURCE and DESTINATION"};
+  }
+  out.source = operands[0];
+  out.destination = operands[1];
+  if (!out.operation) {
+    throw BadArguments{"choose --move or --copy"};
+  }
+  return out;
+}
 
-int ImportCommand(const std::vector<std::string> &args) {
-  ImportArguments arguments;
-  const std::string error = ParseArguments(args, arguments);
-  if (arguments.help && error.empty()) {
-    std::cout << UsageText();
-    return kExitOk;
-  }
-  if (!error.empty()) {
-    std::cerr << "lumora-cli import: " << error << "\n\n" << UsageText();
-    return kExitBadArguments;
-  }
-  if (!FolderExists(arguments.source)) {
+// ---- Running: scan, destination, the import run ----------------------------------------------
+
+int RunImportCommand(const ImportArguments &arguments) {
+  // Both folders are taken from the current folder when relative, as the conversion's is.
+  const std::string source = FolderFromArgument(arguments.source);
+  if (!FolderExists(source)) {
     std::cerr << "lumora-cli import: source folder not found: " << arguments.source << '\n';
     return kExitNotRun;
   }
 
   ImportList list;
+  const std::string destinationFolder = FolderFromArgument(arguments.destination);
   std::vector<std::string> otherFiles;
   ScanOptions scan;
   scan.OtherFiles = &otherFiles;
-  scan.Destination = arguments.destination; // earlier runs into a folder inside the source
-  ScanFolder(arguments.source, list, scan);
+  scan.Destination = destinationFolder; // earlier runs into a folder inside the source
+  ScanFolder(source, list, scan);
   std::cerr << "Scan complete - " << list.size() << " image(s) found\n";
   SortImportList(list);
 
   // What the import does not take, so that nobody formats the card believing it empty.
   for (const std::string &path : otherFiles) {
-    std::cerr << "lumora-cli: left on the source: " << path << '\n';
+    std::cerr << "lumora-cli: left on the source: " << DisplayText(path) << '\n';
   }
 
-  const std::optional<std::string> destination = PrepareDestination(arguments.destination);
+  const std::optional<std::string> destination =
+      destinationFolder.empty() ? std::nullopt : PrepareDestination(destinationFolder);
   if (!destination) {
     std::cerr << "lumora-cli import: cannot use destination " << arguments.destination
-              << " (it must be an absolute path to a folder that exists or can be created)\n";
+              << " (it must be a folder that exists or can be created)\n";
     return kExitNotRun;
   }
 
@@ -144,18 +128,35 @@ int ImportCommand(const std::vector<std::string> &args) {
   options.Operation = *arguments.operation;
   options.IntervalMinutes = arguments.interval;
   options.DestinationFolder = *destination;
-  options.SourceFolder = arguments.source;
+  options.SourceFolder = source;
   options.OtherFiles = std::move(otherFiles);
 
+  StopSignals signals;
   TerminalLog log;
-  CancelOnInterrupt(log);
   const int errors = RunImport(options, list, log, LocalNow());
   log.Flush();
 
   if (log.CancelRequested()) {
-    return kExitCancelled;
+    return CancelledExitStatus();
   }
   return errors > 0 ? kExitPictureErrors : kExitOk;
+}
+
+} // namespace
+
+int ImportCommand(const std::vector<std::string> &args) {
+  ImportArguments arguments;
+  try {
+    arguments = ParseArguments(args);
+  } catch (const BadArguments &bad) {
+    std::cerr << "lumora-cli import: " << bad.message << "\n\n" << UsageText();
+    return kExitBadArguments;
+  }
+  if (arguments.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  return RunImportCommand(arguments);
 }
 
 } // namespace lumora::cli

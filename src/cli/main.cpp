@@ -1,5 +1,6 @@
 // lumora-cli: the conversion and the import without a window, over the same engine.
 #include "cli/commands.h"
+#include "cli/terminal_log.h"
 #include "common/version.h"
 
 #include <cstdio>
@@ -20,14 +21,21 @@ const char *UsageText() {
          "convert writes a fresh, metadata-free JPEG of every BMP, JPEG and PNG picture directly\n"
          "in FOLDER into \"FOLDER/<name> Revised\". import moves or copies every picture under\n"
          "SOURCE into DESTINATION/<start time>/<group>/, grouped by gaps in time.\n"
-         "\"--\" ends the options. Exit status: 0 done, 1 some pictures failed, 2 bad arguments,\n"
-         "3 the run did not happen, 130 cancelled (Ctrl-C).\n";
+         "Options take their value as \"--quality 80\" or \"--quality=80\"; \"--\" ends the "
+         "options.\n"
+         "A relative FOLDER, SOURCE or DESTINATION is taken from the current folder.\n"
+         "\n"
+         "Exit status: 0 done; 1 some pictures failed, or a requested PDF or ZIP was not written;\n"
+         "2 bad arguments; 3 the run did not happen; 130 cancelled with Ctrl-C or because "
+         "standard\n"
+         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal.\n";
 }
 
 } // namespace lumora::cli
 
 int main(int argc, char **argv) {
   using namespace lumora::cli;
+  IgnoreBrokenPipes();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fputs(UsageText(), stderr);

@@ -66,11 +66,11 @@ TEST_F(ImportCommand, UnusableSourceOrDestinationExitsWithThree) {
   const std::vector<std::vector<std::string>> cases = {
       {"import", tmp / "missing", dest, "--move"},
       {"import", tmp / "file", dest, "--move"},
-      {"import", src, "relative/photos", "--move"},
+      {"import", src, "file/photos", "--move"},
       {"import", src, tmp / "file", "--move"},
   };
   for (const auto &args : cases) {
-    const auto result = RunCommand(kCli, args);
+    const auto result = RunCommand(kCli, args, tmp.Path());
     EXPECT_EQ(result.status, 3) << args[1] << " " << args[2];
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(result.err.empty());
