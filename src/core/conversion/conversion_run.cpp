@@ -6,6 +6,7 @@
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
 #include "conversion/worker.h"
@@ -19,6 +20,7 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <new>
 #include <set>
 
 namespace lumora {
@@ -28,6 +30,7 @@ namespace {
 constexpr const char *kOverwriteQuestion =
     "Do you wish to overwrite the previously reduced pictures located in this folder?";
 constexpr const char *kErrorSuffix = " !!! Error. Bad format?";
+constexpr const char *kDamaged = "damaged, decoded in part";
 
 std::string SizeSuffix(BoxSize box) {
   return "_" + std::to_string(box.width) + "x" + std::to_string(box.height);
@@ -71,6 +74,7 @@ struct PreparedPicture {
   // file it replaces, and so does its turn.
   bool outputFailedSaving = false;
   bool copyFailedSaving = false;
+  bool damaged = false; // decoded with parts of the picture made up
 };
 
 // Rethrows a failure kept for this turn, after the deletion its save step would have made.
@@ -81,6 +85,25 @@ void RethrowKept(const std::exception_ptr &failure, bool whileSaving, const std:
     }
     std::rethrow_exception(failure);
   }
+}
+
+// The short reason a picture failed, for ProgressLog::PictureProblem.
+std::string ReasonOf(const std::exception &e) {
+  if (const auto *error = dynamic_cast<const LumoraError *>(&e)) {
+    return error->Reason();
+  }
+  if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr) {
+    return "out of memory";
+  }
+  return e.what();
+}
+
+// The source folder as an absolute path without "." or ".." parts or trailing separators, so
+// that "Trip/" and "." name their output folder after the folder itself. A root stays a root.
+// Without a current folder (it was removed) a relative path cannot be resolved and stays as is.
+std::string NormalSourceFolder(const std::string &folder) {
+  const std::string current = CurrentFolder();
+  return current.empty() ? folder : NormalizePath(folder, current);
 }
 
 } // namespace
@@ -101,17 +124,15 @@ std::string OutputFolderName(const std::string &sourceFolder) {
 
 std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
   std::vector<std::string> pictures;
-  std::vector<DirEntry> entries;
-  try {
-    entries = ListFolder(sourceFolder);
-  } catch (const LumoraError &) {
-    return pictures; // an unlistable folder is treated as an empty one
-  }
-  for (const DirEntry &entry : entries) {
+  for (const DirEntry &entry : ListFolder(sourceFolder)) {
     if (IsPictureFile(entry.name)) {
       pictures.push_back(entry.name);
     }
   }
+  // The listing's own order is the file system's (hash order on many); numbers and pages follow
+  // the names as a file manager shows them instead.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
   return pictures;
 }
 
@@ -120,8 +141,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   ConversionResult result;
 
   // 1. Folders and the overwrite question.
-  const std::string sourceFolder = AppendSeparator(options.SourceFolder);
-  const std::string outputFolderName = OutputFolderName(options.SourceFolder);
+  const std::string folder = NormalSourceFolder(options.SourceFolder);
+  const std::string sourceFolder = AppendSeparator(folder);
+  const std::string outputFolderName = OutputFolderName(folder);
   const std::string outputFolder = sourceFolder + outputFolderName + kPathSeparator;
   if (FolderExists(sourceFolder + outputFolderName) && !confirm.AskYesNo(kOverwriteQuestion)) {
     log.Abandon();
@@ -132,6 +154,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   const BoxSize box = BoxOf(options.reduceTo);
   const std::string trimmedBase = TrimControlAndBlank(options.BaseName);
   const std::string safeBase = SafeBaseName(options.BaseName);
+  bool pdfWritten = false;
+  bool zipStarted = false;
+  bool zipWritten = false;
 
   try {
     // 2. Lists and the working pictures. Two pictures are worked on at once, each on a core of
@@ -159,8 +184,15 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     }
     log.AddLine("---");
 
-    // 4, 5. Pictures and progress.
-    const std::vector<std::string> pictureList = CollectPictures(sourceFolder);
+    // 4, 5. Pictures and progress. A folder that cannot be listed (or whose listing breaks off)
+    // is an error of the run: converting what was listed would pass a part off as the whole.
+    std::vector<std::string> pictureList;
+    try {
+      pictureList = CollectPictures(sourceFolder);
+    } catch (const LumoraError &e) {
+      log.AddLine("Error: " + DisplayText(e.what()));
+      ++result.errors;
+    }
     log.SetProgress(1, static_cast<int>(pictureList.size()), 1);
 
     // 6. The PDF document begins before the output folder may exist.
@@ -184,6 +216,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
           workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong, pdfShort, path] {
             LoadPicture(path, bitmap);
             ReduceColors(bitmap, options.colorDepth);
+            p.damaged = bitmap.damaged;
             p.outputFailed = nullptr;
             p.copyFailed = nullptr;
             p.outputFailedSaving = false;
@@ -222,7 +255,8 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
             }
           });
     };
-    // Waits for background work with the window kept alive; rethrows the work's failure.
+    // Waits for a write with the window kept alive; rethrows the write's failure. A write is
+    // not given up on a cancel: the picture it belongs to is completed.
     auto await = [&log](std::future<void> done) {
       while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
         log.PumpEvents();
@@ -253,8 +287,13 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
       const std::string base = outputFolder + baseNames.Unique(baseName);
       bool copyListed = false;
       Worker &writer = workers[i % 2]; // idle once the picture is prepared
+      // Reading a source can hang (a file on a stalled network share); a cancel then ends the
+      // run instead of waiting on with it. The picture is left without output or count.
+      if (!AwaitUnlessCancelled(ready[i % 2], log)) {
+        break;
+      }
       try {
-        await(std::move(ready[i % 2]));
+        ready[i % 2].get(); // the preparation's failure, if any
         const PreparedPicture &p = prepared[i % 2];
         const std::string path = base + (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
         RethrowKept(p.outputFailed, p.outputFailedSaving, path);
@@ -271,12 +310,16 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
         }
         ++result.processed;
         baseNames.MarkUsed(baseName);
-      } catch (const std::exception &) {
+        if (p.damaged) {
+          log.PictureProblem(name, kDamaged);
+        }
+      } catch (const std::exception &e) {
         // A copy that could not be written would leave the book a cell it cannot fill.
         if (copyListed) {
           pdfPictureList.pop_back();
         }
         log.AppendToLastLine(kErrorSuffix);
+        log.PictureProblem(name, ReasonOf(e));
         ++result.errors;
       }
       if (i + 2 < pictureList.size()) {
@@ -290,6 +333,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     if (options.CreatePdf) {
       try {
         pdf.FinishPdf(pdfPictureList, options.PicturesPerPage, options.PdfFileNames);
+        pdfWritten = true;
       } catch (const std::exception &e) {
         log.AddLine("PDF error: " + DisplayText(e.what()));
       }
@@ -297,7 +341,8 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 
     // 10. The archive, only when not cancelled.
     if (options.CreateZip && !log.CancelRequested()) {
-      WriteZip(outputFolder, log);
+      zipStarted = true;
+      zipWritten = WriteZip(outputFolder, log);
     }
   } catch (const std::exception &e) {
     // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
@@ -307,6 +352,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 
   // 12. Summary.
   result.cancelled = log.CancelRequested();
+  result.pdfFailed = options.CreatePdf && !pdfWritten;
+  // After a cancel the archive is left out by design; a step begun and failed is a failure.
+  result.zipFailed = options.CreateZip && !zipWritten && (zipStarted || !result.cancelled);
   log.Finish("Finished: " + std::to_string(result.processed) + " pictures processed, " +
              std::to_string(result.errors) + " errors.");
   return result;

@@ -2,6 +2,8 @@
 // for the whole run, so that per-thread buffers of the codecs and the resampler are reused.
 #pragma once
 
+#include "common/progress_log.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,5 +31,11 @@ private:
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// Waits for background work while the window handles its events (PumpEvents at least every
+// 25 ms) and watches the cancel flag. True when the work is done (its result or failure is then
+// ready in `done`); false when a cancel was requested first, which never blocks for longer than
+// one wait, however long the work would still take.
+bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log);
 
 } // namespace lumora
