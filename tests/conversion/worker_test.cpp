@@ -20,8 +20,26 @@ TEST(AwaitUnlessCancelled, ACancelEndsTheWaitOnWorkThatNeverFinishes) {
       l.RequestCancel();
     }
   };
-  EXPECT_FALSE(AwaitUnlessCancelled(done, log));
+  EXPECT_FALSE(AwaitUnlessCancelled(done, log, [] { return true; }));
   EXPECT_EQ(log.PumpCount(), 3);
+}
+
+// Work that may not be left (a picture whose source is read, which only computes from then on)
+// is waited for to its end despite the cancel.
+TEST(AwaitUnlessCancelled, WorkThatMayNotBeLeftIsWaitedForDespiteACancel) {
+  std::promise<void> work;
+  std::future<void> done = work.get_future();
+  MemoryLog log;
+  log.onPump = [&](MemoryLog &l) {
+    if (l.PumpCount() == 2) {
+      l.RequestCancel();
+    }
+    if (l.PumpCount() == 4) {
+      work.set_value();
+    }
+  };
+  EXPECT_TRUE(AwaitUnlessCancelled(done, log, [] { return false; }));
+  EXPECT_EQ(log.PumpCount(), 4);
 }
 
 TEST(AwaitUnlessCancelled, WorkDoneBeforeTheCancelIsSeenCountsAsDone) {
@@ -34,7 +52,7 @@ TEST(AwaitUnlessCancelled, WorkDoneBeforeTheCancelIsSeenCountsAsDone) {
       l.RequestCancel();
     }
   };
-  EXPECT_TRUE(AwaitUnlessCancelled(done, log));
+  EXPECT_TRUE(AwaitUnlessCancelled(done, log, [] { return true; }));
   EXPECT_THROW(done.get(), std::runtime_error); // the work's own outcome stays for the caller
 }
 
@@ -43,7 +61,7 @@ TEST(AwaitUnlessCancelled, WorkOnAWorkerIsAwaited) {
   int value = 0;
   std::future<void> done = worker.Post([&] { value = 7; });
   MemoryLog log;
-  EXPECT_TRUE(AwaitUnlessCancelled(done, log));
+  EXPECT_TRUE(AwaitUnlessCancelled(done, log, [] { return true; }));
   done.get();
   EXPECT_EQ(value, 7);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -75,6 +76,9 @@ struct PreparedPicture {
   bool outputFailedSaving = false;
   bool copyFailedSaving = false;
   bool damaged = false; // decoded with parts of the picture made up
+  // Set once the source file has been read whole: from then on the preparation only computes,
+  // and it always ends.
+  std::atomic<bool> sourceRead{false};
 };
 
 // Rethrows a failure kept for this turn, after the deletion its save step would have made.
@@ -212,9 +216,10 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
       WorkBitmap &bitmap = workBitmaps[i % 2];
       PreparedPicture &p = prepared[i % 2];
       const std::string path = sourceFolder + pictureList[i];
+      p.sourceRead = false;
       ready[i % 2] =
           workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong, pdfShort, path] {
-            LoadPicture(path, bitmap);
+            LoadPicture(path, bitmap, &p.sourceRead);
             ReduceColors(bitmap, options.colorDepth);
             p.damaged = bitmap.damaged;
             p.outputFailed = nullptr;
@@ -288,8 +293,10 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
       bool copyListed = false;
       Worker &writer = workers[i % 2]; // idle once the picture is prepared
       // Reading a source can hang (a file on a stalled network share); a cancel then ends the
-      // run instead of waiting on with it. The picture is left without output or count.
-      if (!AwaitUnlessCancelled(ready[i % 2], log)) {
+      // run instead of waiting on with it, and the picture is left without output or count. A
+      // picture whose source has been read is completed, as the cancel of a run promises.
+      const std::atomic<bool> &sourceRead = prepared[i % 2].sourceRead;
+      if (!AwaitUnlessCancelled(ready[i % 2], log, [&sourceRead] { return !sourceRead; })) {
         break;
       }
       try {

@@ -34,8 +34,9 @@ private:
 
 // Waits for background work while the window handles its events (PumpEvents at least every
 // 25 ms) and watches the cancel flag. True when the work is done (its result or failure is then
-// ready in `done`); false when a cancel was requested first, which never blocks for longer than
-// one wait, however long the work would still take.
-bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log);
+// ready in `done`); false when a cancel was requested while `mayGiveUp` said the work may be
+// left (it may never end), which takes no longer than one wait however long the work would.
+bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log,
+                          const std::function<bool()> &mayGiveUp);
 
 } // namespace lumora

@@ -17,7 +17,7 @@
 
 namespace lumora {
 
-void LoadPicture(const std::string &path, WorkBitmap &bitmap) {
+void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> *sourceRead) {
   // The decoder follows the extension, not the content: a foreign content is the decoder's
   // error.
   enum class Format { Bmp, Jpeg, Png };
@@ -33,6 +33,9 @@ void LoadPicture(const std::string &path, WorkBitmap &bitmap) {
     throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
   }
   ReadWholeFile(path, bitmap.fileBuffer);
+  if (sourceRead != nullptr) {
+    *sourceRead = true;
+  }
   if (bitmap.fileBuffer.empty()) {
     throw LumoraError("Empty file: " + path, "empty file");
   }

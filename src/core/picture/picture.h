@@ -3,6 +3,7 @@
 
 #include "common/rgb_image.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct FittedSize {
 // Decodes the file into `bitmap`, the decoder chosen by the extension (.bmp, .jpg or .jpeg, .png,
 // any letter case). Throws LumoraError for other extensions and for unreadable or foreign
 // content, with a short reason (LumoraError::Reason) such as "not a JPEG picture".
-void LoadPicture(const std::string &path, WorkBitmap &bitmap);
+// `sourceRead`, when given, is set once the file has been read, before it is decoded.
+void LoadPicture(const std::string &path, WorkBitmap &bitmap,
+                 std::atomic<bool> *sourceRead = nullptr);
 
 // Brings the picture to 24 (no change), 16 (5-6-5) or 8 bits (a palette of at most 256
 // colours chosen for the picture), without dithering.
