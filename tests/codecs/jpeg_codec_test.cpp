@@ -123,6 +123,37 @@ TEST(JpegDecode, OrientationTagIsIgnored) {
   }
 }
 
+// Only lost or garbled picture data marks a decode as damaged; a file with trailing bytes after
+// its end marker, or with an unusual JFIF revision, is whole.
+TEST(JpegDecode, DamagedFlagFollowsLostPictureData) {
+  std::vector<unsigned char> jfif13 = FileBytes(kJpeg / "good/baseline-420.jpg");
+  ASSERT_EQ(jfif13[2], 0xFF);
+  ASSERT_EQ(jfif13[3], 0xE0); // APP0 JFIF: its major revision byte follows "JFIF\0"
+  jfif13[11] = 3;
+  std::vector<unsigned char> trailing = FileBytes(kJpeg / "good/baseline-420.jpg");
+  trailing.insert(trailing.end(), 100, 0);
+  const struct {
+    const char *label;
+    std::vector<unsigned char> bytes;
+    bool damaged;
+  } cases[] = {
+      {"baseline", FileBytes(kJpeg / "good/baseline-420.jpg"), false},
+      {"progressive", FileBytes(kJpeg / "good/progressive-420.jpg"), false},
+      {"arithmetic", FileBytes(kJpeg / "good/arithmetic-420.jpg"), false},
+      {"trailing bytes after the end", trailing, false},
+      {"unknown JFIF revision", jfif13, false},
+      {"truncated in the scan", FileBytes(kJpeg / "damaged/truncated-in-scan.jpg"), true},
+      {"corrupt scan data", FileBytes(kJpeg / "damaged/corrupt-scan-data.jpg"), true},
+  };
+  for (const auto &c : cases) {
+    RgbImage image;
+    bool damaged = !c.damaged;
+    DecodeJpeg(c.bytes.data(), c.bytes.size(), image, damaged);
+    EXPECT_EQ(damaged, c.damaged) << c.label;
+    EXPECT_GT(image.width, 0) << c.label;
+  }
+}
+
 TEST(JpegDecode, BadFilesFailAndDamagedFilesDecodeWithGreyFill) {
   for (const char *file :
        {"bad/precision-12bit.jpg", "bad/truncated-in-header.jpg", "bad/bad-huffman-table.jpg"}) {

@@ -25,16 +25,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"d.bmp", true}, NameCase{"e.Jpg", true}, NameCase{"f.jp", true},
                       NameCase{"g.j", true}, NameCase{"h.b", true}, NameCase{"i.bm", true},
                       NameCase{"j.p", true}, NameCase{"k.pn", true}, NameCase{"old.jpg", true},
-                      NameCase{"x.jpeg", false}, NameCase{"x.tif", false}, NameCase{"x.gif", false},
+                      NameCase{"x.jpeg", true}, NameCase{"x.tif", false}, NameCase{"x.gif", false},
                       NameCase{"x.jpgx", false}, NameCase{"x.bmp2", false},
                       NameCase{"noext", false}, NameCase{"h.", false}, NameCase{".", false},
                       NameCase{"..", false}, NameCase{"dir.jpg/file", false},
-                      NameCase{"x.BMP@.J", true}, NameCase{"x.@", false}));
+                      NameCase{"x.BMP@.J", true}, NameCase{"x.@", false}, NameCase{"X.JPEG", true},
+                      NameCase{"x.Jpeg", true}, NameCase{"x.jpe", false},
+                      NameCase{"x.jpegx", false}));
 
 TEST(Paths, SeparatorFileNameAndExtension) {
   EXPECT_EQ(AppendSeparator("/photos/Smith Pictures"), "/photos/Smith Pictures/");
   EXPECT_EQ(AppendSeparator("/photos/"), "/photos/");
+#ifdef _WIN32
   EXPECT_EQ(AppendSeparator("C:\\x\\"), "C:\\x\\");
+  EXPECT_EQ(AppendSeparator("C:\\x"), "C:\\x\\");
+#else
+  // A backslash is part of a name on Linux: the folder "odd\" still needs its separator.
+  EXPECT_EQ(AppendSeparator("odd\\"), "odd\\/");
+  EXPECT_EQ(AppendSeparator("/photos/odd\\"), "/photos/odd\\/");
+#endif
   EXPECT_EQ(FileNamePart("/a/b/IMG_0001_pdf.jpg"), "IMG_0001_pdf.jpg");
   EXPECT_EQ(FileNamePart("/a/b/"), "");
   EXPECT_EQ(FolderPart("/a/b/c.jpg"), "/a/b/");

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace lumora {
 namespace {
@@ -85,6 +89,31 @@ int PdfPages(const std::string &path) {
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
+// The memory log with the reasons the run gives for its pictures.
+class ReasonLog : public MemoryLog {
+public:
+  void PictureProblem(const std::string &name, const std::string &reason) override {
+    problems.emplace_back(name, reason);
+  }
+  std::vector<std::pair<std::string, std::string>> problems;
+};
+
+// The current folder changed for one test, and restored.
+class CurrentFolderChange {
+public:
+  explicit CurrentFolderChange(const std::string &folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolderChange() { std::filesystem::current_path(old_); }
+  CurrentFolderChange(const CurrentFolderChange &) = delete;
+  CurrentFolderChange &operator=(const CurrentFolderChange &) = delete;
+
+private:
+  std::filesystem::path old_;
+};
+
+const std::string kJpegData = std::string(LUMORA_TESTDATA) + "/jpeg/";
+
 class ConversionRunTest : public ::testing::Test {
 protected:
   ConversionRunTest() : source(root / "Smith Pictures") {
@@ -108,7 +137,7 @@ protected:
   TempFolder root;
   std::string source;
   ConversionOptions options;
-  MemoryLog log;
+  ReasonLog log;
   int asked = 0;
 };
 
@@ -291,6 +320,8 @@ TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
   options.CreateZip = true;
   const ConversionResult result = Run();
   ASSERT_EQ(result.processed, 3);
+  EXPECT_FALSE(result.pdfFailed);
+  EXPECT_FALSE(result.zipFailed);
 
   EXPECT_EQ(FolderNames(Output()),
             (std::vector<std::string>{"Lumora.pdf", "Lumora.zip", "photo (2)_640x480.jpg",
@@ -314,7 +345,9 @@ TEST_F(ConversionRunTest, FailedPdfAndZipStepsAreLoggedAndTheRunStillEnds) {
   // No picture: the output folder is never made, so neither file can be written.
   options.CreatePdf = true;
   options.CreateZip = true;
-  Run();
+  const ConversionResult result = Run();
+  EXPECT_TRUE(result.pdfFailed);
+  EXPECT_TRUE(result.zipFailed);
   const auto &lines = log.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[4].rfind("PDF error: ", 0), 0u) << lines[4];
@@ -337,7 +370,10 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
       l.RequestCancel();
     }
   };
-  Run();
+  const ConversionResult result = Run();
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.zipFailed); // left out by design, not failed
+  EXPECT_FALSE(result.pdfFailed);
   EXPECT_EQ(ReadBytes(Output() + "/Lumora.zip"), "older archive");
   const auto &lines = log.Lines();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
@@ -345,6 +381,204 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
   for (const std::string &name : FolderNames(Output())) {
     EXPECT_FALSE(name.ends_with("_pdf.jpg")) << name;
   }
+}
+
+// Rename numbers, log lines, PDF pages and archive entries all follow the names as a file
+// manager shows them, not the order in which the folder happens to list them.
+TEST_F(ConversionRunTest, PicturesTakeTheOrderOfTheirNames) {
+  const std::vector<std::string> ordered = {"b1.jpg",     "B2.jpg",     "IMG_2.jpg",   "img_9.JPG",
+                                            "IMG_10.jpg", "IMG_11.jpg", "IMG_100.jpeg"};
+  // Created in another order, each a different width so that its output can be told apart.
+  const std::vector<std::size_t> creation = {4, 0, 6, 2, 5, 1, 3};
+  for (const std::size_t k : creation) {
+    WriteJpeg(source + "/" + ordered[k], 40 + static_cast<int>(k), 30);
+  }
+  options.reduceTo = ReduceTo::None;
+  options.RenameAll = true;
+  options.BaseName = "Trip";
+  options.CreatePdf = true;
+  options.PdfFileNames = true;
+  options.CreateZip = true;
+  ASSERT_EQ(Run().processed, static_cast<int>(ordered.size()));
+
+  const std::vector<std::string> lines = PictureLines(); // then "Creating ZIP archive"
+  ASSERT_GE(lines.size(), ordered.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + ordered.size()), ordered);
+  std::string entries;
+  for (std::size_t k = 0; k < ordered.size(); ++k) {
+    const std::string output = "Trip_" + std::to_string(k + 1) + ".jpg";
+    EXPECT_EQ(SizeOf(Output() + "/" + output).width, 40 + static_cast<int>(k)) << output;
+    entries += output + "\n";
+  }
+  EXPECT_EQ(ReadWith("zipinfo -1 " + ShellQuote(Output() + "/Lumora.zip")), entries);
+  // The captions come out in page order.
+  const std::string text = ReadWith("pdftotext " + ShellQuote(Output() + "/Lumora.pdf") + " -");
+  std::size_t at = 0;
+  for (const std::string &name : ordered) {
+    const std::string caption = "Trip_" + std::to_string(&name - ordered.data() + 1) + ".jpg";
+    const std::size_t found = text.find(caption, at);
+    ASSERT_NE(found, std::string::npos) << caption << " after " << at << " in\n" << text;
+    at = found + caption.size();
+  }
+}
+
+// However the folder is written, the output folder is named after the folder itself and the
+// header shows its absolute path.
+TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
+  const std::string odd = root / "odd\\";
+  std::filesystem::create_directory(odd);
+  struct Case {
+    std::string given;
+    std::string currentFolder;
+    std::string folder; // the absolute, normal path of the folder meant
+  };
+  const Case cases[] = {
+      {"Smith Pictures/", root.Path(), source},
+      {".", source, source},
+      {"./", source, source},
+      {"../Smith Pictures", odd, source},
+      {source + "/./", "/", source},
+      {source + "//", "/", source},
+      {"odd\\", root.Path(), odd}, // a backslash is part of a Linux name
+      {odd, "/", odd},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given + " in " + c.currentFolder);
+    const std::string name = std::filesystem::path(c.folder).filename().string();
+    const std::string output = c.folder + "/" + name + " Revised";
+    std::filesystem::remove_all(output);
+    WriteJpeg(c.folder + "/a.jpg", 32, 24);
+    ReasonLog runLog;
+    ConversionResult result;
+    {
+      CurrentFolderChange change(c.currentFolder);
+      options.SourceFolder = c.given;
+      FixedAnswer yes(true);
+      result = RunConversion(options, runLog, yes);
+    }
+    EXPECT_EQ(result.processed, 1);
+    ASSERT_GE(runLog.Lines().size(), 2u);
+    EXPECT_EQ(runLog.Lines()[1], "Source folder: " + c.folder + "/");
+    EXPECT_EQ(FolderNames(output), std::vector<std::string>{"a_640x480.jpg"});
+  }
+  // Nothing landed beside the folders or under a name made of the path's punctuation.
+  EXPECT_EQ(FolderNames(root.Path()), (std::vector<std::string>{"Smith Pictures", "odd\\"}));
+  EXPECT_EQ(FolderNames(source), (std::vector<std::string>{"Smith Pictures Revised", "a.jpg"}));
+}
+
+// Why each picture failed, once per failed picture, by its file name; the log line keeps its
+// fixed suffix. A damaged JPEG converts and is named as damaged.
+TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
+  const std::string tooLong = std::string(245, 'L') + ".jpg"; // its output name passes 255 bytes
+  struct Case {
+    std::string name;
+    std::function<void(const std::string &path)> make;
+    std::string reason; // "" when the picture converts without remark
+  };
+  const std::string png = ReadBytes(std::string(LUMORA_TESTDATA) + "/pngsuite/basn2c08.png");
+  const Case cases[] = {
+      {"good.jpg", [](const std::string &p) { WriteJpeg(p, 32, 24); }, ""},
+      {"text.jpg", [](const std::string &p) { WriteBytes(p, "this is no JPEG"); },
+       "not a JPEG picture"},
+      {"png.jpg", [&](const std::string &p) { WriteBytes(p, png); }, "not a JPEG picture"},
+      {"jpeg.png", [](const std::string &p) { WriteJpeg(p, 32, 24); }, "not a PNG picture"},
+      {"text.bmp", [](const std::string &p) { WriteBytes(p, "no bitmap"); }, "not a BMP picture"},
+      {"short.jp", [](const std::string &p) { WriteJpeg(p, 32, 24); },
+       "not a BMP, JPEG or PNG picture"},
+      {"empty.png", [](const std::string &p) { WriteBytes(p, ""); }, "empty file"},
+      {"folder.jpg", [](const std::string &p) { std::filesystem::create_directory(p); },
+       "not a regular file"},
+      {"pipe.jpg", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file"},
+      {tooLong, [](const std::string &p) { WriteJpeg(p, 32, 24); }, "File name too long"},
+      {"cut.jpg",
+       [](const std::string &p) {
+         std::filesystem::copy_file(kJpegData + "damaged/truncated-in-scan.jpg", p);
+       },
+       "damaged, decoded in part"},
+      {"corrupt.jpg",
+       [](const std::string &p) {
+         std::filesystem::copy_file(kJpegData + "damaged/corrupt-scan-data.jpg", p);
+       },
+       "damaged, decoded in part"},
+  };
+  std::vector<std::pair<std::string, std::string>> expected;
+  int failures = 0;
+  for (const Case &c : cases) {
+    c.make(source + "/" + c.name);
+    if (!c.reason.empty()) {
+      expected.emplace_back(c.name, c.reason);
+      failures += c.reason.starts_with("damaged") ? 0 : 1;
+    }
+  }
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(result.errors, failures);
+  EXPECT_EQ(result.processed, static_cast<int>(std::size(cases)) - failures);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::pair<std::string, std::string>> problems = log.problems;
+  std::sort(problems.begin(), problems.end());
+  EXPECT_EQ(problems, expected);
+  for (const Case &c : cases) {
+    const bool failed = !c.reason.empty() && !c.reason.starts_with("damaged");
+    const std::vector<std::string> lines = PictureLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), failed ? c.name + " !!! Error. Bad format?" : c.name),
+        lines.end())
+        << c.name;
+  }
+}
+
+// Which of the requested files the run could not write: an old folder of the archive's or the
+// book's name stands in the way.
+TEST_F(ConversionRunTest, ResultSaysWhichRequestedFileWasNotWritten) {
+  struct Case {
+    const char *blocked; // the output folder entry in the way, or ""
+    bool pdfFailed;
+    bool zipFailed;
+  };
+  const Case cases[] = {
+      {"", false, false}, {"Lumora.pdf", true, false}, {"Lumora.zip", false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.blocked);
+    std::filesystem::remove_all(Output());
+    WriteJpeg(source + "/a.jpg", 32, 24);
+    if (*c.blocked != '\0') {
+      std::filesystem::create_directories(Output() + "/" + c.blocked + "/in the way");
+    }
+    ReasonLog runLog;
+    options.SourceFolder = source;
+    options.CreatePdf = true;
+    options.CreateZip = true;
+    FixedAnswer yes(true);
+    const ConversionResult result = RunConversion(options, runLog, yes);
+    EXPECT_EQ(result.processed, 1);
+    EXPECT_EQ(result.pdfFailed, c.pdfFailed);
+    EXPECT_EQ(result.zipFailed, c.zipFailed);
+    const auto &lines = runLog.Lines();
+    const auto starting = [&](const std::string &prefix) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(starting("PDF error: "), c.pdfFailed);
+    EXPECT_EQ(starting("Zip error: "), c.zipFailed);
+  }
+}
+
+// A source folder that cannot be listed is an error of the run, not an empty folder.
+TEST_F(ConversionRunTest, UnlistableSourceIsAnError) {
+  const std::string missing = root / "gone";
+  options.SourceFolder = missing;
+  FixedAnswer yes(true);
+  const ConversionResult result = RunConversion(options, log, yes);
+  EXPECT_EQ(result.errors, 1);
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"Processing pictures ---", "Source folder: " + missing + "/",
+                                      "Reduce image size to 640x480", "---",
+                                      "Error: Cannot list folder " + missing +
+                                          "/: No such file or directory",
+                                      "---", "Finished: 0 pictures processed, 1 errors."}));
+  EXPECT_FALSE(PathExists(missing));
 }
 
 } // namespace

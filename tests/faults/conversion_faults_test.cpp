@@ -1,6 +1,7 @@
 // The conversion run under real file-system faults: a disk that fills up, an output folder that
 // cannot be written, an output that cannot be replaced, and source files that vanish or change
 // while the run is going.
+#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <sys/mount.h>
 
 namespace lumora {
@@ -19,6 +23,15 @@ namespace {
 using testing::FixedAnswer;
 using testing::MemoryLog;
 using testing::TempFolder;
+
+// The memory log with the reasons the run gives for its failed pictures, by name.
+class ReasonLog : public MemoryLog {
+public:
+  void PictureProblem(const std::string &name, const std::string &reason) override {
+    reasons[name] += (reasons[name].empty() ? "" : "; ") + reason;
+  }
+  std::map<std::string, std::string> reasons;
+};
 
 std::string Summary(int processed, int errors) {
   return "Finished: " + std::to_string(processed) + " pictures processed, " +
@@ -60,7 +73,7 @@ protected:
   TempFolder tmp;
   std::string source;
   ConversionOptions options;
-  std::unique_ptr<MemoryLog> log = std::make_unique<MemoryLog>();
+  std::unique_ptr<ReasonLog> log = std::make_unique<ReasonLog>();
   testing::Mount mount;
   std::unique_ptr<testing::Immutable> immutable = std::make_unique<testing::Immutable>();
 };
@@ -105,7 +118,7 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
                                                                    testing::Blocks(outputSize) / 2);
   ASSERT_LT(testing::FreeBytes(disk), (c.outputsRoom + 1) * perPicture);
 
-  log = std::make_unique<MemoryLog>();
+  log = std::make_unique<ReasonLog>();
   options = ConversionOptions();
   options.CreatePdf = c.pdfAndZip;
   options.PicturesPerPage = 3;
@@ -127,7 +140,11 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
     ASSERT_FALSE(line.empty()) << name;
     if (line == name) {
       EXPECT_TRUE(testing::IsCompleteJpeg(output, 640, 480));
-    } else if (!c.pdfAndZip) {
+      EXPECT_EQ(log->reasons.count(name), 0u) << log->reasons[name];
+    } else {
+      EXPECT_EQ(log->reasons[name], "No space left on device");
+    }
+    if (line != name && !c.pdfAndZip) {
       // Without a PDF copy, the only output is the sized one: a failed picture has none.
       EXPECT_FALSE(PathExists(output)) << name;
     }
@@ -203,8 +220,12 @@ TEST_P(UnwritableOutputFolder, EveryPictureFailsAndTheOldFilesStay) {
 
   EXPECT_EQ(result.processed, 0);
   EXPECT_EQ(result.errors, 3);
+  EXPECT_TRUE(result.pdfFailed);
+  EXPECT_TRUE(result.zipFailed);
   for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
     EXPECT_EQ(LineOf(name), std::string(name) + testing::kBadFormatSuffix);
+    EXPECT_EQ(log->reasons[name], GetParam() == Lock::ReadOnlyMount ? "Read-only file system"
+                                                                    : "Operation not permitted");
   }
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
@@ -311,7 +332,7 @@ TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
     const std::string victim = order[2];
     const std::string victimPath = source + "/" + victim;
 
-    log = std::make_unique<MemoryLog>();
+    log = std::make_unique<ReasonLog>();
     int pumps = 0;
     log->onPump = [&](MemoryLog &) {
       if (++pumps != hitAt) {
@@ -362,6 +383,99 @@ INSTANTIATE_TEST_SUITE_P(Faults, SourceChangesMidRun,
                                            SourceFaultCase{"ReplacedByFolder",
                                                            SourceFault::ReplacedByFolder}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// --- A folder whose listing breaks off ------------------------------------------------------
+
+// A folder on a small loop-mounted ext4 image, with a block of its entries damaged on the disk
+// (its checksum no longer matches), as on a failing card: reading the folder's entries stops
+// with an error ("Bad message") part-way. The image is unmounted by the destructor.
+class DamagedFolder {
+public:
+  ~DamagedFolder() {
+    if (!mountPoint_.empty()) {
+      testing::RunCommand("/usr/bin/env", {"umount", "-l", mountPoint_});
+    }
+  }
+  DamagedFolder() = default;
+  DamagedFolder(const DamagedFolder &) = delete;
+  DamagedFolder &operator=(const DamagedFolder &) = delete;
+
+  // The damaged folder's path; empty, with `error` set, where the machine cannot make it.
+  std::string Make(const std::string &work) {
+    const std::string image = work + "/card.img";
+    const std::string mountPoint = work + "/card";
+    std::filesystem::create_directories(mountPoint);
+    if (!Run({"truncate", "-s", "4M", image}) ||
+        !Run({"mkfs.ext4", "-q", "-b", "1024", "-O", "metadata_csum,dir_index,^has_journal",
+              image}) ||
+        !Mount(image, mountPoint)) {
+      return {};
+    }
+    std::filesystem::create_directory(mountPoint + "/Pictures");
+    for (int i = 0; i < 300; ++i) { // entries over many blocks, so the folder gets an index
+      testing::WriteBytes(
+          mountPoint + "/Pictures/a note with a longish name " + std::to_string(i) + ".txt", "x");
+    }
+    testing::RunCommand("/usr/bin/env", {"umount", mountPoint});
+    mountPoint_.clear();
+    const testing::CommandResult blocks =
+        testing::RunCommand("/usr/bin/env", {"debugfs", "-R", "blocks Pictures", image});
+    std::istringstream numbers(blocks.out);
+    std::vector<long> list;
+    for (long block = 0; numbers >> block;) {
+      list.push_back(block);
+    }
+    if (list.size() < 2) {
+      error = "debugfs listed no entry blocks: " + blocks.out + blocks.err;
+      return {};
+    }
+    {
+      std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(list.back() * 1024 + 100);
+      file.write("\0\0\0\0\0\0\0\0", 8);
+    }
+    if (!Mount(image, mountPoint)) {
+      return {};
+    }
+    return mountPoint + "/Pictures";
+  }
+  std::string error;
+
+private:
+  bool Run(const std::vector<std::string> &args) {
+    const testing::CommandResult run = testing::RunCommand("/usr/bin/env", args);
+    if (run.status != 0) {
+      error = args[0] + " failed: " + run.err;
+    }
+    return run.status == 0;
+  }
+  bool Mount(const std::string &image, const std::string &mountPoint) {
+    if (!Run({"mount", "-o", "loop", image, mountPoint})) {
+      error += " (needs root and loop devices)";
+      return false;
+    }
+    mountPoint_ = mountPoint;
+    return true;
+  }
+  std::string mountPoint_;
+};
+
+TEST_F(ConversionFaults, AFolderListingThatBreaksOffIsAnErrorOfTheRun) {
+  DamagedFolder damaged;
+  source = damaged.Make(tmp.Path());
+  if (source.empty()) {
+    GTEST_SKIP() << damaged.error;
+  }
+  EXPECT_THROW(ListFolder(source), LumoraError);
+
+  const ConversionResult result = Run();
+
+  EXPECT_EQ(result.processed, 0);
+  EXPECT_EQ(result.errors, 1);
+  EXPECT_TRUE(
+      testing::Contains(log->Lines(), "Error: Cannot list folder " + source + "/: Bad message"));
+  EXPECT_EQ(log->Lines().back(), Summary(0, 1));
+}
 
 } // namespace
 } // namespace lumora

@@ -151,11 +151,11 @@ TEST_F(LoadPictureTest, DecoderFollowsTheExtensionInAnyCase) {
     const char *name;
     bool loads;
   } cases[] = {
-      {&jpeg, "a.jpg", true},   {&jpeg, "b.JPG", true},        {&jpeg, "c.Jpg", true},
-      {&png, "d.png", true},    {&png, "e.PNG", true},         {&bmp, "f.BMP", true},
-      {&bmp, "g.bmp", true},    {&jpeg, "h.jp", false},        {&bmp, "i.b", false},
-      {&jpeg, "j.jpeg", false}, {&png, "k.jpg", false},        {&jpeg, "l.png", false},
-      {&png, "m.bmp", false},   {&jpeg, "noextension", false},
+      {&jpeg, "a.jpg", true},  {&jpeg, "b.JPG", true},        {&jpeg, "c.Jpg", true},
+      {&png, "d.png", true},   {&png, "e.PNG", true},         {&bmp, "f.BMP", true},
+      {&bmp, "g.bmp", true},   {&jpeg, "h.jp", false},        {&bmp, "i.b", false},
+      {&jpeg, "j.jpeg", true}, {&png, "k.jpg", false},        {&jpeg, "l.png", false},
+      {&png, "m.bmp", false},  {&jpeg, "noextension", false},
   };
   WorkBitmap bitmap;
   for (const auto &c : cases) {

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <set>
 #include <sys/resource.h>
 
 namespace lumora {
@@ -46,23 +45,10 @@ std::vector<std::string> TemporaryFiles(const std::string &folder) {
   return names;
 }
 
-// The names of `wanted` in the order the system lists the folder.
-std::vector<std::string> InListingOrder(const std::string &folder,
-                                        const std::set<std::string> &wanted) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (wanted.count(name) != 0) {
-      names.push_back(name);
-    }
-  }
-  return names;
-}
-
 struct FolderCase {
   std::string label;
   std::function<void(const std::string &folder, const std::string &elsewhere)> make;
-  std::set<std::string> expected;
+  std::vector<std::string> expected; // in the order a file manager shows the names
 };
 
 void PrintTo(const FolderCase &c, std::ostream *os) {
@@ -71,14 +57,14 @@ void PrintTo(const FolderCase &c, std::ostream *os) {
 
 class WriteZipContentTest : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(WriteZipContentTest, HoldsThePlainJpgFilesInListingOrder) {
+TEST_P(WriteZipContentTest, HoldsThePlainJpgFilesInNameOrder) {
   TempFolder root;
   TempFolder elsewhere;
   const std::string folder = root.Path() + "/";
   GetParam().make(folder, elsewhere.Path() + "/");
 
   MemoryLog log;
-  WriteZip(folder, log);
+  EXPECT_TRUE(WriteZip(folder, log));
 
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"Creating ZIP archive"});
   EXPECT_TRUE(TemporaryFiles(root.Path()).empty());
@@ -86,7 +72,7 @@ TEST_P(WriteZipContentTest, HoldsThePlainJpgFilesInListingOrder) {
   ASSERT_TRUE(report.read) << report.output;
   EXPECT_EQ(report.testzip, "None");
   EXPECT_FALSE(report.zip64End);
-  EXPECT_EQ(report.Names(), InListingOrder(root.Path(), GetParam().expected));
+  EXPECT_EQ(report.Names(), GetParam().expected);
   for (const auto &entry : report.entries) {
     EXPECT_EQ(entry.sameAsFile, "1") << entry.name;
   }
@@ -126,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink(elsewhere + "missing.jpg", folder + "dangling.jpg");
                    },
                    {"a.jpg", "B.JPG", "c.JpG", "empty.jpg", "Grüße.jpg"}},
+        FolderCase{
+            "NumberedNames",
+            [](const std::string &folder, const std::string &) {
+              // Created out of order, so that no listing order gives the right one.
+              for (const char *name : {"IMG_10.jpg", "Trip_2.JPG", "img_9.jpg", "IMG_100.jpg",
+                                       "trip_11.jpg", "IMG_1.jpg"}) {
+                WriteBytes(folder + name, name);
+              }
+            },
+            {"IMG_1.jpg", "img_9.jpg", "IMG_10.jpg", "IMG_100.jpg", "Trip_2.JPG", "trip_11.jpg"}},
         FolderCase{"NoPictures",
                    [](const std::string &folder, const std::string &) {
                      WriteBytes(folder + "notes.txt", "not a picture");
@@ -183,7 +179,9 @@ TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
     if (c.fileSizeLimit != 0) {
       limit = std::make_unique<ScopedFileSizeLimit>(c.fileSizeLimit);
     }
-    EXPECT_NO_THROW(WriteZip(folder, log));
+    bool written = true;
+    EXPECT_NO_THROW(written = WriteZip(folder, log));
+    EXPECT_FALSE(written);
   }
 
   ASSERT_EQ(log.Lines().size(), 2u);
@@ -200,6 +198,39 @@ TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
   } else {
     EXPECT_FALSE(fs::exists(folder + "Lumora.zip"));
   }
+}
+
+// A "\\" is an ordinary character of a Linux file name but a separator to extractors on Windows:
+// the entry names carry "_" in its place, never a name of another entry, and the data stays that
+// of the file.
+TEST(WriteZip, BackslashesInNamesBecomeUnderscoresInEntryNames) {
+  TempFolder root;
+  const std::string folder = root.Path() + "/";
+  for (const char *name : {"a\\b.jpg", "a_b.jpg", "c\\.jpg", "\\d\\e.jpg"}) {
+    WriteBytes(folder + name, std::string("data of ") + name);
+  }
+  MemoryLog log;
+  ASSERT_TRUE(WriteZip(folder, log));
+
+  // Python's zipfile: each entry's name and content, tab-separated.
+  const testing::ShellResult read = testing::CaptureShell(
+      "python3 -c " +
+          testing::ShellQuote("import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                              "    assert z.testzip() is None\n"
+                              "    for i in z.infolist():\n"
+                              "        print(i.filename + '\\t' + z.read(i).decode())\n") +
+          " " + testing::ShellQuote(folder + "Lumora.zip"),
+      testing::StandardError::Merged);
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+  EXPECT_EQ(read.output, "_d_e.jpg\tdata of \\d\\e.jpg\n"
+                         "a_b (2).jpg\tdata of a\\b.jpg\n"
+                         "a_b.jpg\tdata of a_b.jpg\n"
+                         "c_.jpg\tdata of c\\.jpg\n");
+  const testing::ShellResult zipinfo = testing::CaptureShell(
+      "zipinfo -1 " + testing::ShellQuote(folder + "Lumora.zip"), testing::StandardError::Merged);
+  EXPECT_EQ(zipinfo.output, "_d_e.jpg\na_b (2).jpg\na_b.jpg\nc_.jpg\n");
+  testing::ExpectToolsAccept(folder + "Lumora.zip");
 }
 
 INSTANTIATE_TEST_SUITE_P(

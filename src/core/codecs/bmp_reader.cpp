@@ -30,7 +30,7 @@ bool IsKnownHeader(std::uint32_t headerSize) {
 
 BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
   if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') {
-    Fail("Not a BMP file");
+    throw LumoraError("Not a BMP file", "not a BMP picture");
   }
   const std::uint32_t headerSize = ReadU32(data + kFileHeaderSize);
   if (!IsKnownHeader(headerSize)) {

@@ -1,5 +1,6 @@
 // JPEG decoding and encoding through libjpeg's classic API, from and to memory. libjpeg's fatal
-// errors become LumoraError; its warnings (damaged scan data) are counted and otherwise ignored.
+// errors become LumoraError; its warnings are not printed, and those that mean lost picture data
+// mark the decode as damaged.
 #include "codecs/jpeg_codec.h"
 
 #include "common/errors.h"
@@ -12,6 +13,9 @@
 
 #include <jpeglib.h>
 
+// After jpeglib.h, whose configuration decides which message codes exist.
+#include <jerror.h>
+
 namespace lumora {
 namespace {
 
@@ -20,26 +24,58 @@ namespace {
 [[noreturn]] void ThrowJpegError(j_common_ptr cinfo) {
   char message[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, message);
-  throw LumoraError(std::string("Invalid JPEG file: ") + message);
+  const std::string text = std::string("Invalid JPEG file: ") + message;
+  if (cinfo->err->msg_code == JERR_NO_SOI) {
+    throw LumoraError(text, "not a JPEG picture");
+  }
+  throw LumoraError(text);
+}
+
+// libjpeg's error manager with a count of the warnings that mean picture data was lost or
+// garbled: the decoder then made up the missing part (grey), skipped to the next marker, or
+// decoded corrupt data. Harmless ones (an unknown JFIF revision, a bad ICC marker) are not among
+// them.
+struct ErrorManager {
+  jpeg_error_mgr pub; // first, so that libjpeg's pointer to it is a pointer to the whole
+  int dataLost = 0;
+};
+
+bool MeansLostData(int messageCode) {
+  switch (messageCode) {
+  case JWRN_ARITH_BAD_CODE:
+  case JWRN_BOGUS_PROGRESSION:
+  case JWRN_EXTRANEOUS_DATA: // what is left of damaged scan data before the next marker
+  case JWRN_HIT_MARKER:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_JPEG_EOF:
+  case JWRN_MUST_RESYNC:
+  case JWRN_NOT_SEQUENTIAL:
+    return true;
+  default:
+    return false;
+  }
 }
 
 // Warnings (level -1) and trace messages are not printed; libjpeg's warning count still grows.
 void CountMessage(j_common_ptr cinfo, int level) {
   if (level < 0) {
     ++cinfo->err->num_warnings;
+    if (MeansLostData(cinfo->err->msg_code)) {
+      ++reinterpret_cast<ErrorManager *>(cinfo->err)->dataLost;
+    }
   }
 }
 
-void InstallErrorHandlers(jpeg_error_mgr &err) {
-  jpeg_std_error(&err);
-  err.error_exit = ThrowJpegError;
-  err.emit_message = CountMessage;
+void InstallErrorHandlers(ErrorManager &err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ThrowJpegError;
+  err.pub.emit_message = CountMessage;
 }
 
 class Decompressor {
 public:
   Decompressor() {
-    cinfo_.err = &err_;
+    cinfo_.err = &err_.pub;
     InstallErrorHandlers(err_);
     jpeg_create_decompress(&cinfo_);
   }
@@ -49,16 +85,17 @@ public:
 
   jpeg_decompress_struct *operator->() { return &cinfo_; }
   jpeg_decompress_struct *get() { return &cinfo_; }
+  bool DataLost() const { return err_.dataLost > 0; }
 
 private:
-  jpeg_error_mgr err_{};
+  ErrorManager err_{};
   jpeg_decompress_struct cinfo_{};
 };
 
 class Compressor {
 public:
   Compressor() {
-    cinfo_.err = &err_;
+    cinfo_.err = &err_.pub;
     InstallErrorHandlers(err_);
     jpeg_create_compress(&cinfo_);
   }
@@ -70,7 +107,7 @@ public:
   jpeg_compress_struct *get() { return &cinfo_; }
 
 private:
-  jpeg_error_mgr err_{};
+  ErrorManager err_{};
   jpeg_compress_struct cinfo_{};
 };
 
@@ -124,6 +161,12 @@ void TermDestination(j_compress_ptr cinfo) {
 } // namespace
 
 void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
+  bool damaged = false;
+  DecodeJpeg(data, size, out, damaged);
+}
+
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged) {
+  damaged = false;
   Decompressor cinfo;
   jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo.get(), TRUE);
@@ -200,6 +243,7 @@ void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
     }
   }
   jpeg_finish_decompress(cinfo.get());
+  damaged = cinfo.DataLost();
 }
 
 void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &out) {

@@ -12,6 +12,9 @@ namespace lumora {
 // Throws LumoraError on libjpeg's fatal errors (no exit(), nothing leaked) and for pictures
 // larger than kMaxPixels. Warnings (damaged scan data) do not fail the decode.
 void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out);
+// The same, with `damaged` set when libjpeg warned of lost picture data (a file cut off in its
+// scan, corrupt entropy-coded data): the picture is whole in size, but part of it is made up.
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged);
 
 // Encodes exactly what jpeg_set_defaults + jpeg_set_quality(quality, TRUE) gives for three RGB
 // components: JFIF header, no other markers. `out` is replaced (its capacity is reused).

@@ -77,7 +77,7 @@ void CompositeOntoWhite(const std::uint8_t *rgba, std::uint8_t *rgb, int width) 
 
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-    throw LumoraError("Not a PNG file");
+    throw LumoraError("Not a PNG file", "not a PNG picture");
   }
   // libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
   // iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND

@@ -9,6 +9,16 @@ namespace lumora {
 class LumoraError : public std::runtime_error {
 public:
   explicit LumoraError(const std::string &message) : std::runtime_error(message) {}
+  // `reason` is the short cause alone ("Permission denied"), for a report that names the file
+  // itself; the message keeps the whole sentence with the path.
+  LumoraError(const std::string &message, std::string reason)
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+
+  // The short cause, or the whole message when none was given.
+  std::string Reason() const { return reason_.empty() ? std::string(what()) : reason_; }
+
+private:
+  std::string reason_;
 };
 
 } // namespace lumora

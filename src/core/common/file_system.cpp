@@ -23,6 +23,16 @@ std::string SystemErrorText(int errorNumber) {
   return std::strerror(errorNumber);
 }
 
+namespace {
+
+// "<what> <path>: <system text>", with the system text alone as the short reason.
+[[noreturn]] void ThrowSystemError(const std::string &what, int errorNumber) {
+  const std::string reason = SystemErrorText(errorNumber);
+  throw LumoraError(what + ": " + reason, reason);
+}
+
+} // namespace
+
 void GrowBuffer(std::vector<std::uint8_t> &buffer, std::size_t size) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (size > buffer.capacity() && size >= 2 * kHugePage) {
@@ -63,7 +73,7 @@ std::string StripTrailingSeparators(const std::string &path) {
 std::vector<DirEntry> ListFolder(const std::string &folder) {
   DirCloser closer{opendir(folder.empty() ? "." : folder.c_str())};
   if (closer.dir == nullptr) {
-    throw LumoraError("Cannot list folder " + folder + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot list folder " + folder, errno);
   }
   const std::string prefix = AppendSeparator(folder);
   std::vector<DirEntry> entries;
@@ -87,6 +97,11 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
     }
     entries.push_back(std::move(entry));
     errno = 0;
+  }
+  // readdir gives NULL at the end and on an error alike; only errno tells them apart. A listing
+  // cut short is not the folder's content.
+  if (errno != 0) {
+    ThrowSystemError("Cannot list folder " + folder, errno);
   }
   return entries;
 }
@@ -152,7 +167,7 @@ bool RemoveEmptyFolder(const std::string &path) {
 
 void RenameFile(const std::string &from, const std::string &to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw LumoraError("Cannot rename " + from + " to " + to + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot rename " + from + " to " + to, errno);
   }
 }
 
@@ -165,7 +180,7 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
     return false;
   }
   if (errno != EINVAL && errno != ENOSYS) {
-    throw LumoraError("Cannot rename " + from + " to " + to + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot rename " + from + " to " + to, errno);
   }
 #endif
   // File systems without renameat2: a hard link refuses an existing target just the same.
@@ -176,7 +191,7 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
   if (errno == EEXIST) {
     return false;
   }
-  throw LumoraError("Cannot rename " + from + " to " + to + ": " + SystemErrorText(errno));
+  ThrowSystemError("Cannot rename " + from + " to " + to, errno);
 }
 
 std::optional<std::uint64_t> FileSize(const std::string &path) {
@@ -219,16 +234,27 @@ std::optional<std::uint32_t> FileMode(const std::string &path) {
 }
 
 void ReadWholeFile(const std::string &path, std::vector<unsigned char> &out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; the type
+  // is checked on the open file, so nothing can swap it in between.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    throw LumoraError("Cannot open " + path + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot open " + path, errno);
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     const int err = errno;
     close(fd);
-    throw LumoraError("Not a readable file: " + path +
-                      (err != 0 ? ": " + SystemErrorText(err) : std::string()));
+    ThrowSystemError("Not a readable file: " + path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    throw LumoraError("Not a readable file: " + path, "not a regular file");
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    close(fd);
+    ThrowSystemError("Cannot read " + path, err);
   }
   GrowBuffer(out, static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
@@ -240,7 +266,10 @@ void ReadWholeFile(const std::string &path, std::vector<unsigned char> &out) {
     if (n <= 0) {
       const int err = errno;
       close(fd);
-      throw LumoraError("Cannot read " + path + (n < 0 ? ": " + SystemErrorText(err) : ""));
+      if (n < 0) {
+        ThrowSystemError("Cannot read " + path, err);
+      }
+      throw LumoraError("Cannot read " + path, "the file became shorter while it was read");
     }
     done += static_cast<std::size_t>(n);
   }
@@ -281,7 +310,7 @@ OutputFile::OutputFile(std::string path)
     : path_(std::move(path)), tempPath_(TemporaryPathFor(path_)) {
   fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    throw LumoraError("Cannot create " + path_ + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot create " + path_, errno);
   }
 }
 
@@ -302,7 +331,7 @@ void OutputFile::Write(const void *data, std::size_t size) {
       continue;
     }
     if (n <= 0) {
-      throw LumoraError("Cannot write " + path_ + ": " + SystemErrorText(n < 0 ? errno : ENOSPC));
+      ThrowSystemError("Cannot write " + path_, n < 0 ? errno : ENOSPC);
     }
     bytes += n;
     size -= static_cast<std::size_t>(n);
@@ -311,12 +340,12 @@ void OutputFile::Write(const void *data, std::size_t size) {
 
 void OutputFile::Commit(bool sync) {
   if (sync && fsync(fd_) != 0) {
-    throw LumoraError("Cannot write " + path_ + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot write " + path_, errno);
   }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
-    throw LumoraError("Cannot write " + path_ + ": " + SystemErrorText(errno));
+    ThrowSystemError("Cannot write " + path_, errno);
   }
   RenameFile(tempPath_, path_);
   committed_ = true;

@@ -18,7 +18,8 @@ struct DirEntry {
 };
 
 // Every entry directly in the folder except "." and "..", in the order the system lists them.
-// Throws LumoraError when the folder cannot be listed.
+// Throws LumoraError when the folder cannot be listed, or when the listing breaks off with an
+// error: a part of a folder is never passed off as the whole.
 std::vector<DirEntry> ListFolder(const std::string &folder);
 
 // The process's current folder; empty when it cannot be read (it was removed).
@@ -46,7 +47,8 @@ bool SetModificationTimeNs(const std::string &path, std::int64_t ns);
 // The permission bits and type of the file as stat reports them (st_mode), if it exists.
 std::optional<std::uint32_t> FileMode(const std::string &path);
 
-// Reads a whole file into `out` (reusing its capacity). Throws LumoraError on failure.
+// Reads a whole plain file into `out` (reusing its capacity). Throws LumoraError on failure and
+// for anything else (a folder, a named pipe, a device), without waiting on it.
 void ReadWholeFile(const std::string &path, std::vector<unsigned char> &out);
 
 // Flushes a folder's entries to disk (after a rename into it). False on failure.

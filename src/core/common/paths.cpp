@@ -23,7 +23,7 @@ bool IsPathDelimiter(char c) {
 
 std::string AppendSeparator(std::string_view folder) {
   std::string result(folder);
-  if (result.empty() || (result.back() != '/' && result.back() != '\\')) {
+  if (result.empty() || !IsPathSeparator(result.back())) {
     result += kPathSeparator;
   }
   return result;

@@ -17,7 +17,8 @@ inline constexpr char kPathSeparator = '/';
 bool IsPathDelimiter(char c);
 bool IsPathSeparator(char c); // "/" everywhere, "\" on Windows (no drive colon)
 
-// The folder path with one separator appended unless it already ends in "\" or "/".
+// The folder path with one separator appended unless it already ends in one ("/"; on Windows
+// "\" or "/"). On Linux a trailing "\" is part of the name and gets a "/" after it.
 std::string AppendSeparator(std::string_view folder);
 
 // The text after the last separator (or drive colon on Windows); the whole text if none.

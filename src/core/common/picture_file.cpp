@@ -13,7 +13,8 @@ bool IsPictureFile(std::string_view name) {
     return false;
   }
   static constexpr std::string_view kKnown = "@.BMP@.JPG@.PNG";
-  return kKnown.find("@" + UpperAscii(extension)) != std::string_view::npos;
+  const std::string upper = UpperAscii(extension);
+  return upper == ".JPEG" || kKnown.find("@" + upper) != std::string_view::npos;
 }
 
 } // namespace lumora

@@ -5,8 +5,9 @@
 
 namespace lumora {
 
-// True when "@" + the upper-cased extension occurs in "@.BMP@.JPG@.PNG". It is a text search,
-// not a list lookup: ".jp" and ".b" pass, ".jpeg" and "." do not.
+// True when "@" + the upper-cased extension occurs in "@.BMP@.JPG@.PNG", or the extension is
+// ".jpeg" in any case. The search is a text search, not a list lookup: ".jp" and ".b" pass,
+// ".jpe" and "." do not.
 bool IsPictureFile(std::string_view name);
 
 } // namespace lumora

@@ -6,6 +6,7 @@
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
 #include "conversion/worker.h"
@@ -15,10 +16,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
+#include <new>
 #include <set>
 
 namespace lumora {
@@ -28,6 +31,7 @@ namespace {
 constexpr const char *kOverwriteQuestion =
     "Do you wish to overwrite the previously reduced pictures located in this folder?";
 constexpr const char *kErrorSuffix = " !!! Error. Bad format?";
+constexpr const char *kDamaged = "damaged, decoded in part";
 
 std::string SizeSuffix(BoxSize box) {
   return "_" + std::to_string(box.width) + "x" + std::to_string(box.height);
@@ -71,6 +75,10 @@ struct PreparedPicture {
   // file it replaces, and so does its turn.
   bool outputFailedSaving = false;
   bool copyFailedSaving = false;
+  bool damaged = false; // decoded with parts of the picture made up
+  // Set once the source file has been read whole: from then on the preparation only computes,
+  // and it always ends.
+  std::atomic<bool> sourceRead{false};
 };
 
 // Rethrows a failure kept for this turn, after the deletion its save step would have made.
@@ -81,6 +89,25 @@ void RethrowKept(const std::exception_ptr &failure, bool whileSaving, const std:
     }
     std::rethrow_exception(failure);
   }
+}
+
+// The short reason a picture failed, for ProgressLog::PictureProblem.
+std::string ReasonOf(const std::exception &e) {
+  if (const auto *error = dynamic_cast<const LumoraError *>(&e)) {
+    return error->Reason();
+  }
+  if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr) {
+    return "out of memory";
+  }
+  return e.what();
+}
+
+// The source folder as an absolute path without "." or ".." parts or trailing separators, so
+// that "Trip/" and "." name their output folder after the folder itself. A root stays a root.
+// Without a current folder (it was removed) a relative path cannot be resolved and stays as is.
+std::string NormalSourceFolder(const std::string &folder) {
+  const std::string current = CurrentFolder();
+  return current.empty() ? folder : NormalizePath(folder, current);
 }
 
 } // namespace
@@ -101,17 +128,15 @@ std::string OutputFolderName(const std::string &sourceFolder) {
 
 std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
   std::vector<std::string> pictures;
-  std::vector<DirEntry> entries;
-  try {
-    entries = ListFolder(sourceFolder);
-  } catch (const LumoraError &) {
-    return pictures; // an unlistable folder is treated as an empty one
-  }
-  for (const DirEntry &entry : entries) {
+  for (const DirEntry &entry : ListFolder(sourceFolder)) {
     if (IsPictureFile(entry.name)) {
       pictures.push_back(entry.name);
     }
   }
+  // The listing's own order is the file system's (hash order on many); numbers and pages follow
+  // the names as a file manager shows them instead.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
   return pictures;
 }
 
@@ -120,8 +145,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   ConversionResult result;
 
   // 1. Folders and the overwrite question.
-  const std::string sourceFolder = AppendSeparator(options.SourceFolder);
-  const std::string outputFolderName = OutputFolderName(options.SourceFolder);
+  const std::string folder = NormalSourceFolder(options.SourceFolder);
+  const std::string sourceFolder = AppendSeparator(folder);
+  const std::string outputFolderName = OutputFolderName(folder);
   const std::string outputFolder = sourceFolder + outputFolderName + kPathSeparator;
   if (FolderExists(sourceFolder + outputFolderName) && !confirm.AskYesNo(kOverwriteQuestion)) {
     log.Abandon();
@@ -132,6 +158,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   const BoxSize box = BoxOf(options.reduceTo);
   const std::string trimmedBase = TrimControlAndBlank(options.BaseName);
   const std::string safeBase = SafeBaseName(options.BaseName);
+  bool pdfWritten = false;
+  bool zipStarted = false;
+  bool zipWritten = false;
 
   try {
     // 2. Lists and the working pictures. Two pictures are worked on at once, each on a core of
@@ -159,8 +188,15 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     }
     log.AddLine("---");
 
-    // 4, 5. Pictures and progress.
-    const std::vector<std::string> pictureList = CollectPictures(sourceFolder);
+    // 4, 5. Pictures and progress. A folder that cannot be listed (or whose listing breaks off)
+    // is an error of the run: converting what was listed would pass a part off as the whole.
+    std::vector<std::string> pictureList;
+    try {
+      pictureList = CollectPictures(sourceFolder);
+    } catch (const LumoraError &e) {
+      log.AddLine("Error: " + DisplayText(e.what()));
+      ++result.errors;
+    }
     log.SetProgress(1, static_cast<int>(pictureList.size()), 1);
 
     // 6. The PDF document begins before the output folder may exist.
@@ -180,10 +216,12 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
       WorkBitmap &bitmap = workBitmaps[i % 2];
       PreparedPicture &p = prepared[i % 2];
       const std::string path = sourceFolder + pictureList[i];
+      p.sourceRead = false;
       ready[i % 2] =
           workers[i % 2].Post([&bitmap, &p, &options, box, frameUpright, pdfLong, pdfShort, path] {
-            LoadPicture(path, bitmap);
+            LoadPicture(path, bitmap, &p.sourceRead);
             ReduceColors(bitmap, options.colorDepth);
+            p.damaged = bitmap.damaged;
             p.outputFailed = nullptr;
             p.copyFailed = nullptr;
             p.outputFailedSaving = false;
@@ -222,7 +260,8 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
             }
           });
     };
-    // Waits for background work with the window kept alive; rethrows the work's failure.
+    // Waits for a write with the window kept alive; rethrows the write's failure. A write is
+    // not given up on a cancel: the picture it belongs to is completed.
     auto await = [&log](std::future<void> done) {
       while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
         log.PumpEvents();
@@ -253,8 +292,15 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
       const std::string base = outputFolder + baseNames.Unique(baseName);
       bool copyListed = false;
       Worker &writer = workers[i % 2]; // idle once the picture is prepared
+      // Reading a source can hang (a file on a stalled network share); a cancel then ends the
+      // run instead of waiting on with it, and the picture is left without output or count. A
+      // picture whose source has been read is completed, as the cancel of a run promises.
+      const std::atomic<bool> &sourceRead = prepared[i % 2].sourceRead;
+      if (!AwaitUnlessCancelled(ready[i % 2], log, [&sourceRead] { return !sourceRead; })) {
+        break;
+      }
       try {
-        await(std::move(ready[i % 2]));
+        ready[i % 2].get(); // the preparation's failure, if any
         const PreparedPicture &p = prepared[i % 2];
         const std::string path = base + (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
         RethrowKept(p.outputFailed, p.outputFailedSaving, path);
@@ -271,12 +317,16 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
         }
         ++result.processed;
         baseNames.MarkUsed(baseName);
-      } catch (const std::exception &) {
+        if (p.damaged) {
+          log.PictureProblem(name, kDamaged);
+        }
+      } catch (const std::exception &e) {
         // A copy that could not be written would leave the book a cell it cannot fill.
         if (copyListed) {
           pdfPictureList.pop_back();
         }
         log.AppendToLastLine(kErrorSuffix);
+        log.PictureProblem(name, ReasonOf(e));
         ++result.errors;
       }
       if (i + 2 < pictureList.size()) {
@@ -290,6 +340,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     if (options.CreatePdf) {
       try {
         pdf.FinishPdf(pdfPictureList, options.PicturesPerPage, options.PdfFileNames);
+        pdfWritten = true;
       } catch (const std::exception &e) {
         log.AddLine("PDF error: " + DisplayText(e.what()));
       }
@@ -297,7 +348,8 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 
     // 10. The archive, only when not cancelled.
     if (options.CreateZip && !log.CancelRequested()) {
-      WriteZip(outputFolder, log);
+      zipStarted = true;
+      zipWritten = WriteZip(outputFolder, log);
     }
   } catch (const std::exception &e) {
     // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
@@ -307,6 +359,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 
   // 12. Summary.
   result.cancelled = log.CancelRequested();
+  result.pdfFailed = options.CreatePdf && !pdfWritten;
+  // After a cancel the archive is left out by design; a step begun and failed is a failure.
+  result.zipFailed = options.CreateZip && !zipWritten && (zipStarted || !result.cancelled);
   log.Finish("Finished: " + std::to_string(result.processed) + " pictures processed, " +
              std::to_string(result.errors) + " errors.");
   return result;

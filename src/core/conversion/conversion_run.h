@@ -30,7 +30,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 std::string SafeBaseName(const std::string &baseName);
 
 // Names of the picture files directly in the folder (sub-folders whose name passes the test
-// included), in listing order. An unlistable folder gives an empty list.
+// included), in NaturalLess order. Throws LumoraError when the folder cannot be listed whole.
 std::vector<std::string> CollectPictures(const std::string &sourceFolder);
 
 // "<last element of the source folder> Revised".

@@ -1,6 +1,8 @@
 // Background task thread (see the header).
 #include "conversion/worker.h"
 
+#include <chrono>
+
 namespace lumora {
 
 Worker::Worker() : thread_([this] { Loop(); }) {}
@@ -39,6 +41,20 @@ void Worker::Loop() {
     }
     task(); // an exception is stored in the task's future
   }
+}
+
+bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log,
+                          const std::function<bool()> &mayGiveUp) {
+  while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
+    log.PumpEvents();
+    // Work that finished during the events counts as done: the cancel then comes too late for
+    // it, as for any picture already in its turn.
+    if (log.CancelRequested() && mayGiveUp() &&
+        done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace lumora

@@ -2,6 +2,8 @@
 // for the whole run, so that per-thread buffers of the codecs and the resampler are reused.
 #pragma once
 
+#include "common/progress_log.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,5 +31,12 @@ private:
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// Waits for background work while the window handles its events (PumpEvents at least every
+// 25 ms) and watches the cancel flag. True when the work is done (its result or failure is then
+// ready in `done`); false when a cancel was requested while `mayGiveUp` said the work may be
+// left (it may never end), which takes no longer than one wait however long the work would.
+bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log,
+                          const std::function<bool()> &mayGiveUp);
 
 } // namespace lumora

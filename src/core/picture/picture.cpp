@@ -17,23 +17,43 @@
 
 namespace lumora {
 
-void LoadPicture(const std::string &path, WorkBitmap &bitmap) {
+void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> *sourceRead) {
   // The decoder follows the extension, not the content: a foreign content is the decoder's
   // error.
+  enum class Format { Bmp, Jpeg, Png };
   const std::string extension = UpperAscii(ExtensionOf(path));
-  void (*decode)(const unsigned char *, std::size_t, RgbImage &) = nullptr;
+  Format format = Format::Bmp;
   if (extension == ".BMP") {
-    decode = DecodeBmp;
-  } else if (extension == ".JPG") {
-    decode = DecodeJpeg;
+    format = Format::Bmp;
+  } else if (extension == ".JPG" || extension == ".JPEG") {
+    format = Format::Jpeg;
   } else if (extension == ".PNG") {
-    decode = DecodePng;
+    format = Format::Png;
   } else {
-    throw LumoraError("No decoder for the file type of " + path);
+    throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
   }
   ReadWholeFile(path, bitmap.fileBuffer);
+  if (sourceRead != nullptr) {
+    *sourceRead = true;
+  }
+  if (bitmap.fileBuffer.empty()) {
+    throw LumoraError("Empty file: " + path, "empty file");
+  }
   bitmap.depth = ColorDepth::Millions;
-  decode(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), bitmap);
+  bitmap.damaged = false;
+  const unsigned char *data = bitmap.fileBuffer.data();
+  const std::size_t size = bitmap.fileBuffer.size();
+  switch (format) {
+  case Format::Bmp:
+    DecodeBmp(data, size, bitmap);
+    break;
+  case Format::Jpeg:
+    DecodeJpeg(data, size, bitmap, bitmap.damaged);
+    break;
+  case Format::Png:
+    DecodePng(data, size, bitmap);
+    break;
+  }
 }
 
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {

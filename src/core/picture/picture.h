@@ -3,6 +3,7 @@
 
 #include "common/rgb_image.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ enum class ColorDepth { Millions, Thousands, Hundreds };
 // The decoded working picture of a run: made once, decoded into again for every picture.
 struct WorkBitmap : RgbImage {
   ColorDepth depth = ColorDepth::Millions;
+  bool damaged = false; // the last decode made up lost parts of the picture (a damaged JPEG)
   std::vector<unsigned char> fileBuffer; // the source file's bytes, reused between pictures
 };
 
@@ -28,9 +30,12 @@ struct FittedSize {
   friend bool operator==(const FittedSize &, const FittedSize &) = default;
 };
 
-// Decodes the file into `bitmap`, the decoder chosen by the extension (.bmp, .jpg, .png, any
-// letter case). Throws LumoraError for other extensions and for unreadable or foreign content.
-void LoadPicture(const std::string &path, WorkBitmap &bitmap);
+// Decodes the file into `bitmap`, the decoder chosen by the extension (.bmp, .jpg or .jpeg, .png,
+// any letter case). Throws LumoraError for other extensions and for unreadable or foreign
+// content, with a short reason (LumoraError::Reason) such as "not a JPEG picture".
+// `sourceRead`, when given, is set once the file has been read, before it is decoded.
+void LoadPicture(const std::string &path, WorkBitmap &bitmap,
+                 std::atomic<bool> *sourceRead = nullptr);
 
 // Brings the picture to 24 (no change), 16 (5-6-5) or 8 bits (a palette of at most 256
 // colours chosen for the picture), without dithering.

@@ -4,10 +4,14 @@
 
 #include "common/display_text.h"
 #include "common/file_system.h"
+#include "common/natural_order.h"
 #include "common/paths.h"
 #include "zip/zip_writer.h"
 
+#include <algorithm>
 #include <exception>
+#include <set>
+#include <vector>
 
 namespace lumora {
 
@@ -18,9 +22,50 @@ bool MatchesJpgMask(const std::string &name) {
   return name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".JPG";
 }
 
+// The names of the files that go into the archive, in the order a file manager shows them.
+std::vector<std::string> ArchivedNames(const std::string &outputFolder,
+                                       const std::string &tempName) {
+  std::vector<std::string> names;
+  for (const DirEntry &entry : ListFolder(outputFolder)) {
+    // Plain files only: no hidden files, folders or links (a link may point anywhere).
+    if (!entry.isFile || entry.isFolder || entry.isSymlink || entry.isHidden ||
+        entry.name == tempName || entry.name == "Lumora.zip" || !MatchesJpgMask(entry.name)) {
+      continue;
+    }
+    names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
+  return names;
+}
+
+// Entry names for the files: "/" is the only separator of the format, and extractors on Windows
+// take "\" for one too, so a "\" that is part of a Linux file name is written as "_". Where that
+// meets another file's name, " (2)", " (3)" ... goes before the extension.
+std::vector<std::string> EntryNames(const std::vector<std::string> &names) {
+  std::set<std::string> used(names.begin(), names.end());
+  std::vector<std::string> entries;
+  for (const std::string &name : names) {
+    if (name.find('\\') == std::string::npos) {
+      entries.push_back(name);
+      continue;
+    }
+    std::string entry = name;
+    std::replace(entry.begin(), entry.end(), '\\', '_');
+    const std::string stem = WithoutExtension(entry);
+    const std::string extension = ExtensionOf(entry);
+    for (int n = 2; used.count(entry) != 0; ++n) {
+      entry = stem + " (" + std::to_string(n) + ")" + extension;
+    }
+    used.insert(entry);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 } // namespace
 
-void WriteZip(const std::string &outputFolder, ProgressLog &log) {
+bool WriteZip(const std::string &outputFolder, ProgressLog &log) {
   log.AddLine("Creating ZIP archive");
   try {
     const std::string archivePath = outputFolder + "Lumora.zip";
@@ -29,22 +74,21 @@ void WriteZip(const std::string &outputFolder, ProgressLog &log) {
     DeleteFile(archivePath);
     OutputFile archive(archivePath);
     ZipWriter zip(archive.Descriptor(), archivePath);
-    const std::string tempName = FileNamePart(archive.TemporaryPath());
-    for (const DirEntry &entry : ListFolder(outputFolder)) {
-      // Plain files only: no hidden files, folders or links (a link may point anywhere).
-      if (!entry.isFile || entry.isFolder || entry.isSymlink || entry.isHidden ||
-          entry.name == tempName || entry.name == "Lumora.zip" || !MatchesJpgMask(entry.name)) {
-        continue;
-      }
-      zip.AddFile(outputFolder + entry.name, entry.name);
+    const std::vector<std::string> names =
+        ArchivedNames(outputFolder, FileNamePart(archive.TemporaryPath()));
+    const std::vector<std::string> entries = EntryNames(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      zip.AddFile(outputFolder + names[i], entries[i]);
     }
     zip.Finish();
     archive.Commit(true);
+    return true;
   } catch (const std::exception &e) {
     log.AddLine("Zip error: " + DisplayText(e.what()));
   } catch (...) {
     log.AddLine("Zip error: unknown failure");
   }
+  return false;
 }
 
 } // namespace lumora

@@ -8,7 +8,9 @@
 namespace lumora {
 
 // Logs "Creating ZIP archive"; any failure becomes one "Zip error: <message>" line and never
-// leaves the run. The archive is written under a temporary name and renamed into place.
-void WriteZip(const std::string &outputFolder, ProgressLog &log);
+// leaves the run. The archive is written under a temporary name and renamed into place. Entries
+// follow NaturalLess order of the file names; a "\" in a name becomes "_" in its entry name.
+// True when the archive was written.
+bool WriteZip(const std::string &outputFolder, ProgressLog &log);
 
 } // namespace lumora
