@@ -41,7 +41,7 @@ TEST(ScanFolder, FindsPicturesByNameIncludingHiddenAndFolderNamedLikePictures) {
       {"c.Png", true},
       {"d.bmp", true},
       {"i.jp", true},
-      {"e.jpeg", false},
+      {"e.jpeg", true},
       {"f.tiff", false},
       {"g", false},
       {"h.", false},
