@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
             xvfb xauth openbox x11-utils fonts-dejavu-core g++-mingw-w64-x86-64 clang libclang-rt-14-dev
 
-.PHONY: all setup build run test test-asan fuzz clean format bench bench-peers
+.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers
 
 all: build
 
@@ -30,6 +30,7 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	./scripts/check-windows-build.sh
+	@$(MAKE) --no-print-directory format-check
 
 # The engine's tests (every module and lumora-cli) under AddressSanitizer and
 # UndefinedBehaviorSanitizer. The windows are left out: Qt itself is not instrumented.
@@ -58,6 +59,15 @@ bench-peers: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Every tracked source must already be as .clang-format lays it out.
+format-check:
+	@if ! clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h'); then \
+	  echo "format-check: the sources above are not formatted as .clang-format says;" \
+	       "run 'make format' and commit the result" >&2; \
+	  exit 1; \
+	fi
+	@echo "format-check: every source is formatted"
 
 clean:
 	rm -rf $(BUILD_DIR)
