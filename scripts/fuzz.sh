@@ -70,7 +70,7 @@ seed names "$root/fuzz/seeds/names" "$data/regress/names"
 # One target: runs it, then prints its figures and any failure. Returns 1 on a failure.
 run_target() {
   local target=$1
-  local binary="$build/fuzz_$target"
+  local binary="$build/fuzz/fuzz_$target" # fuzz/ of the main project
   if [ ! -x "$binary" ]; then
     echo "fuzz.sh: no fuzz target '$target'" >&2
     return 1
