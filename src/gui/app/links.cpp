@@ -1,13 +1,18 @@
-// Help pages: copied out of the resources into the per-user cache (a browser cannot read the
-// resources), then opened as file addresses.
+// Help pages. An installed Lumora opens them where they were installed, in its data folder beside
+// its program folder. Run from the build folder, there is no such folder: the pages are copied out
+// of the resources into the per-user cache (a browser cannot read the resources) and opened there.
 #include "app/links.h"
 
 #include "app/resources.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+// LUMORA_DATA_FROM_BIN, the data folder relative to the program folder, comes from the build.
 
 namespace lumora {
 
@@ -15,7 +20,7 @@ namespace {
 
 // The file address of the help page `name`, written to the cache from the resources. An empty
 // address when the cache cannot be written.
-QUrl HelpPage(const QString &name) {
+QUrl CachedHelpPage(const QString &name) {
   InitResources();
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
@@ -36,7 +41,18 @@ QUrl HelpPage(const QString &name) {
   return QUrl::fromLocalFile(target);
 }
 
+QUrl HelpPage(const QString &name) {
+  const QString installed = InstalledHelpPage(QCoreApplication::applicationDirPath(), name);
+  return installed.isEmpty() ? CachedHelpPage(name) : QUrl::fromLocalFile(installed);
+}
+
 } // namespace
+
+QString InstalledHelpPage(const QString &programFolder, const QString &name) {
+  const QFileInfo page(QDir(programFolder).filePath(QStringLiteral(LUMORA_DATA_FROM_BIN "/help/")) +
+                       name);
+  return page.isFile() ? QDir::cleanPath(page.absoluteFilePath()) : QString();
+}
 
 QUrl FirstVideoPageUrl() {
   return HelpPage(QStringLiteral("conversion.html"));
