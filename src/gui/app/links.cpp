@@ -41,18 +41,21 @@ QUrl CachedHelpPage(const QString &name) {
   return QUrl::fromLocalFile(target);
 }
 
+// The installed help page `name`: the file in the data folder beside the program's folder. Empty
+// when there is none (a program run from its build folder).
+QString InstalledHelpPage(const QString &name) {
+  const QString folder =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/" LUMORA_DATA_FROM_BIN "/help/");
+  const QFileInfo page(folder + name);
+  return page.isFile() ? QDir::cleanPath(page.absoluteFilePath()) : QString();
+}
+
 QUrl HelpPage(const QString &name) {
-  const QString installed = InstalledHelpPage(QCoreApplication::applicationDirPath(), name);
+  const QString installed = InstalledHelpPage(name);
   return installed.isEmpty() ? CachedHelpPage(name) : QUrl::fromLocalFile(installed);
 }
 
 } // namespace
-
-QString InstalledHelpPage(const QString &programFolder, const QString &name) {
-  const QFileInfo page(QDir(programFolder).filePath(QStringLiteral(LUMORA_DATA_FROM_BIN "/help/")) +
-                       name);
-  return page.isFile() ? QDir::cleanPath(page.absoluteFilePath()) : QString();
-}
 
 QUrl FirstVideoPageUrl() {
   return HelpPage(QStringLiteral("conversion.html"));

@@ -2,14 +2,9 @@
 // the links work without a network.
 #pragma once
 
-#include <QString>
 #include <QUrl>
 
 namespace lumora {
-
-// The help page `name` of an installation whose programs lie in `programFolder`: the file in the
-// data folder beside it. Empty when there is none (a program run from its build folder).
-QString InstalledHelpPage(const QString &programFolder, const QString &name);
 
 // The first instructions page (converting pictures).
 QUrl FirstVideoPageUrl();
