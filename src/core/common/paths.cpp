@@ -21,6 +21,32 @@ bool IsPathDelimiter(char c) {
 #endif
 }
 
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  return path.size() >= 2 && path[1] == ':';
+#else
+  return !path.empty() && path.front() == '/';
+#endif
+}
+
+bool IsDriveRoot(std::string_view path) {
+#ifdef _WIN32
+  return (path.size() == 2 || (path.size() == 3 && IsPathSeparator(path[2]))) && path[1] == ':';
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+bool IsHiddenName(std::string_view name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
+  return !name.empty() && name.front() == '.';
+#endif
+}
+
 std::string AppendSeparator(std::string_view folder) {
   std::string result(folder);
   if (result.empty() || !IsPathSeparator(result.back())) {
