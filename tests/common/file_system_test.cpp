@@ -93,7 +93,9 @@ TEST(UniqueFile, StatusNamesTheFileAndCarriesTheTimeSetOnIt) {
   EXPECT_TRUE(SameFile(a, *OpenForReading(temp / "link").Status()));
   EXPECT_FALSE(SameFile(a, *OpenForReading(temp / "copy").Status()));
   EXPECT_EQ(a.size, 4u);
-  EXPECT_EQ(a.mode, *FileMode(temp / "a"));
+  struct stat st {};
+  ASSERT_EQ(stat((temp / "a").c_str(), &st), 0);
+  EXPECT_EQ(a.mode, static_cast<std::uint32_t>(st.st_mode));
 }
 
 TEST(Folders, CreateFolderTellsATakenNameFromAFailure) {

@@ -305,5 +305,18 @@ TEST_F(ZipWriterTest, UnreadableFileThrowsWithItsPath) {
   }
 }
 
+TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
+  const std::string pipe = folder / "pipe.jpg";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  UniqueFile file = CreateNewFile(archive);
+  ZipWriter zip(file, archive);
+  try {
+    zip.AddFile(pipe, "pipe.jpg"); // a blocking open would wait here for ever
+    ADD_FAILURE() << "no exception";
+  } catch (const LumoraError &e) {
+    EXPECT_EQ(std::string(e.what()), "Not a plain file: " + pipe);
+  }
+}
+
 } // namespace
 } // namespace lumora

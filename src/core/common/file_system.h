@@ -124,8 +124,6 @@ bool RenameNoReplace(const std::string &from, const std::string &to);
 std::optional<std::uint64_t> FileSize(const std::string &path);
 std::optional<std::int64_t> ModificationTimeNs(const std::string &path);
 bool SetModificationTimeNs(const std::string &path, std::int64_t ns);
-// The permission bits and type of the file as stat reports them (st_mode), if it exists.
-std::optional<std::uint32_t> FileMode(const std::string &path);
 
 // Reads a whole plain file into `out` (reusing its capacity). Throws LumoraError on failure and
 // for anything else (a folder, a named pipe, a device), without waiting on it.

@@ -388,14 +388,6 @@ bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-std::optional<std::uint32_t> FileMode(const std::string &path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(st.st_mode);
-}
-
 bool SyncFolder(const std::string &folder) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

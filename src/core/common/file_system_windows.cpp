@@ -386,14 +386,6 @@ bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
   return file.Valid() && file.SetModificationTimeNs(ns);
 }
 
-std::optional<std::uint32_t> FileMode(const std::string &path) {
-  const auto data = AttributesOf(path);
-  if (!data) {
-    return std::nullopt;
-  }
-  return ModeOf(data->dwFileAttributes);
-}
-
 bool SyncFolder(const std::string &folder) {
   NotYet("Flushing the folder " + folder);
 }

@@ -13,14 +13,6 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-  return IsPathSeparator(c) || c == ':';
-#else
-  return IsPathSeparator(c);
-#endif
-}
-
 bool IsAbsolutePath(std::string_view path) {
 #ifdef _WIN32
   return path.size() >= 2 && path[1] == ':';
@@ -55,7 +47,18 @@ std::string AppendSeparator(std::string_view folder) {
   return result;
 }
 
-static std::size_t AfterLastDelimiter(std::string_view path) {
+namespace {
+
+// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
+bool IsPathDelimiter(char c) {
+#ifdef _WIN32
+  return IsPathSeparator(c) || c == ':';
+#else
+  return IsPathSeparator(c);
+#endif
+}
+
+std::size_t AfterLastDelimiter(std::string_view path) {
   for (std::size_t i = path.size(); i > 0; --i) {
     if (IsPathDelimiter(path[i - 1])) {
       return i;
@@ -63,6 +66,8 @@ static std::size_t AfterLastDelimiter(std::string_view path) {
   }
   return 0;
 }
+
+} // namespace
 
 std::string FileNamePart(std::string_view path) {
   return std::string(path.substr(AfterLastDelimiter(path)));

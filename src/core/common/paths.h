@@ -14,8 +14,6 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
-bool IsPathDelimiter(char c);
 bool IsPathSeparator(char c); // "/" everywhere, "\" on Windows (no drive colon)
 
 // A path that names its own root: "/" first on Linux; a drive letter and colon first on Windows
