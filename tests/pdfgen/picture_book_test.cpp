@@ -184,7 +184,7 @@ TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
        "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D_pdf.jpg",
        "Caf\xC3\xA9 \xE2\x82\xAC"
        "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D.jpg"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "??.jpg"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "\xE6\x97\xA5\xE6\x9C\xAC.jpg"},
       {"bad\xFF_pdf.jpg", "bad?.jpg"},
   };
   for (const auto &c : cases) {
