@@ -75,9 +75,33 @@ struct Font {
   FaceHandle face;
   FontHandle font;
   unsigned upem = 1000;
-  // The glyphs drawn so far: their widths and the characters they show.
+  // The codes drawn so far: their glyphs, widths and the characters they show.
+  std::map<std::uint16_t, std::uint16_t> glyphs;
   std::map<std::uint16_t, int> widths;
   std::map<std::uint16_t, std::u32string> text;
+  std::map<std::pair<std::uint16_t, std::u32string>, std::uint16_t> codes;
+  unsigned nextCode = 0; // the first code past the font's glyph numbers not yet given out
+
+  // The code showing `glyph` as `characters`.
+  std::uint16_t CodeFor(std::uint16_t glyph, const std::u32string &characters) {
+    if (characters.empty()) {
+      return glyph;
+    }
+    const auto known = codes.find({glyph, characters});
+    if (known != codes.end()) {
+      return known->second;
+    }
+    std::uint16_t code = glyph;
+    const auto shown = text.find(glyph);
+    if (shown != text.end() && !shown->second.empty() && nextCode <= 0xFFFF) {
+      code = static_cast<std::uint16_t>(nextCode++);
+    }
+    codes[{glyph, characters}] = code;
+    if (text[code].empty()) {
+      text[code] = characters;
+    }
+    return code;
+  }
 
   bool Covers(char32_t c) const {
     hb_codepoint_t glyph = 0;
@@ -124,18 +148,21 @@ std::vector<bool> RightToLeftLevels(const std::u32string &text) {
 
 // Six capital letters naming a subset, from what it holds, so that the same book gets the same
 // name every time and different subsets of a font get different names.
-std::string SubsetTag(const std::string &name, const std::map<std::uint16_t, int> &glyphs) {
+std::string SubsetTag(const std::string &name,
+                      const std::map<std::uint16_t, std::uint16_t> &glyphs) {
   std::uint64_t hash = 1469598103934665603ULL;
-  auto mix = [&hash](unsigned value) {
-    hash ^= value;
+  auto mix = [&hash](unsigned byte) {
+    hash ^= byte & 0xFF;
     hash *= 1099511628211ULL;
   };
   for (const char c : name) {
     mix(static_cast<unsigned char>(c));
   }
-  for (const auto &entry : glyphs) {
-    mix(entry.first >> 8);
-    mix(entry.first & 0xFF);
+  for (const auto &[code, glyph] : glyphs) {
+    mix(code >> 8);
+    mix(code);
+    mix(glyph >> 8);
+    mix(glyph);
   }
   std::string tag(6, 'A');
   for (char &c : tag) {
@@ -213,6 +240,7 @@ struct CaptionFonts::Impl {
     font->file = file;
     font->index = index;
     font->upem = std::max(1u, hb_face_get_upem(face.get()));
+    font->nextCode = hb_face_get_glyph_count(face.get());
     font->font.reset(hb_font_create(face.get()));
     font->face = std::move(face);
     fonts.push_back(std::move(font));
@@ -417,15 +445,13 @@ std::vector<CaptionRun> CaptionFonts::Shape(const std::u32string &text) {
   return runs;
 }
 
-void CaptionFonts::Use(const std::vector<CaptionRun> &runs) {
-  for (const CaptionRun &run : runs) {
+void CaptionFonts::Use(std::vector<CaptionRun> &runs) {
+  for (CaptionRun &run : runs) {
     Font &font = *impl_->fonts.at(static_cast<std::size_t>(run.font));
-    for (const CaptionGlyph &glyph : run.glyphs) {
-      font.widths[glyph.gid] = glyph.width;
-      std::u32string &text = font.text[glyph.gid];
-      if (text.empty()) {
-        text = glyph.text; // a glyph keeps the first characters it was drawn for
-      }
+    for (CaptionGlyph &glyph : run.glyphs) {
+      glyph.cid = font.CodeFor(glyph.gid, glyph.text);
+      font.glyphs[glyph.cid] = glyph.gid;
+      font.widths[glyph.cid] = glyph.width;
     }
   }
 }
@@ -442,17 +468,18 @@ EmbeddedFontData CaptionFonts::Embed(int font) const {
   }
   hb_set_t *glyphs = hb_subset_input_glyph_set(input.get());
   hb_set_add(glyphs, 0);
-  for (const auto &entry : f.widths) {
-    hb_set_add(glyphs, entry.first);
+  for (const auto &entry : f.glyphs) {
+    hb_set_add(glyphs, entry.second);
   }
   // The PDF draws glyphs by number: no layout tables (whose closure would pull in more glyphs)
-  // and no hinting.
+  // and no hinting; the missing-glyph box keeps its outline, which the subsetter would drop.
   hb_set_t *drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (const char *tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "mort",
                           "kerx", "feat", "trak", "hdmx", "VDMX", "LTSH", "DSIG", "gasp"}) {
     hb_set_add(drop, hb_tag_from_string(tag, 4));
   }
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING);
+  hb_subset_input_set_flags(input.get(),
+                            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
 
   SubsetPlanHandle plan(hb_subset_plan_create_or_fail(f.face.get(), input.get()));
   FaceHandle subset(plan ? hb_subset_plan_execute_or_fail(plan.get()) : nullptr);
@@ -468,13 +495,13 @@ EmbeddedFontData CaptionFonts::Embed(int font) const {
 
   EmbeddedFontData out;
   const std::string name = PostScriptName(f.face.get());
-  out.baseFont = SubsetTag(name, f.widths) + "+" + name;
+  out.baseFont = SubsetTag(name, f.glyphs) + "+" + name;
   out.fontFile.assign(data, data + size);
   const hb_map_t *oldToNew = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
-  const std::uint16_t last = f.widths.empty() ? 0 : f.widths.rbegin()->first;
+  const std::uint16_t last = f.glyphs.empty() ? 0 : f.glyphs.rbegin()->first;
   out.cidToGid.assign(std::size_t{last} + 1, 0);
-  for (const auto &entry : f.widths) {
-    const hb_codepoint_t mapped = hb_map_get(oldToNew, entry.first);
+  for (const auto &entry : f.glyphs) {
+    const hb_codepoint_t mapped = hb_map_get(oldToNew, entry.second);
     out.cidToGid[entry.first] =
         mapped == HB_MAP_VALUE_INVALID ? 0 : static_cast<std::uint16_t>(mapped);
   }

@@ -14,6 +14,7 @@ namespace lumora {
 // One shaped glyph. Lengths are in thousandths of the font size (PDF text space units).
 struct CaptionGlyph {
   std::uint16_t gid = 0; // in the full font; 0 is the missing-glyph box
+  std::uint16_t cid = 0; // the code the content stream shows, given by CaptionFonts::Use
   int width = 0;         // the glyph's own advance width, as the font's W array gives it
   int advance = 0;       // the pen's advance after shaping (kerning, marks)
   int xOffset = 0;
@@ -46,8 +47,11 @@ public:
   // Shapes `text` (left-to-right paragraph; right-to-left scripts in runs of their own). Empty
   // when no usable font is installed at all. Records nothing.
   std::vector<CaptionRun> Shape(const std::u32string &text);
-  // Takes note of runs that are drawn: their glyphs go into the subsets.
-  void Use(const std::vector<CaptionRun> &runs);
+  // Takes note of runs that are drawn: their glyphs go into the subsets, and each gets the code
+  // (CID) to show. A glyph's code is its glyph number, unless the glyph already stands for
+  // other characters (the missing-glyph box for two different characters, say): then it gets a
+  // code of its own past the font's glyphs, so that text extraction reads each back as written.
+  void Use(std::vector<CaptionRun> &runs);
 
   int FontCount() const;
   // The subset of font `font` with every glyph used (and the missing-glyph box). Throws

@@ -77,7 +77,7 @@ public:
       array_ += "<";
       hexOpen_ = true;
     }
-    array_ += Hex4(glyph.gid);
+    array_ += Hex4(glyph.cid);
     current_ = target + glyph.width;
     pen_ += glyph.advance;
   }
@@ -228,7 +228,7 @@ std::string CaptionWriter::Draw(const std::string &caption, std::int64_t x, std:
     const std::u32string shown = ShortenCaption(characters, [&](const std::u32string &text) {
       return std::int64_t{CaptionWidth(fonts_.Shape(text))} * kFontSize <= limit;
     });
-    const std::vector<CaptionRun> runs = fonts_.Shape(shown);
+    std::vector<CaptionRun> runs = fonts_.Shape(shown);
     if (!runs.empty()) {
       fonts_.Use(runs);
       return DrawShaped(runs, start);
