@@ -112,38 +112,69 @@ struct Font {
   }
 };
 
-// Direction of each character for a left-to-right paragraph: right-to-left letters, and the
-// neutral characters between two of them, go right to left; everything else left to right.
-std::vector<bool> RightToLeftLevels(const std::u32string &text) {
+// The embedding level of each character (0: left to right, 1: right to left), a short form of
+// the Unicode bidirectional algorithm that is enough for file names. The paragraph is left to
+// right, like the book whose captions start at the band's left edge (so "صورة.jpg" shows the
+// word, then ".jpg" to its right). Right-to-left letters are level 1, other letters and digits
+// level 0; spaces and punctuation take the level of the letters on both sides where these
+// agree, the paragraph's otherwise; marks follow their base.
+std::vector<int> BidiLevels(const std::u32string &text) {
   enum class Kind { Left, Right, Neutral };
   std::vector<Kind> kinds(text.size(), Kind::Neutral);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsCombining(text[i])) {
+    const char32_t c = text[i];
+    if (IsCombining(c)) {
       kinds[i] = i > 0 ? kinds[i - 1] : Kind::Neutral;
-    } else if (IsRightToLeft(text[i]) && IsLetter(text[i])) {
-      kinds[i] = Kind::Right;
-    } else if (IsLetter(text[i])) {
+    } else if (IsLetter(c)) {
+      kinds[i] = IsRightToLeft(c) ? Kind::Right : Kind::Left;
+    } else if (Category(c) == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER) {
       kinds[i] = Kind::Left;
     }
   }
-  std::vector<bool> rtl(text.size(), false);
-  Kind before = Kind::Left; // the paragraph's own direction
+  const Kind paragraph = Kind::Left;
+  auto level = [](Kind kind) { return kind == Kind::Right ? 1 : 0; };
+  std::vector<int> levels(text.size(), 0);
+  Kind before = paragraph;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (kinds[i] != Kind::Neutral) {
       before = kinds[i];
-      rtl[i] = kinds[i] == Kind::Right;
+      levels[i] = level(kinds[i]);
       continue;
     }
-    Kind after = Kind::Left;
+    Kind after = paragraph;
     for (std::size_t j = i + 1; j < text.size(); ++j) {
       if (kinds[j] != Kind::Neutral) {
         after = kinds[j];
         break;
       }
     }
-    rtl[i] = before == Kind::Right && after == Kind::Right;
+    levels[i] = before == after ? level(before) : 0;
   }
-  return rtl;
+  return levels;
+}
+
+// Runs in logical order, each with its level, into visual order: from the highest level down,
+// every stretch of runs at that level or above is reversed (HarfBuzz has already put the glyphs
+// of each right-to-left run in visual order).
+void ReorderRuns(std::vector<CaptionRun> &runs, std::vector<int> levels) {
+  const int highest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+  for (int level = highest; level >= 1; --level) {
+    for (std::size_t i = 0; i < runs.size();) {
+      if (levels[i] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < runs.size() && levels[end] >= level) {
+        ++end;
+      }
+      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                   runs.begin() + static_cast<std::ptrdiff_t>(end));
+      std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(i),
+                   levels.begin() + static_cast<std::ptrdiff_t>(end));
+      i = end;
+    }
+  }
 }
 
 // Six capital letters naming a subset, from what it holds, so that the same book gets the same
@@ -433,15 +464,18 @@ std::vector<CaptionRun> CaptionFonts::Shape(const std::u32string &text) {
   if (fonts.front() < 0) {
     return {}; // no usable font installed at all
   }
-  const std::vector<bool> rtl = RightToLeftLevels(text);
+  const std::vector<int> levels = BidiLevels(text);
   std::vector<CaptionRun> runs;
+  std::vector<int> runLevels;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= text.size(); ++i) {
-    if (i == text.size() || fonts[i] != fonts[start] || rtl[i] != rtl[start]) {
-      runs.push_back(impl_->ShapeRun(text, start, i - start, fonts[start], rtl[start]));
+    if (i == text.size() || fonts[i] != fonts[start] || levels[i] != levels[start]) {
+      runs.push_back(impl_->ShapeRun(text, start, i - start, fonts[start], levels[start] % 2 == 1));
+      runLevels.push_back(levels[start]);
       start = i;
     }
   }
+  ReorderRuns(runs, runLevels);
   return runs;
 }
 

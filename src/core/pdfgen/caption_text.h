@@ -48,7 +48,8 @@ public:
   void Finish();
 
 private:
-  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start);
+  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start,
+                         const std::u32string &shown);
 
   PdfDocument &document_;
   CaptionFonts fonts_;
