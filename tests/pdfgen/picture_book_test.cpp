@@ -412,8 +412,11 @@ TEST_F(PictureBook, ALongNameIsShortenedToFitItsFrame) {
   while (latin.size() < 200) {
     latin += "abcdefghij";
   }
+  // Names stay within the file system's 255 bytes.
   for (int k = 0; k < 100; ++k) {
-    greek += "\xCE\xBB";                    // λ
+    greek += "\xCE\xBB"; // λ
+  }
+  for (int k = 0; k < 40; ++k) {
     japanese += "\xE5\x86\x99\xE7\x9C\x9F"; // 写真
   }
   const std::string names[] = {latin + "End", greek + "\xCE\xA4\xCE\xAD\xCE\xBB\xCE\xBF\xCF\x82",
