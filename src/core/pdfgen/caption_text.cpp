@@ -55,18 +55,6 @@ std::string Hex4(unsigned value) {
           kHex[value & 0xF]};
 }
 
-std::string Utf16Hex(const std::u32string &text) {
-  std::string hex;
-  for (const char32_t c : text) {
-    if (c >= 0x10000) {
-      hex += Hex4(0xD800 + ((c - 0x10000) >> 10)) + Hex4(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      hex += Hex4(c);
-    }
-  }
-  return hex;
-}
-
 // Builds TJ arrays for shaped glyphs: each glyph is placed at the pen plus its offset, the pen
 // moves on by the shaped advance, and where that differs from the glyph's own width the array
 // gets a shift. A vertical offset (a mark above or below) becomes a text rise.
@@ -243,7 +231,7 @@ std::string CaptionWriter::Draw(const std::string &caption, std::int64_t x, std:
     std::vector<CaptionRun> runs = fonts_.Shape(shown);
     if (!runs.empty()) {
       fonts_.Use(runs);
-      return DrawShaped(runs, start, shown);
+      return DrawShaped(runs, start);
     }
     // No usable font is installed at all: Helvetica shows what WinAnsi has, "?" for the rest.
   }
@@ -255,8 +243,8 @@ std::string CaptionWriter::Draw(const std::string &caption, std::int64_t x, std:
          start + PdfTextString(shown == characters ? caption : ToUtf8(shown)) + " Tj ET\n";
 }
 
-std::string CaptionWriter::DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start,
-                                      const std::u32string &shown) {
+std::string CaptionWriter::DrawShaped(const std::vector<CaptionRun> &runs,
+                                      const std::string &start) {
   GlyphShow show;
   int current = -1;
   for (const CaptionRun &run : runs) {

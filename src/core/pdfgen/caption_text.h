@@ -48,8 +48,7 @@ public:
   void Finish();
 
 private:
-  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start,
-                         const std::u32string &shown);
+  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start);
 
   PdfDocument &document_;
   CaptionFonts fonts_;

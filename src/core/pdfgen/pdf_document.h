@@ -1,5 +1,6 @@
 // A small PDF 1.2 writer for picture books: pages with uncompressed content streams, JPEG images
-// embedded unchanged (DCTDecode), one standard font, held in memory until written in one piece.
+// embedded unchanged (DCTDecode), the standard font Helvetica and embedded TrueType subsets for
+// other captions, held in memory until written in one piece.
 #pragma once
 
 #include "common/local_time.h"
