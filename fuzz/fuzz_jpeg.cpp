@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   lumora::RgbImage image;
-  if (!lumora::fuzz::DecodeChecked(lumora::DecodeJpeg, data, size, image)) {
+  // DecodeJpeg is overloaded (with and without the damage flag): the plain one is named.
+  using PlainDecode = void (*)(const unsigned char *, std::size_t, lumora::RgbImage &);
+  if (!lumora::fuzz::DecodeChecked(static_cast<PlainDecode>(lumora::DecodeJpeg), data, size,
+                                   image)) {
     return 0;
   }
   if (info) {
