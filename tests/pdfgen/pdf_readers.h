@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,92 @@ inline std::vector<ListedImage> ListImages(const std::string &pdf) {
     line = next;
   }
   return images;
+}
+
+// The text of every page as pdftotext reads it in content-stream order (-raw, UTF-8), trailing
+// blank lines dropped. Poppler wraps right-to-left words in embedding marks (U+202B ... U+202C)
+// for display; they are removed so that the characters compare as written.
+inline std::vector<std::string> PageTexts(const std::string &pdf) {
+  std::string text =
+      CaptureShell("pdftotext -raw -enc UTF-8 " + ShellQuote(pdf) + " -", StandardError::Dropped)
+          .output;
+  for (const char *mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+      text.erase(at, std::string(mark).size());
+    }
+  }
+  std::vector<std::string> pages;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
+    std::string page = text.substr(start, end - start);
+    page.erase(page.find_last_not_of("\n ") + 1);
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+// One row of pdffonts' table.
+struct ListedFont {
+  std::string name, type, encoding;
+  bool embedded = false, subset = false, toUnicode = false;
+};
+
+inline std::vector<ListedFont> ListFonts(const std::string &pdf) {
+  const std::string report =
+      CaptureShell("pdffonts " + ShellQuote(pdf), StandardError::Dropped).output;
+  // name, type (may hold spaces), encoding, then emb sub uni as yes/no, then the object id.
+  static const std::regex row(
+      R"(^(\S+)\s+(.+?)\s+(\S+)\s+(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
+  std::vector<ListedFont> fonts;
+  std::size_t line = 0;
+  while (line < report.size()) {
+    const std::size_t end = std::min(report.find('\n', line), report.size());
+    std::smatch match;
+    const std::string text = report.substr(line, end - line);
+    if (std::regex_match(text, match, row)) {
+      fonts.push_back(
+          {match[1], match[2], match[3], match[4] == "yes", match[5] == "yes", match[6] == "yes"});
+    }
+    line = end + 1;
+  }
+  return fonts;
+}
+
+// The words of every page with their boxes, from pdftotext -bbox (points from the page's top).
+struct WordBox {
+  int page = 0;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+
+inline std::vector<WordBox> WordBoxes(const std::string &pdf) {
+  const std::string html =
+      CaptureShell("pdftotext -bbox -enc UTF-8 " + ShellQuote(pdf) + " -", StandardError::Dropped)
+          .output;
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::vector<WordBox> words;
+  int page = 0;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t nextPage = html.find("<page ", at);
+    const std::size_t nextWord = html.find("<word ", at);
+    if (nextWord == std::string::npos) {
+      return words;
+    }
+    if (nextPage < nextWord) {
+      ++page;
+      at = nextPage + 1;
+      continue;
+    }
+    std::smatch match;
+    const std::string rest = html.substr(nextWord, html.find("</word>", nextWord) + 7 - nextWord);
+    if (std::regex_match(rest, match, word)) {
+      words.push_back({page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3]),
+                       std::stod(match[4]), match[5]});
+    }
+    at = nextWord + 1;
+  }
 }
 
 } // namespace lumora::testing

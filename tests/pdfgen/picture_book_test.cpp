@@ -184,7 +184,7 @@ TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
        "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D_pdf.jpg",
        "Caf\xC3\xA9 \xE2\x82\xAC"
        "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D.jpg"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "??.jpg"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "\xE6\x97\xA5\xE6\x9C\xAC.jpg"},
       {"bad\xFF_pdf.jpg", "bad?.jpg"},
   };
   for (const auto &c : cases) {
@@ -316,6 +316,161 @@ TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
     ExpectSound(pdf);
     std::filesystem::remove(pdf);
   }
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+using namespace lumora::testing;
+
+// The uncompressed sizes (Length1) of the embedded font files.
+std::vector<long> EmbeddedFontSizes(const std::string &pdf) {
+  const std::string qdf =
+      CaptureShell("qpdf --qdf --object-streams=disable " + ShellQuote(pdf) + " -",
+                   StandardError::Dropped)
+          .output;
+  static const std::regex length1(R"(/Length1 (\d+))");
+  std::vector<long> sizes;
+  for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), length1);
+       it != std::sregex_iterator(); ++it) {
+    sizes.push_back(std::stol((*it)[1]));
+  }
+  return sizes;
+}
+
+// Captions in any script come back from the text as written, drawn with embedded subsets of
+// installed fonts; WinAnsi captions stay in Helvetica, not embedded.
+TEST_F(PictureBook, CaptionsInEveryScriptComeBackAsWritten) {
+  const char *captions[] = {
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F.jpg", // 日本の写真
+      "\xCE\xA6\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1.jpg",
+      "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.jpg",                                    // Фото
+      "\xD8\xB5\xD9\x88\xD8\xB1\xD8\xA9.jpg",                                    // صورة
+      "\xD7\xAA\xD7\x9E\xD7\x95\xD7\xA0\xD7\x94.jpg",                            // תמונה
+      "Caf\xC3\xA9.jpg",                                                         // Latin-1
+      "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE6\x9D\xB1\xE4\xBA\xAC 1.jpg", // Αθήνα 東京 1
+      // U+10000 and the unassigned U+0378: no font has them; each shows the missing-glyph box
+      // and still reads back as itself.
+      "x\xF0\x90\x80\x80y\xCD\xB8z.jpg",
+  };
+  for (const char *caption : captions) {
+    const std::string name = caption;
+    AddCopy(name.substr(0, name.size() - 4) + "_pdf.jpg", 8, 8);
+  }
+  Make(1, true);
+  ExpectSound(pdf);
+  const std::vector<std::string> texts = PageTexts(pdf);
+  ASSERT_EQ(texts.size(), std::size(captions));
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_EQ(texts[k], captions[k]);
+  }
+
+  const std::vector<ListedFont> fonts = ListFonts(pdf);
+  int embedded = 0;
+  for (const ListedFont &font : fonts) {
+    SCOPED_TRACE(font.name);
+    if (font.name == "Helvetica") {
+      EXPECT_EQ(font.type, "Type 1");
+      EXPECT_EQ(font.encoding, "WinAnsi");
+      EXPECT_FALSE(font.embedded);
+      continue;
+    }
+    ++embedded;
+    EXPECT_TRUE(std::regex_match(font.name, std::regex("[A-Z]{6}\\+.+")));
+    EXPECT_EQ(font.type, "CID TrueType");
+    EXPECT_EQ(font.encoding, "Identity-H");
+    EXPECT_TRUE(font.embedded && font.subset && font.toUnicode);
+  }
+  EXPECT_EQ(fonts.size(), static_cast<std::size_t>(embedded) + 1); // Helvetica once, for Café
+  EXPECT_GE(embedded, 2); // a font for Han and Kana, another for the alphabets
+  // Subsets of the glyphs drawn, not whole fonts (Droid Sans Fallback alone is 4 MB).
+  const std::vector<long> sizes = EmbeddedFontSizes(pdf);
+  EXPECT_EQ(sizes.size(), static_cast<std::size_t>(embedded));
+  for (const long size : sizes) {
+    EXPECT_LT(size, 60000);
+  }
+
+  // Only the Latin-1 page names Helvetica, with the WinAnsi text of old.
+  const std::vector<std::string> pages = PageContents(pdf);
+  ASSERT_EQ(pages.size(), std::size(captions));
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const bool latin = std::string(captions[k]).rfind("Caf", 0) == 0;
+    EXPECT_EQ(pages[k].find("/F1 13 Tf") != std::string::npos, latin) << k;
+    EXPECT_EQ(pages[k].find("(Caf\xE9.jpg) Tj") != std::string::npos, latin) << k;
+  }
+}
+
+// A name far wider than its frame is cut in the middle: its start, "…", its end and extension,
+// all inside the frame, for Helvetica and for shaped captions alike.
+TEST_F(PictureBook, ALongNameIsShortenedToFitItsFrame) {
+  std::string latin = "Start";
+  std::string greek = "\xCE\x91\xCF\x81\xCF\x87\xCE\xAE"; // Αρχή
+  std::string japanese = "\xE5\xA7\x8B";                  // 始
+  while (latin.size() < 200) {
+    latin += "abcdefghij";
+  }
+  // Names stay within the file system's 255 bytes.
+  for (int k = 0; k < 100; ++k) {
+    greek += "\xCE\xBB"; // λ
+  }
+  for (int k = 0; k < 40; ++k) {
+    japanese += "\xE5\x86\x99\xE7\x9C\x9F"; // 写真
+  }
+  const std::string names[] = {latin + "End", greek + "\xCE\xA4\xCE\xAD\xCE\xBB\xCE\xBF\xCF\x82",
+                               japanese + "\xE7\xB5\x82"};
+  const char *starts[] = {"Start", "\xCE\x91\xCF\x81\xCF\x87\xCE\xAE", "\xE5\xA7\x8B"};
+  const char *ends[] = {"End.jpg", "\xCE\xA4\xCE\xAD\xCE\xBB\xCE\xBF\xCF\x82.jpg",
+                        "\xE7\xB5\x82.jpg"};
+  for (int perPage : {1, 3}) {
+    SCOPED_TRACE(perPage);
+    for (const std::string &name : names) {
+      AddCopy(name + "_pdf.jpg", 8, 8);
+    }
+    Make(perPage, true);
+    ExpectSound(pdf);
+    const std::vector<std::string> texts = PageTexts(pdf);
+    std::string all;
+    for (const std::string &text : texts) {
+      all += text + "\n\n";
+    }
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+      // The first line that holds the ellipsis belongs to caption k in list order.
+      const std::size_t at = all.find("\xE2\x80\xA6");
+      ASSERT_NE(at, std::string::npos) << k;
+      const std::size_t lineStart =
+          all.rfind('\n', at) == std::string::npos ? 0 : all.rfind('\n', at) + 1;
+      const std::size_t lineEnd = all.find('\n', at);
+      const std::string line = all.substr(lineStart, lineEnd - lineStart);
+      all.erase(0, lineEnd);
+      EXPECT_EQ(line.rfind(starts[k], 0), 0u) << line;
+      EXPECT_EQ(line.substr(line.size() - std::string(ends[k]).size()), ends[k]) << line;
+      EXPECT_LT(line.size(), names[k].size()) << line;
+    }
+    const std::vector<WordBox> words = WordBoxes(pdf);
+    ASSERT_FALSE(words.empty());
+    for (const WordBox &word : words) {
+      EXPECT_GE(word.xMin, 33 - 0.5) << word.text;
+      EXPECT_LE(word.xMax, 563 + 0.5) << word.text;
+    }
+  }
+}
+
+// Shaped captions are written the same way every time: the same names give the same bytes,
+// dates apart.
+TEST_F(PictureBook, ShapedCaptionsAreDeterministic) {
+  std::string books[2];
+  for (std::string &book : books) {
+    for (const char *name : {"\xE6\x97\xA5\xE6\x9C\xAC_pdf.jpg", "\xD7\xAA\xD7\x9E_pdf.jpg",
+                             "\xCE\xA6\xCF\x89_pdf.jpg"}) {
+      AddCopy(name, 8, 8);
+    }
+    Make(2, true);
+    book = std::regex_replace(ReadBytes(pdf), std::regex("D:[0-9]{14}"), "D:");
+  }
+  EXPECT_EQ(books[0], books[1]);
 }
 
 } // namespace

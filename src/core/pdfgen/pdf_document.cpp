@@ -7,10 +7,12 @@
 #include "common/file_system.h"
 #include "common/version.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <zlib.h>
 
 namespace lumora {
 
@@ -61,7 +63,85 @@ unsigned char WinAnsiByte(char32_t c) {
   return 0;
 }
 
+std::string Hex4(unsigned value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int k = 3; k >= 0; --k, value >>= 4) {
+    text[static_cast<std::size_t>(k)] = kHex[value & 0xF];
+  }
+  return text;
+}
+
+// The characters as UTF-16BE in hex, surrogate pairs for those beyond the BMP.
+std::string Utf16Hex(const std::u32string &text) {
+  std::string hex;
+  for (const char32_t c : text) {
+    if (c >= 0x10000) {
+      hex += Hex4(0xD800 + ((c - 0x10000) >> 10));
+      hex += Hex4(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      hex += Hex4(c);
+    }
+  }
+  return hex;
+}
+
+// The ToUnicode CMap of a font drawn with 2-byte codes, so that text extraction and search read
+// the characters back. At most 100 entries per bfchar block.
+std::string ToUnicodeCMap(const std::map<std::uint16_t, std::u32string> &toUnicode) {
+  std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  std::vector<std::string> entries;
+  for (const auto &[cid, text] : toUnicode) {
+    if (!text.empty()) {
+      entries.push_back("<" + Hex4(cid) + "> <" + Utf16Hex(text) + ">\n");
+    }
+  }
+  for (std::size_t first = 0; first < entries.size(); first += 100) {
+    const std::size_t count = std::min<std::size_t>(100, entries.size() - first);
+    cmap += Integer(static_cast<std::int64_t>(count)) + " beginbfchar\n";
+    for (std::size_t k = first; k < first + count; ++k) {
+      cmap += entries[k];
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return cmap;
+}
+
+// The W array: runs of consecutive CIDs share one bracket.
+std::string WidthArray(const std::map<std::uint16_t, int> &widths) {
+  std::string array = "[";
+  int next = -1;
+  for (const auto &[cid, width] : widths) {
+    if (cid != next) {
+      array += (next < 0 ? "" : "] ") + Integer(cid) + " [";
+    } else {
+      array += ' ';
+    }
+    array += Integer(width);
+    next = cid + 1;
+  }
+  return array + (next < 0 ? "]" : "]]");
+}
+
+std::vector<unsigned char> Deflate(const std::vector<unsigned char> &data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<unsigned char> out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK) {
+    throw LumoraError("Cannot compress a PDF stream");
+  }
+  out.resize(size);
+  return out;
+}
+
 } // namespace
+
+unsigned char WinAnsiCode(char32_t c) {
+  return WinAnsiByte(c);
+}
 
 JpegInfo ReadJpegInfo(const unsigned char *data, std::size_t size) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
@@ -203,6 +283,60 @@ int PdfDocument::NewObject(Object object) {
   return static_cast<int>(objects_.size());
 }
 
+int PdfDocument::NewStream(std::string dictionary, std::vector<unsigned char> data, bool compress) {
+  Object stream;
+  stream.dictionary = std::move(dictionary);
+  if (compress) {
+    stream.dictionary +=
+        (stream.dictionary.empty() ? "" : " ") + std::string("/Filter /FlateDecode");
+    stream.data = Deflate(data);
+  } else {
+    stream.data = std::move(data);
+  }
+  stream.isStream = true;
+  return NewObject(std::move(stream));
+}
+
+int PdfDocument::AddEmbeddedFont() {
+  embeddedFontObjects_.push_back(NewObject(Object{}));
+  return static_cast<int>(embeddedFontObjects_.size());
+}
+
+std::string PdfDocument::EmbeddedFontName(int number) {
+  return "C" + Integer(number);
+}
+
+void PdfDocument::SetEmbeddedFont(int number, const EmbeddedFontData &font) {
+  const std::string name = "/" + font.baseFont;
+  const int fontFile = NewStream(
+      "/Length1 " + Integer(static_cast<std::int64_t>(font.fontFile.size())), font.fontFile, true);
+  const int descriptor = NewDictionary(
+      "<< /Type /FontDescriptor /FontName " + name + " /Flags 4 /FontBBox [" +
+      Integer(font.bbox[0]) + " " + Integer(font.bbox[1]) + " " + Integer(font.bbox[2]) + " " +
+      Integer(font.bbox[3]) + "] /ItalicAngle 0 /Ascent " + Integer(font.ascent) + " /Descent " +
+      Integer(font.descent) + " /CapHeight " + Integer(font.capHeight) + " /StemV 80 /FontFile2 " +
+      Reference(fontFile) + " >>");
+  std::vector<unsigned char> map;
+  map.reserve(font.cidToGid.size() * 2);
+  for (const std::uint16_t gid : font.cidToGid) {
+    map.push_back(static_cast<unsigned char>(gid >> 8));
+    map.push_back(static_cast<unsigned char>(gid & 0xFF));
+  }
+  const int cidToGid = NewStream("", std::move(map), true);
+  const int cidFont =
+      NewDictionary("<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                    "/FontDescriptor " +
+                    Reference(descriptor) + " /DW 1000 /W " + WidthArray(font.widths) +
+                    " /CIDToGIDMap " + Reference(cidToGid) + " >>");
+  const std::string cmap = ToUnicodeCMap(font.toUnicode);
+  const int toUnicode = NewStream("", std::vector<unsigned char>(cmap.begin(), cmap.end()), false);
+  objects_.at(static_cast<std::size_t>(embeddedFontObjects_.at(number - 1) - 1)).dictionary =
+      "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
+      " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) + "] /ToUnicode " +
+      Reference(toUnicode) + " >>";
+}
+
 int PdfDocument::AddJpegImage(std::vector<unsigned char> jpeg, const JpegInfo &info) {
   Object image;
   image.dictionary = "/Type /XObject /Subtype /Image /Width " + Integer(info.width) + " /Height " +
@@ -219,15 +353,26 @@ std::string PdfDocument::ImageName(int number) {
   return "Im" + Integer(number);
 }
 
-void PdfDocument::AddPage(std::string content, const std::vector<int> &images, bool usesFont) {
+void PdfDocument::AddPage(std::string content, const std::vector<int> &images, bool usesFont,
+                          const std::vector<int> &embeddedFonts) {
   std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
+  if (usesFont || !embeddedFonts.empty()) {
+    resources += " /Font <<";
+  }
   if (usesFont) {
     if (fontObject_ == 0) {
       fontObject_ =
           NewDictionary("<< /Type /Font /Subtype /Type1 /Name /" + std::string(kFontName) +
                         " /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     }
-    resources += " /Font << /" + std::string(kFontName) + " " + Reference(fontObject_) + " >>";
+    resources += " /" + std::string(kFontName) + " " + Reference(fontObject_);
+  }
+  for (const int number : embeddedFonts) {
+    resources += " /" + EmbeddedFontName(number) + " " +
+                 Reference(embeddedFontObjects_.at(static_cast<std::size_t>(number - 1)));
+  }
+  if (usesFont || !embeddedFonts.empty()) {
+    resources += " >>";
   }
   if (!images.empty()) {
     resources += " /XObject <<";
@@ -250,6 +395,11 @@ void PdfDocument::AddPage(std::string content, const std::vector<int> &images, b
 }
 
 void PdfDocument::Write(const std::string &path) const {
+  for (const int object : embeddedFontObjects_) {
+    if (objects_[static_cast<std::size_t>(object - 1)].dictionary.empty()) {
+      throw LumoraError("An embedded font of the PDF was never filled in");
+    }
+  }
   OutputFile file(path);
   std::uint64_t offset = 0;
   auto put = [&](std::string_view text) {

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "pdfgen/caption_text.h"
 #include "pdfgen/pdf_document.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ constexpr int kContentTop = 33;
 constexpr int kContentWidth = 530;
 constexpr int kContentHeight = 776;
 constexpr int kCaptionBand = 22;
-constexpr int kFontSize = 13;
 constexpr int kBaselineHundredths = 1105; // 13 x 0.85 below the caption band's top
 
 int Rows(int picturesPerPage) {
@@ -196,12 +196,12 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
   impl_->placed.clear();
   const std::string bookName = FileNamePart(impl_->path);
 
+  CaptionWriter captions(*document);
   const int cellHeight = CellHeight(page.rows);
   const int frameHeight = cellHeight - kCaptionBand;
   while (!pdfPictureList.empty()) {
     std::string content;
     std::vector<int> images;
-    bool text = false;
     for (int row = 0; row < page.rows; ++row) {
       try {
         (this->*page.beforeChild)();
@@ -224,19 +224,21 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
       }
       if (!page.label.empty()) {
         const int bandTop = top + frameHeight;
-        content += std::string("BT /") + PdfDocument::kFontName + " " + Number(kFontSize) +
-                   " Tf 0 g 0 Tc 0 Tw " + Number(kContentLeft) + " " +
-                   PdfNumber(std::int64_t{PdfDocument::kPageHeight - bandTop} * 100 -
-                             kBaselineHundredths) +
-                   " Td " + PdfTextString(page.label) + " Tj ET\n";
-        text = true;
+        // A caption wider than the band is shortened to the band's (and the frame's) width.
+        content += captions.Draw(page.label, std::int64_t{kContentLeft} * 100,
+                                 std::int64_t{PdfDocument::kPageHeight - bandTop} * 100 -
+                                     kBaselineHundredths,
+                                 kContentWidth);
       }
     }
+    const bool standardFont = captions.TakeUsesStandardFont();
+    const std::vector<int> embeddedFonts = captions.TakeEmbeddedFonts();
     // Only listed paths that all turned out to be repeats can leave a page with nothing on it.
-    if (!images.empty() || text) {
-      document->AddPage(std::move(content), images, text);
+    if (!images.empty() || standardFont || !embeddedFonts.empty()) {
+      document->AddPage(std::move(content), images, standardFont, embeddedFonts);
     }
   }
+  captions.Finish();
   document->Write(impl_->path);
 }
 
