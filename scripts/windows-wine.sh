@@ -9,7 +9,9 @@ if [ "$#" -lt 2 ]; then
   echo "usage: windows-wine.sh PREFIX PROGRAM.exe [ARGUMENTS...]" >&2
   exit 2
 fi
-prefix=$1
+# Wine wants an absolute prefix.
+mkdir -p "$(dirname "$1")"
+prefix=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 command -v wine >/dev/null 2>&1 || {
   echo "windows-wine: wine not found; install the package wine64" >&2
@@ -21,7 +23,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ ! -f "$prefix/.ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then
