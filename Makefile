@@ -59,12 +59,14 @@ bench-peers: build
 
 # The Windows cross build: lumora-cli.exe and the engine's test programs, statically linked, with
 # MinGW-w64; the libraries are built from Debian's sources by scripts/windows-deps.sh and cached
-# in $(WINDOWS_DIR)/deps. test-windows runs the test programs under Wine. The Linux -dev packages
-# are here so that the Windows libraries are built at the Linux build's versions.
+# in $(WINDOWS_DIR)/deps. test-windows runs the test programs under Wine, then compares the JPEG
+# bytes of the Windows build with Debian's libjpeg-turbo (and with lumora-cli once the .exe
+# builds). The Linux -dev packages are here so that the Windows libraries are built at the Linux
+# build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
                     nasm googletest dpkg-dev cmake ninja-build wine64 \
-                    libjpeg62-turbo-dev libpng-dev liblcms2-dev
+                    libjpeg62-turbo-dev libpng-dev liblcms2-dev libjpeg-turbo-progs python3
 windows-setup:
 	@./scripts/setup.sh $(WINDOWS_PACKAGES)
 
@@ -77,6 +79,7 @@ windows: windows-setup
 
 test-windows: windows
 	./scripts/windows-test.sh $(WINDOWS_DIR) $(JOBS)
+	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
