@@ -12,7 +12,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             xvfb xauth openbox x11-utils fonts-dejavu-core libharfbuzz-dev libfontconfig-dev fonts-droid-fallback g++-mingw-w64-x86-64 clang libclang-rt-14-dev \
             desktop-file-utils appstream dpkg-dev file
 
-.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install package
+.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install \
+        package windows-setup windows test-windows
 
 all: build
 
@@ -67,6 +68,30 @@ bench: build
 
 bench-peers: build
 	./scripts/bench-peers.sh $(BUILD_DIR)
+
+# The Windows cross build: lumora-cli.exe and the engine's test programs, statically linked, with
+# MinGW-w64; the libraries are built from Debian's sources by scripts/windows-deps.sh and cached
+# in $(WINDOWS_DIR)/deps. test-windows runs the test programs under Wine, then compares the JPEG
+# bytes of the Windows build with Debian's libjpeg-turbo (and with lumora-cli once the .exe
+# builds). The Linux -dev packages are here so that the Windows libraries are built at the Linux
+# build's versions.
+WINDOWS_DIR ?= build-windows
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+                    nasm googletest dpkg-dev cmake ninja-build wine64 \
+                    libjpeg62-turbo-dev libpng-dev liblcms2-dev libjpeg-turbo-progs python3
+windows-setup:
+	@./scripts/setup.sh $(WINDOWS_PACKAGES)
+
+windows: windows-setup
+	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_DIR)
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -C $(WINDOWS_DIR)/deps/windows-deps.cmake \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMORA_BUILD_GUI=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+test-windows: windows
+	./scripts/windows-test.sh $(WINDOWS_DIR) $(JOBS)
+	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

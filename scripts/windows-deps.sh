@@ -1,0 +1,246 @@
+#!/bin/sh
+# Builds the static Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
+#   libjpeg-turbo (with its NASM SIMD), libpng and lcms2 from Debian's own source packages, of the
+#     versions the Linux build uses, with Debian's patches applied (they carry the security fixes);
+#   GoogleTest from the source copy that Debian's googletest package ships in /usr/src;
+#   zlib is Debian's ready-built libz-mingw-w64-dev.
+# Each library is installed into DEPS/<name>-<version>/install and marked done by DEPS/<name>-
+# <version>/stamp, so a second run rebuilds nothing and needs no network. At the end it writes
+# DEPS/windows-deps.cmake, the exact include folders, libraries and package folders for the
+# project's configure step (cmake -C).
+#
+# Usage: windows-deps.sh [BUILD_DIR]     (default build-windows; DEPS is BUILD_DIR/deps)
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(mkdir -p "${1:-build-windows}" && cd "${1:-build-windows}" && pwd)
+deps="$build_dir/deps"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+triplet=x86_64-w64-mingw32
+jobs=${JOBS:-$(nproc)}
+mkdir -p "$deps"
+
+# Progress goes to stderr: stdout of some functions is their result.
+say() { echo "windows-deps: $*" >&2; }
+fail() {
+  echo "windows-deps: $*" >&2
+  exit 1
+}
+
+# The version without its epoch, usable in a folder name: 1:2.1.5-2 -> 2.1.5-2.
+folder_version() { echo "${1#*:}"; }
+
+# The Debian source version that the installed Linux package of the same library was built from,
+# or nothing when that package is not installed.
+installed_source_version() {
+  dpkg-query -W -f='${Status}|${source:Version}\n' "$1" 2>/dev/null |
+    sed -n 's/^install ok installed|//p'
+}
+
+# Lists the source versions apt knows for a package, newest first.
+listed_versions() {
+  apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | sort_versions_desc
+}
+
+sort_versions_desc() {
+  # Insertion sort with dpkg's own comparison; the lists are a handful of entries long.
+  sorted=""
+  while read -r version; do
+    result=""
+    placed=0
+    for existing in $sorted; do
+      if [ "$placed" -eq 0 ] && dpkg --compare-versions "$version" gt "$existing"; then
+        result="$result $version"
+        placed=1
+      fi
+      result="$result $existing"
+    done
+    if [ "$placed" -eq 0 ]; then result="$result $version"; fi
+    sorted="$result"
+  done
+  for version in $sorted; do echo "$version"; done
+}
+
+# Adds deb-src entries mirroring the Debian deb entries when apt has no source lists yet
+# (deb822 .sources files and one-line sources.list alike), then refreshes the package lists.
+ensure_deb_src() {
+  apt-cache showsrc libpng1.6 >/dev/null 2>&1 && [ -n "$(listed_versions libpng1.6)" ] && return 0
+  [ "$(id -u)" -eq 0 ] || fail "apt has no deb-src entries; as root, add 'deb-src' to the Debian \
+entries in /etc/apt/sources.list.d/*.sources (Types: deb deb-src) and run apt-get update"
+  list=/etc/apt/sources.list.d/lumora-deb-src.sources
+  : >"$list.new"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # Each stanza of a Debian archive becomes the same stanza with Types: deb-src.
+    awk 'function flush() { if (text != "" && types ~ /(^| )deb( |$)/ && uris ~ /debian/)
+                              print text "\n"; text = ""; types = ""; uris = "" }
+         /^[ \t]*$/ { flush(); next }
+         /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types); $0 = "Types: deb-src" }
+         /^URIs:/ { uris = $0 }
+         { text = text (text == "" ? "" : "\n") $0 }
+         END { flush() }' "$file" >>"$list.new"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[ \t]*deb[ \t]\(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list \
+      >/etc/apt/sources.list.d/lumora-deb-src.list
+    [ -s /etc/apt/sources.list.d/lumora-deb-src.list ] ||
+      rm -f /etc/apt/sources.list.d/lumora-deb-src.list
+  fi
+  if [ -s "$list.new" ]; then mv "$list.new" "$list"; else rm -f "$list.new"; fi
+  say "added deb-src entries; refreshing the package lists"
+  apt-get update >&2
+  [ -n "$(listed_versions libpng1.6)" ] || fail "apt still lists no source packages"
+}
+
+# Unpacks a Debian source package into $2 (patches applied by dpkg-source -x). The wanted version
+# first; when the mirror does not have it (the newest security revision can be listed before its
+# files are there, or be gone once replaced), the older listed revisions of the same upstream
+# version in turn, newest first, and only then the newer ones.
+fetch_source() {
+  package=$1 destination=$2 wanted=$3
+  upstream=$(echo "${wanted#*:}" | sed 's/-[^-]*$//')
+  same_upstream=$(listed_versions "$package" | while read -r v; do
+    if [ "$(echo "${v#*:}" | sed 's/-[^-]*$//')" = "$upstream" ]; then echo "$v"; fi
+  done)
+  older="" newer=""
+  for v in $same_upstream; do
+    if dpkg --compare-versions "$v" lt "$wanted"; then older="$older $v"; fi
+    if dpkg --compare-versions "$v" gt "$wanted"; then newer="$newer $v"; fi
+  done
+  candidates=$(echo $wanted $older $newer)
+  download="$destination.download"
+  for version in $candidates; do
+    rm -rf "$download" && mkdir -p "$download"
+    if (cd "$download" && apt-get source -q "$package=$version" >apt-source.log 2>&1); then
+      folder=$(find "$download" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+      [ -n "$folder" ] || fail "apt-get source $package=$version unpacked nothing"
+      rm -rf "$destination"
+      mv "$folder" "$destination"
+      rm -rf "$download"
+      fetched_version=$version
+      return 0
+    fi
+    say "$package $version is not on the mirror; trying the next listed revision"
+  done
+  fail "no source of $package $upstream could be fetched (tried:$candidates)"
+}
+
+# Whether DEPS/<dir>/stamp says the library was built from the wanted version.
+is_built() { [ -f "$deps/$1/stamp" ] && grep -qx "wanted=$2" "$deps/$1/stamp"; }
+
+mark_built() { printf 'wanted=%s\nbuilt=%s\n' "$2" "$3" >"$deps/$1/stamp"; }
+
+# The version of a library to build: that of the Linux build's package, or else the newest listed.
+choose_version() {
+  version=$(installed_source_version "$2")
+  if [ -z "$version" ]; then
+    ensure_deb_src
+    version=$(listed_versions "$1" | head -n 1)
+  fi
+  [ -n "$version" ] || fail "no version of $1 found"
+  echo "$version"
+}
+
+cmake_build() {
+  source_dir=$1 work=$2
+  shift 2
+  cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$work/install" "$@" >"$work/configure.log" 2>&1 ||
+    fail "configuring $(basename "$work") failed; see $work/configure.log"
+  cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
+    fail "building $(basename "$work") failed; see $work/build.log"
+  cmake --install "$work/build" >"$work/install.log" 2>&1 ||
+    fail "installing $(basename "$work") failed; see $work/install.log"
+}
+
+# Builds one Debian source package ($1) at the version of the Linux package $2 with $3 (a
+# function taking the unpacked source and the work folder). Prints the work folder.
+build_debian_source() {
+  package=$1 linux_package=$2 builder=$3
+  wanted=$(choose_version "$package" "$linux_package")
+  work="$deps/$package-$(folder_version "$wanted")"
+  if is_built "$(basename "$work")" "$wanted"; then
+    say "$package $wanted already built"
+  else
+    ensure_deb_src
+    say "building $package $wanted"
+    rm -rf "$work" && mkdir -p "$work"
+    fetch_source "$package" "$work/source" "$wanted"
+    "$builder" "$work/source" "$work" >&2
+    mark_built "$(basename "$work")" "$wanted" "$fetched_version"
+    rm -rf "$work/build" "$work/source"
+  fi
+  echo "$work"
+}
+
+build_jpeg() {
+  # Debian's settings for libjpeg62-turbo: the libjpeg 6.2 interface, SIMD on. Only the static
+  # library is built here; TurboJPEG is not used by the engine.
+  cmake_build "$1" "$2" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
+}
+
+build_png() {
+  cmake_build "$1" "$2" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib_include" -DZLIB_LIBRARY="$zlib_library"
+}
+
+build_lcms2() {
+  (cd "$2" && mkdir -p build && cd build &&
+    "$1/configure" --host=$triplet --prefix="$2/install" --libdir="$2/install/lib" \
+      --disable-shared --enable-static --without-jpeg --without-tiff --without-zlib \
+      CC=$triplet-gcc-posix >"$2/configure.log" 2>&1) ||
+    fail "configuring lcms2 failed; see $2/configure.log"
+  make -C "$2/build/src" -j "$jobs" install >"$2/build.log" 2>&1 ||
+    fail "building lcms2 failed; see $2/build.log"
+  make -C "$2/build/include" install >>"$2/build.log" 2>&1 ||
+    fail "installing lcms2's headers failed; see $2/build.log"
+}
+
+build_gtest() {
+  source_dir=/usr/src/googletest
+  [ -f "$source_dir/CMakeLists.txt" ] || fail "$source_dir missing; install the package googletest"
+  version=$(installed_source_version googletest)
+  work="$deps/googletest-$(folder_version "$version")"
+  if is_built "$(basename "$work")" "$version"; then
+    say "googletest $version already built"
+  else
+    say "building googletest $version"
+    rm -rf "$work" && mkdir -p "$work"
+    cmake_build "$source_dir" "$work" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >&2
+    mark_built "$(basename "$work")" "$version" "$version"
+    rm -rf "$work/build"
+  fi
+  echo "$work"
+}
+
+for tool in $triplet-gcc-posix $triplet-g++-posix nasm cmake ninja dpkg-source; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool not found; run make windows (or scripts/setup.sh)"
+done
+zlib_include=/usr/$triplet/include
+zlib_library=/usr/$triplet/lib/libz.a
+[ -f "$zlib_library" ] || fail "$zlib_library missing; install the package libz-mingw-w64-dev"
+
+jpeg=$(build_debian_source libjpeg-turbo libjpeg62-turbo-dev build_jpeg)
+png=$(build_debian_source libpng1.6 libpng-dev build_png)
+lcms2=$(build_debian_source lcms2 liblcms2-dev build_lcms2)
+gtest=$(build_gtest)
+
+# Exact paths, so that find_package(JPEG/PNG/ZLIB/GTest) cannot pick up anything else.
+cat >"$deps/windows-deps.cmake" <<EOF
+# Written by scripts/windows-deps.sh: the Windows libraries built under $deps.
+set(JPEG_INCLUDE_DIR "$jpeg/install/include" CACHE PATH "" FORCE)
+set(JPEG_LIBRARY "$jpeg/install/lib/libjpeg.a" CACHE FILEPATH "" FORCE)
+set(PNG_PNG_INCLUDE_DIR "$png/install/include" CACHE PATH "" FORCE)
+set(PNG_LIBRARY "$png/install/lib/libpng16.a" CACHE FILEPATH "" FORCE)
+set(ZLIB_INCLUDE_DIR "$zlib_include" CACHE PATH "" FORCE)
+set(ZLIB_LIBRARY "$zlib_library" CACHE FILEPATH "" FORCE)
+set(LCMS2_INCLUDE_DIR "$lcms2/install/include" CACHE PATH "" FORCE)
+set(LCMS2_LIBRARY "$lcms2/install/lib/liblcms2.a" CACHE FILEPATH "" FORCE)
+set(GTest_DIR "$gtest/install/lib/cmake/GTest" CACHE PATH "" FORCE)
+EOF
+for file in "$jpeg/install/lib/libjpeg.a" "$png/install/lib/libpng16.a" \
+  "$lcms2/install/lib/liblcms2.a" "$gtest/install/lib/cmake/GTest/GTestConfig.cmake"; do
+  [ -f "$file" ] || fail "$file missing after the build"
+done
+say "ready: $deps/windows-deps.cmake"

@@ -1,0 +1,95 @@
+#!/bin/sh
+# Checks that the Windows build writes the same JPEG bytes as the Linux build for the same input
+# and settings, and decodes JPEG to the same pixels:
+#   1. libjpeg-turbo itself: the Windows build's cjpeg.exe and djpeg.exe (same source version,
+#      built with its NASM SIMD) against Debian's cjpeg and djpeg, with the engine's encoder
+#      settings (jpeg_set_defaults, then a quality: 4:2:0, integer DCT, standard Huffman tables);
+#   2. the program: lumora-cli.exe against lumora-cli converting the same folder, once both are
+#      built (it says so when the Windows one is not built yet).
+#   windows-jpeg-identity.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+windows_dir=$(cd "${1:-build-windows}" && pwd)
+linux_dir=${2:-build}
+run_windows() { "$root/scripts/windows-wine.sh" "$windows_dir/wine" "$@"; }
+
+fail() {
+  echo "jpeg-identity: $*" >&2
+  exit 1
+}
+
+jpeg_work=$(find "$windows_dir/deps" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+[ -n "$jpeg_work" ] && [ -f "$jpeg_work/stamp" ] || fail "no Windows libjpeg-turbo; run make windows"
+built=$(sed -n 's/^built=//p' "$jpeg_work/stamp")
+linux_version=$(dpkg-query -W -f='${source:Version}' libjpeg-turbo-progs 2>/dev/null || true)
+[ -n "$linux_version" ] || fail "cjpeg and djpeg missing; install the package libjpeg-turbo-progs"
+# The same upstream release is what makes the bytes comparable; Debian revisions only add fixes.
+upstream() { echo "${1#*:}" | sed 's/-[^-]*$//'; }
+[ "$(upstream "$built")" = "$(upstream "$linux_version")" ] ||
+  fail "Windows libjpeg-turbo $built and Linux $linux_version are different releases"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Inputs: a photo-sized picture with smooth and busy areas (so that every SIMD path and the
+# edge blocks are used), a tiny one, and the conformance BMPs of 24 and 32 bits.
+python3 - "$work/photo.ppm" "$work/odd.ppm" <<'EOF'
+import random, sys
+def write(path, width, height, seed):
+    rng = random.Random(seed)
+    pixels = bytearray()
+    for y in range(height):
+        for x in range(width):
+            noise = rng.randrange(64) if (x // 64 + y // 64) % 2 else 0
+            pixels += bytes(((x * 255 // width + noise) % 256, (y * 255 // height) % 256,
+                             ((x ^ y) + noise) % 256))
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(pixels))
+write(sys.argv[1], 1023, 701, 1)
+write(sys.argv[2], 17, 9, 2)
+EOF
+cp "$root/tests/data/bmpsuite/g/rgb24.bmp" "$root/tests/data/bmpsuite/g/rgb32.bmp" "$work/"
+
+checked=0
+for input in "$work/photo.ppm" "$work/odd.ppm" "$work/rgb24.bmp" "$work/rgb32.bmp"; do
+  for quality in 50 75 90 100; do
+    cjpeg -quality "$quality" -outfile "$work/linux.jpg" "$input"
+    run_windows "$jpeg_work/install/bin/cjpeg.exe" -quality "$quality" -outfile "$work/windows.jpg" \
+      "Z:$input"
+    cmp -s "$work/linux.jpg" "$work/windows.jpg" ||
+      fail "cjpeg -quality $quality $(basename "$input"): Windows and Linux bytes differ"
+    checked=$((checked + 1))
+  done
+done
+for input in "$root"/tests/data/jpeg/good/*.jpg; do
+  djpeg -ppm -outfile "$work/linux.ppm" "$input"
+  run_windows "$jpeg_work/install/bin/djpeg.exe" -ppm -outfile "$work/windows.ppm" "Z:$input"
+  cmp -s "$work/linux.ppm" "$work/windows.ppm" ||
+    fail "djpeg $(basename "$input"): Windows and Linux pixels differ"
+  checked=$((checked + 1))
+done
+echo "jpeg-identity: libjpeg-turbo $built: $checked encodings and decodings identical on Windows"
+
+linux_cli="$linux_dir/src/cli/lumora-cli"
+windows_cli="$windows_dir/src/cli/lumora-cli.exe"
+if [ ! -x "$windows_cli" ] || [ ! -x "$linux_cli" ]; then
+  echo "jpeg-identity: lumora-cli comparison not run: needs $windows_cli (src/cli/ is still" \
+    "pending in cmake/windows.cmake) and $linux_cli"
+  exit 0
+fi
+mkdir -p "$work/linux" "$work/windows"
+for folder in linux windows; do
+  cp "$root/tests/data/bmpsuite/g/rgb24.bmp" "$root/tests/data/pngsuite/basn2c08.png" \
+    "$root/tests/data/jpeg/good/baseline-420.jpg" "$work/$folder/"
+done
+"$linux_cli" convert "$work/linux" >/dev/null
+run_windows "$windows_cli" convert "Z:$work/windows" >/dev/null
+count=0
+for linux_jpeg in $(find "$work/linux" -path '*/*.jpg' ! -path "$work/linux/baseline-420.jpg"); do
+  windows_jpeg="$work/windows${linux_jpeg#"$work/linux"}"
+  cmp -s "$linux_jpeg" "$windows_jpeg" ||
+    fail "lumora-cli: ${linux_jpeg#"$work/linux/"} differs between Windows and Linux"
+  count=$((count + 1))
+done
+[ "$count" -gt 0 ] || fail "lumora-cli wrote no JPEG to compare"
+echo "jpeg-identity: lumora-cli: $count converted pictures identical on Windows"
