@@ -75,7 +75,8 @@ struct PreparedPicture {
   // file it replaces, and so does its turn.
   bool outputFailedSaving = false;
   bool copyFailedSaving = false;
-  bool damaged = false; // decoded with parts of the picture made up
+  bool damaged = false;      // decoded with parts of the picture made up
+  std::string colourProblem; // why the picture's colour profile was ignored
   // Set once the source file has been read whole: from then on the preparation only computes,
   // and it always ends.
   std::atomic<bool> sourceRead{false};
@@ -222,6 +223,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
             LoadPicture(path, bitmap, &p.sourceRead);
             ReduceColors(bitmap, options.colorDepth);
             p.damaged = bitmap.damaged;
+            p.colourProblem = bitmap.toSrgb.Problem();
             p.outputFailed = nullptr;
             p.copyFailed = nullptr;
             p.outputFailedSaving = false;
@@ -230,10 +232,14 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
               if (box.width > 0) {
                 const FittedSize size = FitSize(bitmap.width, bitmap.height, box.width, box.height);
                 RenderJpeg(bitmap, p.output, size.width, size.height, options.JpegQuality);
+                bitmap.toSrgb.Apply(p.output);
                 p.outputFailedSaving = true;
                 EncodePicture(p.output);
               } else {
-                // RenderJpeg at the same size is a plain copy: the bitmap is encoded as it is.
+                // RenderJpeg at the same size is a plain copy: the bitmap is encoded as it is,
+                // converted once, and the copy for the book is drawn from converted pixels.
+                bitmap.toSrgb.Apply(bitmap);
+                bitmap.toSrgb.Reset();
                 p.outputFailedSaving = true;
                 EncodeJpeg(bitmap, options.JpegQuality, p.output.encoded);
               }
@@ -248,6 +254,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
                 const bool turn = (frameUpright && size.width > size.height) ||
                                   (!frameUpright && size.width < size.height);
                 RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, options.JpegQuality);
+                bitmap.toSrgb.Apply(p.pdfCopy);
                 if (turn) {
                   RotateJPG(p.pdfCopy);
                 }
@@ -319,6 +326,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
         baseNames.MarkUsed(baseName);
         if (p.damaged) {
           log.PictureProblem(name, kDamaged);
+        }
+        if (!p.colourProblem.empty()) {
+          log.PictureProblem(name, "colour profile ignored: " + p.colourProblem);
         }
       } catch (const std::exception &e) {
         // A copy that could not be written would leave the book a cell it cannot fill.
