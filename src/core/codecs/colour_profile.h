@@ -41,7 +41,6 @@ void TakeProfileBytes(std::vector<std::uint8_t> bytes, EmbeddedProfile &profile)
 // Copies share the prepared transform, which does not change once made.
 class SrgbConversion {
 public:
-
   // Prepares the conversion for an RGB profile, or a grey one for grey pixels. A damaged,
   // unsupported or mismatched profile leaves it inactive, with the reason in Problem().
   void Prepare(const EmbeddedProfile &profile);
@@ -55,6 +54,7 @@ public:
   void Apply(RgbImage &image) const;
 
 private:
+  void PrepareNew(const EmbeddedProfile &profile);
   struct Transform;
   std::shared_ptr<const Transform> transform_;
   std::string problem_;
