@@ -9,9 +9,10 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
             libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgtest-dev googletest \
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
-            xvfb xauth openbox x11-utils fonts-dejavu-core g++-mingw-w64-x86-64 clang libclang-rt-14-dev
+            xvfb xauth openbox x11-utils fonts-dejavu-core g++-mingw-w64-x86-64 clang libclang-rt-14-dev \
+            desktop-file-utils appstream dpkg-dev file
 
-.PHONY: all setup build run test test-asan fuzz clean format bench bench-peers
+.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install package
 
 all: build
 
@@ -30,6 +31,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	./scripts/check-windows-build.sh
+	@$(MAKE) --no-print-directory format-check
+
+# Installs into PREFIX (staged under DESTDIR when set): lumora and lumora-cli, the help pages, the
+# icons, the desktop entry, the AppStream data and the man page.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package $(BUILD_DIR)/lumora_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The engine's tests (every module and lumora-cli) under AddressSanitizer and
 # UndefinedBehaviorSanitizer. The windows are left out: Qt itself is not instrumented.
@@ -58,6 +70,15 @@ bench-peers: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Every tracked source must already be as .clang-format lays it out.
+format-check:
+	@if ! clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h'); then \
+	  echo "format-check: the sources above are not formatted as .clang-format says;" \
+	       "run 'make format' and commit the result" >&2; \
+	  exit 1; \
+	fi
+	@echo "format-check: every source is formatted"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   lumora::RgbImage image;
-  const auto plain = [](const unsigned char *d, std::size_t n, lumora::RgbImage &out) {
-    lumora::DecodeJpeg(d, n, out);
-  };
-  if (!lumora::fuzz::DecodeChecked(plain, data, size, image)) {
+  // DecodeJpeg is overloaded (with and without the damage flag): the plain one is named.
+  using PlainDecode = void (*)(const unsigned char *, std::size_t, lumora::RgbImage &);
+  if (!lumora::fuzz::DecodeChecked(static_cast<PlainDecode>(lumora::DecodeJpeg), data, size,
+                                   image)) {
     return 0;
   }
   // The same data read with its colour profile (APP2 chunks; CMYK pictures converted through

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz and runs each one for a bounded
-# time. Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Builds the libFuzzer targets (fuzz/, the main project configured with LUMORA_FUZZ) with clang
+# into build-fuzz and runs each one for a bounded time.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Seeds come from tests/data and are copied into build-fuzz/corpus, which the runs extend; the
 # conformance pictures themselves are never written. Exits non-zero when a target fails, after
 # printing the path of the input that made it fail. One allocation over 512 MB counts as a
@@ -28,12 +29,24 @@ for tool in clang++ cmake; do
   fi
 done
 
+# The fuzz targets are the main project's, configured with LUMORA_FUZZ. A build folder made
+# for another source folder (fuzz/ on its own, as in older trees) is configured afresh; the
+# corpus in it is kept.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root/fuzz" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ || exit 2
+  cmake -S "$root" -B "$build" "${generator[@]}" -DLUMORA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang || exit 2
 fi
-cmake --build "$build" -j "$(nproc)" || exit 2
+build_targets=()
+for target in "${targets[@]}"; do
+  build_targets+=("fuzz_$target")
+done
+cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}" || exit 2
 
 # Copies the seed files into the target's working corpus, which keeps what earlier runs found.
 seed() {
@@ -57,7 +70,7 @@ seed names "$root/fuzz/seeds/names" "$data/regress/names"
 # One target: runs it, then prints its figures and any failure. Returns 1 on a failure.
 run_target() {
   local target=$1
-  local binary="$build/fuzz_$target"
+  local binary="$build/fuzz/fuzz_$target" # fuzz/ of the main project
   if [ ! -x "$binary" ]; then
     echo "fuzz.sh: no fuzz target '$target'" >&2
     return 1

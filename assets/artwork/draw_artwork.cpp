@@ -2,6 +2,10 @@
 // the artwork can be regenerated and changed in code. Build and run from the assets folder:
 //   g++ -std=c++20 -fPIC artwork/draw_artwork.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw
 //   QT_QPA_PLATFORM=offscreen /tmp/draw .
+// `draw --icons FOLDER SIZE...` instead writes the application icon in the given sizes as
+// FOLDER/hicolor/NxN/apps/lumora.png, the desktop icon theme's layout (the build does this for the
+// installed program).
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdio>
@@ -187,10 +192,35 @@ QImage Badge() {
   return image;
 }
 
+// The icon drawn afresh at every size rather than scaled down from the largest, so that the small
+// sizes stay sharp.
+bool ThemeIcons(const QString &root, const QStringList &sizes) {
+  for (const QString &text : sizes) {
+    bool number = false;
+    const int size = text.toInt(&number);
+    if (!number || size < 1) {
+      return false;
+    }
+    const QString folder = root + QStringLiteral("/hicolor/%1x%1/apps").arg(size);
+    if (!QDir().mkpath(folder) || !Icon(size).save(folder + QStringLiteral("/lumora.png"))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() > 3 && args[1] == QStringLiteral("--icons")) {
+    if (!ThemeIcons(args[2], args.mid(3))) {
+      std::fprintf(stderr, "could not write the icons\n");
+      return 1;
+    }
+    return 0;
+  }
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   const bool ok = Icon(256).save(folder + QStringLiteral("/icon.png")) &&
                   Banner().save(folder + QStringLiteral("/banner.png")) &&

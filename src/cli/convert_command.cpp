@@ -102,8 +102,8 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--quality", true,
        [&o](const std::string &v) {
          const auto q = ParseInt(v);
-         if (!q || *q < 70 || *q > 100) {
-           throw BadArguments{"--quality must be a whole number from 70 to 100"};
+         if (!q || !kJpegQualityRange.Contains(*q)) {
+           throw BadArguments{"--quality must be a whole number " + kJpegQualityRange.Text()};
          }
          o.JpegQuality = *q;
        }},
@@ -127,7 +127,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--pdf", true,
        [&o](const std::string &v) {
          const auto n = ParseInt(v);
-         if (!n || *n < 1 || *n > 3) {
+         if (!n || !kPicturesPerPageRange.Contains(*n)) {
            throw BadArguments{"--pdf must be 1, 2 or 3 (pictures per page)"};
          }
          o.CreatePdf = true;
@@ -158,6 +158,9 @@ ConvertArguments Parse(const std::vector<std::string> &args) {
     throw BadArguments{"--pdf-names needs --pdf"};
   }
   parsed.options.SourceFolder = operands.front();
+  if (const std::optional<std::string> problem = parsed.options.Validate()) {
+    throw BadArguments{*problem}; // each option checked its own range: a safety net
+  }
   return parsed;
 }
 

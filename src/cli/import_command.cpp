@@ -8,6 +8,7 @@
 #include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/local_time.h"
+#include "common/option_ranges.h"
 #include "ffolder/import_scan.h"
 #include "import/import_run.h"
 
@@ -24,7 +25,7 @@ struct ImportArguments {
   std::string source;      // as given
   std::string destination; // as given
   std::optional<ImportOperation> operation;
-  int interval = 60;
+  int interval = 60; // kIntervalMinutesRange
   bool help = false;
 };
 
@@ -39,7 +40,7 @@ std::optional<int> ParseInterval(const std::string &text) {
     }
     value = value * 10 + (c - '0');
   }
-  if (value > 360) {
+  if (!kIntervalMinutesRange.Contains(value)) {
     return std::nullopt;
   }
   return value;
@@ -62,8 +63,8 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
        [&out](const std::string &value) {
          const std::optional<int> minutes = ParseInterval(value);
          if (!minutes) {
-           throw BadArguments{"--interval must be a whole number from 0 to 360, not \"" + value +
-                              "\""};
+           throw BadArguments{"--interval must be a whole number " + kIntervalMinutesRange.Text() +
+                              ", not \"" + value + "\""};
          }
          out.interval = *minutes;
        },

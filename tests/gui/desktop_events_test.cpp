@@ -267,7 +267,7 @@ TEST(DesktopEvents, AFailingDriveCheckIsReportedInTheErrorBox) {
   TForm1 &form = *windows.main;
   form.driveLister = std::make_unique<FailingDrives>();
   form.Button1->click(); // arms the check; its timer fires 100 ms later
-  QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
   app.errorBox = previous;
   EXPECT_EQ(shown, QStringList({"Not a valid drive ID"}));
   EXPECT_FALSE(form.DriveCheckRunning());

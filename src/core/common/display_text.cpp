@@ -3,13 +3,13 @@
 
 namespace lumora {
 
-std::size_t Utf8CharLength(std::string_view text) {
+Utf8Char DecodeUtf8Char(std::string_view text) {
   if (text.empty()) {
-    return 0;
+    return {};
   }
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) {
-    return 1;
+    return {lead, 1};
   }
   std::size_t length = 0;
   char32_t c = 0;
@@ -23,23 +23,27 @@ std::size_t Utf8CharLength(std::string_view text) {
     length = 4;
     c = lead & 0x07;
   } else {
-    return 0; // a continuation byte, an overlong lead (C0, C1) or beyond U+10FFFF
+    return {}; // a continuation byte, an overlong lead (C0, C1) or beyond U+10FFFF
   }
   if (text.size() < length) {
-    return 0;
+    return {};
   }
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[k]);
     if ((next & 0xC0) != 0x80) {
-      return 0;
+      return {};
     }
     c = (c << 6) | (next & 0x3F);
   }
   static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    return 0;
+    return {};
   }
-  return length;
+  return {c, length};
+}
+
+std::size_t Utf8CharLength(std::string_view text) {
+  return DecodeUtf8Char(text).length;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -7,8 +7,17 @@
 
 namespace lumora {
 
-// Length in bytes of the well-formed UTF-8 character at the start of `text` (strict: no overlong
-// forms, no surrogates, nothing above U+10FFFF); 0 when the first byte does not begin one.
+// One character decoded from UTF-8: its code point and its length in bytes.
+struct Utf8Char {
+  char32_t code = 0;
+  std::size_t length = 0; // 0: the first byte does not begin a well-formed character
+};
+
+// The well-formed UTF-8 character at the start of `text` (strict: no overlong forms, no
+// surrogates, nothing above U+10FFFF); length 0 when there is none.
+Utf8Char DecodeUtf8Char(std::string_view text);
+
+// DecodeUtf8Char(text).length.
 std::size_t Utf8CharLength(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);

@@ -2,8 +2,10 @@
 // them. A plain record: the run reads it, nothing stores it.
 #pragma once
 
+#include "common/option_ranges.h"
 #include "picture/picture.h"
 
+#include <optional>
 #include <string>
 
 namespace lumora {
@@ -13,14 +15,26 @@ enum class ReduceTo { None, Size640x480, Size800x600, Size1024x768 };
 struct ConversionOptions {
   std::string SourceFolder;
   ReduceTo reduceTo = ReduceTo::Size640x480;
-  int JpegQuality = 90;
+  int JpegQuality = 90; // kJpegQualityRange
   ColorDepth colorDepth = ColorDepth::Millions;
   bool RenameAll = false;
   std::string BaseName = "Type File Name Here";
   bool CreatePdf = false;
-  int PicturesPerPage = 1; // 1, 2 or 3
+  int PicturesPerPage = 1; // kPicturesPerPageRange
   bool PdfFileNames = false;
   bool CreateZip = false;
+
+  // What is wrong with the numeric choices, or nothing when each lies in its range.
+  std::optional<std::string> Validate() const {
+    if (!kJpegQualityRange.Contains(JpegQuality)) {
+      return "JPEG quality " + std::to_string(JpegQuality) + " is not " + kJpegQualityRange.Text();
+    }
+    if (!kPicturesPerPageRange.Contains(PicturesPerPage)) {
+      return "pictures per page " + std::to_string(PicturesPerPage) + " is not " +
+             kPicturesPerPageRange.Text();
+    }
+    return std::nullopt;
+  }
 };
 
 // Width and height of the size box; {0, 0} for None.

@@ -2,6 +2,7 @@
 // (numbers, WinAnsi strings, dates) and the JPEG frame-header reader the picture book needs.
 #include "pdfgen/pdf_document.h"
 
+#include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/version.h"
@@ -58,55 +59,6 @@ unsigned char WinAnsiByte(char32_t c) {
     }
   }
   return 0;
-}
-
-// Decodes one UTF-8 character at text[i], advancing i. Returns U+FFFD-free results: an invalid
-// sequence (bad lead or continuation byte, overlong form, surrogate, beyond U+10FFFF) yields
-// char32_t(-1) and consumes exactly one byte.
-char32_t NextCodePoint(std::string_view text, std::size_t &i) {
-  constexpr char32_t kInvalid = static_cast<char32_t>(-1);
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int length = 0;
-  char32_t c = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    ++i;
-    return kInvalid;
-  }
-  if (text.size() - i < static_cast<std::size_t>(length)) {
-    ++i;
-    return kInvalid;
-  }
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return kInvalid;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++i;
-    return kInvalid;
-  }
-  i += static_cast<std::size_t>(length);
-  return c;
 }
 
 } // namespace
@@ -199,8 +151,10 @@ std::string PdfTextString(std::string_view utf8) {
   std::string out = "(";
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const char32_t c = NextCodePoint(utf8, i);
-    unsigned char byte = WinAnsiByte(c);
+    // A byte that begins no well-formed character stands for one character of its own.
+    const Utf8Char c = DecodeUtf8Char(utf8.substr(i));
+    i += c.length == 0 ? 1 : c.length;
+    unsigned char byte = c.length == 0 ? 0 : WinAnsiByte(c.code);
     if (byte == 0) {
       byte = '?';
     }

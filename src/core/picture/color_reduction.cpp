@@ -223,16 +223,11 @@ void ReduceTo565(RgbImage &image) {
   }
 }
 
-std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
-  maxColors = std::clamp(maxColors, 1, 256);
-  std::vector<std::uint32_t> own = FewColors(image, maxColors);
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  if (!own.empty() || count == 0) {
-    return own;
-  }
+namespace {
 
-  // The palette is chosen from a histogram of about two million pixels at most: evenly spread
-  // samples, each jittered inside its stride so that no regular pattern is missed.
+// The occupied histogram cells of about two million pixels at most: evenly spread samples, each
+// jittered inside its stride so that no regular pattern is missed.
+std::vector<Cell> SampledCells(const RgbImage &image, std::size_t count) {
   std::vector<std::uint32_t> histogram(kCells, 0);
   const std::size_t stride = std::max<std::size_t>(1, count / 2'000'000);
   std::uint32_t jitter = 2463534242u;
@@ -255,10 +250,12 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
            histogram[i]});
     }
   }
+  return cells;
+}
 
-  // Each box's colour is the pixel-weighted mean of its cells' centres (cell c spans the 8-bit
-  // values 4c .. 4c+3, centre 4c + 1.5).
-  const std::vector<Box> boxes = MedianCut(cells, maxColors);
+// Each box's colour is the pixel-weighted mean of its cells' centres (cell c spans the 8-bit
+// values 4c .. 4c+3, centre 4c + 1.5).
+std::vector<PaletteColor> BoxColors(const std::vector<Cell> &cells, const std::vector<Box> &boxes) {
   std::vector<PaletteColor> palette;
   for (const Box &box : boxes) {
     std::uint64_t sum[3] = {0, 0, 0};
@@ -273,6 +270,23 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
     }
     palette.push_back(color);
   }
+  return palette;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
+  maxColors = std::clamp(maxColors, 1, 256);
+  std::vector<std::uint32_t> own = FewColors(image, maxColors);
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  if (!own.empty() || count == 0) {
+    return own;
+  }
+
+  // The palette is chosen from a sample of the pixels.
+  std::vector<Cell> cells = SampledCells(image, count);
+  const std::vector<Box> boxes = MedianCut(cells, maxColors); // reorders the cells into boxes
+  std::vector<PaletteColor> palette = BoxColors(cells, boxes);
   std::sort(palette.begin(), palette.end(),
             [](const PaletteColor &x, const PaletteColor &y) { return x.c[1] < y.c[1]; });
 

@@ -1,13 +1,18 @@
-// Help pages: copied out of the resources into the per-user cache (a browser cannot read the
-// resources), then opened as file addresses.
+// Help pages. An installed Lumora opens them where they were installed, in its data folder beside
+// its program folder. Run from the build folder, there is no such folder: the pages are copied out
+// of the resources into the per-user cache (a browser cannot read the resources) and opened there.
 #include "app/links.h"
 
 #include "app/resources.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+// LUMORA_DATA_FROM_BIN, the data folder relative to the program folder, comes from the build.
 
 namespace lumora {
 
@@ -15,7 +20,7 @@ namespace {
 
 // The file address of the help page `name`, written to the cache from the resources. An empty
 // address when the cache cannot be written.
-QUrl HelpPage(const QString &name) {
+QUrl CachedHelpPage(const QString &name) {
   InitResources();
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
@@ -34,6 +39,20 @@ QUrl HelpPage(const QString &name) {
     return {};
   }
   return QUrl::fromLocalFile(target);
+}
+
+// The installed help page `name`: the file in the data folder beside the program's folder. Empty
+// when there is none (a program run from its build folder).
+QString InstalledHelpPage(const QString &name) {
+  const QString folder =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/" LUMORA_DATA_FROM_BIN "/help/");
+  const QFileInfo page(folder + name);
+  return page.isFile() ? QDir::cleanPath(page.absoluteFilePath()) : QString();
+}
+
+QUrl HelpPage(const QString &name) {
+  const QString installed = InstalledHelpPage(name);
+  return installed.isEmpty() ? CachedHelpPage(name) : QUrl::fromLocalFile(installed);
 }
 
 } // namespace

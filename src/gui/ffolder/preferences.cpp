@@ -1,6 +1,8 @@
 // Loading and saving the wizard's preferences.
 #include "ffolder/preferences.h"
 
+#include "common/paths.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -13,17 +15,10 @@ namespace {
 const QString kIntervalKey = QStringLiteral("SDInterval");
 const QString kDestinationKey = QStringLiteral("SDDefault");
 
-// Leading and trailing characters of code 32 or below removed.
+// The destination as the engine trims names: without leading and trailing characters of code 32
+// or below.
 QString TrimBlankAndControl(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin).unicode() <= 32) {
-    ++begin;
-  }
-  while (end > begin && text.at(end - 1).unicode() <= 32) {
-    --end;
-  }
-  return text.mid(begin, end - begin);
+  return QString::fromStdString(TrimControlAndBlank(text.toStdString()));
 }
 
 // An integer value, or the text of one (INI files hold text); nothing for any other type.

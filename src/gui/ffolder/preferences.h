@@ -3,6 +3,8 @@
 // Linux).
 #pragma once
 
+#include "common/option_ranges.h"
+
 #include <QString>
 
 class QSettings;
@@ -10,8 +12,8 @@ class QSettings;
 namespace lumora {
 
 inline constexpr int kDefaultInterval = 60;
-inline constexpr int kMinInterval = 0;
-inline constexpr int kMaxInterval = 360;
+inline constexpr int kMinInterval = kIntervalMinutesRange.min;
+inline constexpr int kMaxInterval = kIntervalMinutesRange.max;
 
 struct ImportPreferences {
   int interval = kDefaultInterval;
@@ -19,7 +21,8 @@ struct ImportPreferences {
 };
 
 // Reads SDInterval and SDDefault. A missing value keeps its default; an SDInterval that is not
-// an integer counts as missing; one outside 0..360 is clamped into that range.
+// an integer counts as missing; one outside kIntervalMinutesRange is clamped into
+// that range.
 ImportPreferences LoadPreferences(QSettings &settings);
 // Writes SDInterval and SDDefault (the destination without leading and trailing blanks and
 // control characters). False when the store could not be written.

@@ -7,6 +7,8 @@
 #include "app/links.h"
 #include "app/resources.h"
 #include "app/run_mode.h"
+#include "common/name_rules.h"
+#include "common/option_ranges.h"
 #include "common/version.h"
 #include "ffolder/form_folder.h"
 #include "main/media_watcher.h"
@@ -40,9 +42,6 @@ namespace {
 constexpr int kBandHeight = 90;
 constexpr int kLeftColumnWidth = 456;
 const QColor kBandColor(0x0d, 0x1b, 0x3e);
-
-// The characters a file name cannot hold; typed into the base name they become "_".
-constexpr QStringView kFilteredCharacters = u"/\\:*?\"<>;|";
 
 const char *const kMediaInstructions =
     "Let Lumora Import your pictures from your cameras SD card!\n"
@@ -277,7 +276,7 @@ QWidget *TForm1::MakeAdvancedOptions() {
   GroupBox7 = new QGroupBox(QStringLiteral("Compression/quality"), tab);
   auto *quality = new QHBoxLayout(GroupBox7);
   TBCompression = new QSlider(Qt::Vertical, GroupBox7);
-  TBCompression->setRange(70, 100);
+  TBCompression->setRange(kJpegQualityRange.min, kJpegQualityRange.max);
   // The minimum sits at the top end, the maximum at the bottom end.
   TBCompression->setInvertedAppearance(true);
   TBCompression->setInvertedControls(true);
@@ -502,7 +501,8 @@ void TForm1::EdtFileEnter() {
 
 bool TForm1::EdtFileKeyPress(QKeyEvent *event) {
   const QString text = event->text();
-  if (text.size() != 1 || !kFilteredCharacters.contains(text.at(0))) {
+  // A character a file name cannot hold becomes "_" as it is typed into the base name.
+  if (text.size() != 1 || !IsUnsafeNameCharacter(text.at(0).unicode())) {
     return false;
   }
   QKeyEvent underscore(QEvent::KeyPress, Qt::Key_Underscore, Qt::NoModifier, QStringLiteral("_"),

@@ -1,0 +1,121 @@
+// The two-worker preparation of a conversion run's pictures (see the header).
+#include "conversion/picture_pipeline.h"
+
+#include "codecs/jpeg_codec.h"
+#include "common/file_system.h"
+#include "pdfgen/picture_book.h"
+
+#include <chrono>
+
+namespace lumora {
+
+namespace {
+
+// Runs one background step; its failure is kept with the step's name instead of thrown.
+template <typename Step> bool Attempt(PreparedPicture &p, PrepareStep step, Step &&work) {
+  try {
+    work();
+    return true;
+  } catch (...) {
+    p.failedAt = step;
+    p.failure = std::current_exception();
+    return false;
+  }
+}
+
+// Waits for a write with the window kept alive; rethrows the write's failure.
+void AwaitWrite(std::future<void> done, ProgressLog &log) {
+  while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
+    log.PumpEvents();
+  }
+  done.get();
+}
+
+} // namespace
+
+PicturePipeline::PicturePipeline(const ConversionOptions &options, const std::string &sourceFolder,
+                                 const std::vector<std::string> &pictures)
+    : options_(options), sourceFolder_(sourceFolder), pictures_(pictures),
+      box_(BoxOf(options.reduceTo)), frameUpright_(options.PicturesPerPage <= 1) {
+  const FrameSize frame = PictureFrameSize(options.PicturesPerPage);
+  pdfLong_ = frameUpright_ ? frame.height : frame.width;
+  pdfShort_ = frameUpright_ ? frame.width : frame.height;
+}
+
+void PicturePipeline::Prepare(std::size_t i) {
+  WorkBitmap &bitmap = bitmaps_[i % 2];
+  PreparedPicture &p = prepared_[i % 2];
+  p.sourceRead = false;
+  ready_[i % 2] = workers_[i % 2].Post(
+      [this, &bitmap, &p, path = sourceFolder_ + pictures_[i]] { PrepareInSlot(path, bitmap, p); });
+}
+
+// Everything of one picture that leaves no trace: decoding, colour depth, scaling, turning and
+// encoding. A decoding failure fails the slot's future.
+void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
+                                    PreparedPicture &p) const {
+  p.failedAt = PrepareStep::None;
+  p.failure = nullptr;
+  LoadPicture(path, bitmap, &p.sourceRead);
+  ReduceColors(bitmap, options_.colorDepth);
+  p.damaged = bitmap.damaged;
+  p.colourProblem = bitmap.toSrgb.Problem();
+  const int quality = options_.JpegQuality;
+  if (box_.width > 0) {
+    const FittedSize size = FitSize(bitmap.width, bitmap.height, box_.width, box_.height);
+    if (!Attempt(p, PrepareStep::DrawOutput,
+                 [&] {
+                   RenderJpeg(bitmap, p.output, size.width, size.height, quality);
+                   bitmap.toSrgb.Apply(p.output);
+                 }) ||
+        !Attempt(p, PrepareStep::SaveOutput, [&] { EncodePicture(p.output); })) {
+      return;
+    }
+  } else if (!Attempt(p, PrepareStep::SaveOutput,
+                      // RenderJpeg at the same size is a plain copy: the bitmap is encoded as is,
+                      // converted once; the book's copy is then drawn from converted pixels.
+                      [&] {
+                        bitmap.toSrgb.Apply(bitmap);
+                        bitmap.toSrgb.Reset();
+                        EncodeJpeg(bitmap, quality, p.output.encoded);
+                      })) {
+    return;
+  }
+  if (!options_.CreatePdf) {
+    return;
+  }
+  const FittedSize size = FitSize(bitmap.width, bitmap.height, pdfLong_, pdfShort_);
+  // The copy lies along the frame's long side.
+  const bool turn =
+      (frameUpright_ && size.width > size.height) || (!frameUpright_ && size.width < size.height);
+  if (Attempt(p, PrepareStep::DrawCopy, [&] {
+        RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, quality);
+        bitmap.toSrgb.Apply(p.pdfCopy);
+        if (turn) {
+          RotateJPG(p.pdfCopy);
+        }
+      })) {
+    Attempt(p, PrepareStep::SaveCopy, [&] { EncodePicture(p.pdfCopy); });
+  }
+}
+
+const PreparedPicture *PicturePipeline::Await(std::size_t i, ProgressLog &log) {
+  const std::atomic<bool> &sourceRead = prepared_[i % 2].sourceRead;
+  if (!AwaitUnlessCancelled(ready_[i % 2], log, [&sourceRead] { return !sourceRead; })) {
+    return nullptr;
+  }
+  ready_[i % 2].get(); // the decoding failure, if any
+  return &prepared_[i % 2];
+}
+
+void PicturePipeline::Write(std::size_t i, const JpegPicture &picture, const std::string &path,
+                            ProgressLog &log) {
+  // The slot's worker is idle once its picture is prepared.
+  AwaitWrite(workers_[i % 2].Post([&picture, &path] {
+    DeleteFile(path); // a stale file that cannot be removed fails the save below
+    WriteEncoded(picture, path);
+  }),
+             log);
+}
+
+} // namespace lumora
