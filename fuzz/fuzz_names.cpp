@@ -194,7 +194,8 @@ void CheckZipEntry(const std::string &name) {
           "cannot fill the source file");
   MemoryFile archive;
   {
-    lumora::ZipWriter zip(archive.Descriptor(), "fuzz.zip");
+    lumora::UniqueFile file(dup(archive.Descriptor()));
+    lumora::ZipWriter zip(file, "fuzz.zip");
     zip.AddFile(source.Path(), name);
     zip.Finish();
   }

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Compiles the Qt-free parts that have a Windows side (removable drives, drive check, paths) with
-# the MinGW-w64 cross compiler, so that the Windows code stays warning-free and buildable.
+# Compiles the Qt-free parts that have a Windows side (the file layer, paths, removable drives,
+# mount table, drive check) and the import modules, built only on the file layer, with the MinGW-w64
+# cross compiler, so that the Windows code stays warning-free and buildable. The Linux and POSIX
+# backends (*_linux.cpp, *_posix.cpp) are left out, as CMake leaves them out on Windows.
 # Needs the Debian package g++-mingw-w64-x86-64.
 set -eu
 
@@ -16,7 +18,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 status=0
-for source in src/core/media/*.cpp src/core/common/paths.cpp; do
+for source in src/core/media/*.cpp src/core/common/paths.cpp src/core/common/file_system*.cpp \
+  src/core/import/*.cpp src/core/ffolder/*.cpp; do
+  case "$source" in *_linux.cpp | *_posix.cpp) continue ;; esac
   object="$out/$(echo "$source" | tr / _).o"
   if ! "$CXX" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I src/core -c "$source" -o "$object"
   then

@@ -2,6 +2,7 @@
 // wizard on the one drive found, and a notification that arrives during a check.
 #include "gui_support.h"
 #include "main/media_watcher.h"
+#include "media/removable_drives_linux.h"
 #include "support/temp_folder.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 // Removable drives on Linux: the mount table reader, the sysfs rule for removable block devices
 // (on a sysfs tree built in a temp folder) and the choice and order of drive roots.
+#include "media/mount_table.h"
 #include "media/removable_drives.h"
 #include "media/removable_drives_linux.h"
 
@@ -162,6 +163,23 @@ TEST_F(FakeSysfs, ListsReadyRemovableMountsOncePerDeviceInByteOrder) {
                                              "/media/user/beta"}));
   EXPECT_EQ(asked, (std::set<std::string>{"/media/user/Alpha", "/media/user/ZCARD",
                                           "/media/user/beta", "/media/user/Empty"}));
+}
+
+TEST_F(FakeSysfs, MountTableReadsTheTableAfreshEachTime) {
+  const std::string path = temp_ / "mountinfo";
+  testing::WriteBytes(path, "60 27 8:0 / /home rw - ext4 /dev/sda rw\n"
+                            "71 27 8:17 / /media/user/CARD rw - vfat /dev/sdb1 rw\n");
+  MountTable table(path, root_);
+  ASSERT_TRUE(table.IsOpen());
+  EXPECT_EQ(table.RemovableMounts(), (std::set<int>{71}));
+  // The same open file, changed in place as the kernel changes its table: read from the start.
+  testing::WriteBytes(path, "72 27 179:1 / /media/user/SD rw - vfat /dev/mmcblk0p1 rw\n"
+                            "71 27 8:17 / /media/user/CARD rw - vfat /dev/sdb1 rw\n");
+  EXPECT_EQ(table.RemovableMounts(), (std::set<int>{71, 72}));
+
+  MountTable missing(temp_ / "no-table", root_);
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_FALSE(missing.RemovableMounts());
 }
 
 TEST(DriveReady, TrueForAMountedFolderFalseForAMissingOne) {

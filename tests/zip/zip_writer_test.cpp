@@ -103,16 +103,15 @@ private:
 class ZipWriterTest : public ::testing::Test {
 protected:
   void Write(const std::vector<std::string> &names, ZipLimits limits = {}) {
-    const int fd = open(archive.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
+    OutputFile out(archive);
     {
-      ZipWriter zip(fd, archive, limits);
+      ZipWriter zip(out.File(), archive, limits);
       for (const std::string &name : names) {
         zip.AddFile(folder / name, name);
       }
       zip.Finish();
     }
-    close(fd);
+    out.Commit();
   }
 
   std::uint32_t ExternalAttributes(const std::string &name) {
@@ -294,9 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.label; });
 
 TEST_F(ZipWriterTest, UnreadableFileThrowsWithItsPath) {
-  const int fd = open(archive.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ZipWriter zip(fd, archive);
+  UniqueFile file = CreateNewFile(archive);
+  ASSERT_TRUE(file.Valid());
+  ZipWriter zip(file, archive);
   try {
     zip.AddFile(folder / "gone.jpg", "gone.jpg");
     ADD_FAILURE() << "no exception";
@@ -304,7 +303,19 @@ TEST_F(ZipWriterTest, UnreadableFileThrowsWithItsPath) {
     EXPECT_EQ(std::string(e.what()),
               "Cannot open " + (folder / "gone.jpg") + ": No such file or directory");
   }
-  close(fd);
+}
+
+TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
+  const std::string pipe = folder / "pipe.jpg";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  UniqueFile file = CreateNewFile(archive);
+  ZipWriter zip(file, archive);
+  try {
+    zip.AddFile(pipe, "pipe.jpg"); // a blocking open would wait here for ever
+    ADD_FAILURE() << "no exception";
+  } catch (const LumoraError &e) {
+    EXPECT_EQ(std::string(e.what()), "Not a plain file: " + pipe);
+  }
 }
 
 } // namespace

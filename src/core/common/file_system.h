@@ -1,7 +1,11 @@
-// The file-system operations the runs need, as thin throwing or bool-returning wrappers over
-// POSIX. Paths are UTF-8 byte strings; times are nanoseconds since the Unix epoch (UTC).
+// The engine's one file layer: every open, read, write, flush, rename and folder listing goes
+// through these functions, with one backend per platform (file_system_posix.cpp,
+// file_system_windows.cpp). Paths are UTF-8 byte strings; times are nanoseconds since the Unix
+// epoch (UTC). Failures are reported as LumoraError, false or an empty result as each function
+// says; LastErrorText() then tells the system's reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +18,78 @@ struct DirEntry {
   bool isFolder = false; // a folder, or a link to one
   bool isFile = false;   // a plain file, or a link to one
   bool isSymlink = false;
-  bool isHidden = false; // a dot-file on Linux
+  bool isHidden = false; // a dot-file on Linux (IsHiddenName), the hidden attribute on Windows
 };
+
+// What the system knows of an open file.
+struct FileStatus {
+  bool isRegular = false;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint32_t mode = 0;   // type and permission bits in the POSIX form (st_mode)
+  std::uint64_t volume = 0; // volume and fileId together name the file itself
+  std::uint64_t fileId = 0;
+};
+
+// True when both statuses are of one and the same file (a second name or link to it).
+bool SameFile(const FileStatus &a, const FileStatus &b);
+
+// An open file that closes itself. Reads and writes retry interrupted calls; a failure leaves
+// its reason for LastErrorText().
+class UniqueFile {
+public:
+  // A descriptor on POSIX, a HANDLE on Windows; -1 is "none" on both.
+  using NativeHandle = std::intptr_t;
+  static constexpr NativeHandle kNone = -1;
+
+  UniqueFile() = default;
+  explicit UniqueFile(NativeHandle handle) : handle_(handle) {}
+  ~UniqueFile() { Close(); }
+  UniqueFile(UniqueFile &&other) noexcept : handle_(other.Release()) {}
+  UniqueFile &operator=(UniqueFile &&other) noexcept;
+  UniqueFile(const UniqueFile &) = delete;
+  UniqueFile &operator=(const UniqueFile &) = delete;
+
+  bool Valid() const { return handle_ != kNone; }
+  NativeHandle Native() const { return handle_; }
+  NativeHandle Release();
+  // Closes the file; false when the system reported an error (a delayed write failure).
+  bool Close();
+
+  // Reads until `size` bytes or the end of the file: the count read, nullopt on an error.
+  std::optional<std::size_t> ReadFully(void *data, std::size_t size);
+  // One read of up to `size` bytes at `offset` (the file position stays): 0 at the end.
+  std::optional<std::size_t> ReadAt(std::uint64_t offset, void *data, std::size_t size);
+  // Writes everything; false on an error (a write that makes no progress counts as a full disk).
+  bool WriteAll(const void *data, std::size_t size);
+  bool WriteAllAt(std::uint64_t offset, const void *data, std::size_t size);
+  bool Truncate(std::uint64_t size);
+  // Back to the start, so that the next ReadFully reads the file again.
+  bool Rewind();
+
+  std::optional<FileStatus> Status() const;
+  // Flushes the content and the file's own metadata to the disk.
+  bool Sync();
+  bool SetModificationTimeNs(std::int64_t ns);
+  // Asks the system to forget the file's cached pages (clean after Sync), so that the next read
+  // comes from the disk. A hint: nothing fails when it is not followed.
+  void DropCachedPages();
+
+private:
+  NativeHandle handle_ = kNone;
+};
+
+// Opens a file for reading without waiting on it: a named pipe with no writer would block a plain
+// open for ever. Any kind of file opens; callers that want a plain file check Status(). Not
+// Valid() on failure.
+UniqueFile OpenForReading(const std::string &path);
+
+// Creates a new file for writing; fails when anything exists under the name (then `nameTaken`
+// is set, when given). Not Valid() on failure.
+UniqueFile CreateNewFile(const std::string &path, bool *nameTaken = nullptr);
+
+// The system's text for the last failure of a call in this thread, e.g. "No space left on device".
+std::string LastErrorText();
 
 // Every entry directly in the folder except "." and "..", in the order the system lists them.
 // Throws LumoraError when the folder cannot be listed, or when the listing breaks off with an
@@ -31,6 +105,12 @@ bool FileExists(const std::string &path); // a plain file (links followed)
 
 // Creates the folder and any missing parents; true when the folder exists afterwards.
 bool CreateFolders(const std::string &path);
+
+enum class FolderCreation { Created, NameTaken, Failed };
+// Creates one folder (its parent must exist). NameTaken when anything already has the name, so
+// that two processes racing for a name never both get it.
+FolderCreation CreateFolder(const std::string &path);
+
 // Removes a file; false when it could not (missing, no permission, a folder).
 bool DeleteFile(const std::string &path);
 // Removes an empty folder; false otherwise.
@@ -44,8 +124,6 @@ bool RenameNoReplace(const std::string &from, const std::string &to);
 std::optional<std::uint64_t> FileSize(const std::string &path);
 std::optional<std::int64_t> ModificationTimeNs(const std::string &path);
 bool SetModificationTimeNs(const std::string &path, std::int64_t ns);
-// The permission bits and type of the file as stat reports them (st_mode), if it exists.
-std::optional<std::uint32_t> FileMode(const std::string &path);
 
 // Reads a whole plain file into `out` (reusing its capacity). Throws LumoraError on failure and
 // for anything else (a folder, a named pipe, a device), without waiting on it.
@@ -53,6 +131,13 @@ void ReadWholeFile(const std::string &path, std::vector<unsigned char> &out);
 
 // Flushes a folder's entries to disk (after a rename into it). False on failure.
 bool SyncFolder(const std::string &folder);
+
+struct VolumeSpace {
+  std::uint64_t total = 0; // bytes
+  std::uint64_t free = 0;  // bytes available to this user
+};
+// The size of the volume that holds `path`; nullopt when it cannot be read (no medium).
+std::optional<VolumeSpace> SpaceOf(const std::string &path);
 
 // "." + fileName + suffix, the file name shortened (at a character boundary) where the whole
 // would pass the 255 bytes a file name may have, so that a file whose own name fits can always
@@ -74,19 +159,17 @@ public:
   OutputFile &operator=(const OutputFile &) = delete;
 
   void Write(const void *data, std::size_t size); // throws LumoraError (disk full ...)
-  int Descriptor() const { return fd_; }
+  UniqueFile &File() { return file_; }
   const std::string &TemporaryPath() const { return tempPath_; }
-  // Flushes (with fsync when asked), closes and renames onto the real path (replacing it).
+  // Flushes (with a sync to the disk when asked), closes and renames onto the real path
+  // (replacing it).
   void Commit(bool sync = false);
 
 private:
   std::string path_;
   std::string tempPath_;
-  int fd_ = -1;
+  UniqueFile file_;
   bool committed_ = false;
 };
-
-// Message text for the current errno, e.g. "No space left on device".
-std::string SystemErrorText(int errorNumber);
 
 } // namespace lumora

@@ -13,11 +13,29 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
-bool IsPathDelimiter(char c) {
+bool IsAbsolutePath(std::string_view path) {
 #ifdef _WIN32
-  return IsPathSeparator(c) || c == ':';
+  return path.size() >= 2 && path[1] == ':';
 #else
-  return IsPathSeparator(c);
+  return !path.empty() && path.front() == '/';
+#endif
+}
+
+bool IsDriveRoot(std::string_view path) {
+#ifdef _WIN32
+  return (path.size() == 2 || (path.size() == 3 && IsPathSeparator(path[2]))) && path[1] == ':';
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+bool IsHiddenName(std::string_view name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
+  return !name.empty() && name.front() == '.';
 #endif
 }
 
@@ -29,7 +47,18 @@ std::string AppendSeparator(std::string_view folder) {
   return result;
 }
 
-static std::size_t AfterLastDelimiter(std::string_view path) {
+namespace {
+
+// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
+bool IsPathDelimiter(char c) {
+#ifdef _WIN32
+  return IsPathSeparator(c) || c == ':';
+#else
+  return IsPathSeparator(c);
+#endif
+}
+
+std::size_t AfterLastDelimiter(std::string_view path) {
   for (std::size_t i = path.size(); i > 0; --i) {
     if (IsPathDelimiter(path[i - 1])) {
       return i;
@@ -37,6 +66,8 @@ static std::size_t AfterLastDelimiter(std::string_view path) {
   }
   return 0;
 }
+
+} // namespace
 
 std::string FileNamePart(std::string_view path) {
   return std::string(path.substr(AfterLastDelimiter(path)));

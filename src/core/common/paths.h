@@ -1,5 +1,6 @@
-// Path text rules shared by every run: separators, the file-name part and the extension.
-// Paths are UTF-8 byte strings; on Linux the separator is "/", on Windows "\" (and "/").
+// Path text rules shared by every run: separators, roots, hidden names, the file-name part and
+// the extension. The one place where the text rules of Linux and Windows differ. Paths are UTF-8
+// byte strings; on Linux the separator is "/", on Windows "\" (and "/").
 #pragma once
 
 #include <string>
@@ -13,9 +14,18 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
-bool IsPathDelimiter(char c);
 bool IsPathSeparator(char c); // "/" everywhere, "\" on Windows (no drive colon)
+
+// A path that names its own root: "/" first on Linux; a drive letter and colon first on Windows
+// ("C:" or longer). A path from the current drive's root or a network path does not count.
+bool IsAbsolutePath(std::string_view path);
+
+// A drive's root on Windows ("C:", "C:\" or "C:/"); never on Linux, where the one root is "/".
+bool IsDriveRoot(std::string_view path);
+
+// A name that the file manager hides by its text alone: a dot-file on Linux. Windows hides by a
+// file attribute, which the folder listing reports instead.
+bool IsHiddenName(std::string_view name);
 
 // The folder path with one separator appended unless it already ends in one ("/"; on Windows
 // "\" or "/"). On Linux a trailing "\" is part of the name and gets a "/" after it.

@@ -191,13 +191,8 @@ void SortImportList(ImportList &list) {
 }
 
 std::optional<std::string> PrepareDestination(const std::string &fieldText) {
-#ifdef _WIN32
-  // A drive-letter path only: "C:" or longer; empty fields and network paths are refused.
-  const bool absolute = fieldText.size() >= 2 && fieldText[1] == ':';
-#else
-  const bool absolute = !fieldText.empty() && fieldText.front() == '/';
-#endif
-  if (!absolute) {
+  // Empty fields and relative paths are refused (and on Windows network paths as well).
+  if (!IsAbsolutePath(fieldText)) {
     return std::nullopt;
   }
   std::string destination = AppendSeparator(fieldText);

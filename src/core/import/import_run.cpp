@@ -7,11 +7,9 @@
 #include "common/paths.h"
 #include "import/picture_copy.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 
 namespace lumora {
 namespace {
@@ -70,13 +68,8 @@ void CleanSourceFolders(const ImportList &list) {
     while (!folder.empty() && IsPathSeparator(folder.back())) {
       folder.pop_back();
     }
-#ifdef _WIN32
-    if (folder.size() == 2 && folder[1] == ':') {
-      continue; // a drive root
-    }
-#endif
-    if (folder.empty() || !FolderExists(folder)) {
-      continue; // the file-system root is never removed
+    if (folder.empty() || IsDriveRoot(folder) || !FolderExists(folder)) {
+      continue; // the file-system root and a drive's root are never removed
     }
     DeleteFile(folder + kPathSeparator + "Thumbs.db");
     RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
@@ -84,19 +77,20 @@ void CleanSourceFolders(const ImportList &list) {
 }
 
 // Makes the run folder under the first name that no folder or file has: "<name>", then
-// "<name> (2)", "<name> (3)" ... A name is taken exactly when mkdir fails with EEXIST, so two
-// runs started in the same second, even in two processes, never share a folder. Returns the
-// folder's path with a separator, or nullopt when no folder can be made there.
+// "<name> (2)", "<name> (3)" ... A name counts as taken only when the folder's creation finds
+// something there, so two runs started in the same second, even in two processes, never share a
+// folder. Returns the folder's path with a separator, or nullopt when no folder can be made there.
 std::optional<std::string> MakeRunFolder(const std::string &destination, const std::string &name) {
   if (!CreateFolders(destination)) {
     return std::nullopt;
   }
   for (int n = 1; n <= kMaxRunFolderNumber; ++n) {
     const std::string path = destination + NumberedName(name, n);
-    if (mkdir(path.c_str(), 0777) == 0) {
+    const FolderCreation made = CreateFolder(path);
+    if (made == FolderCreation::Created) {
       return AppendSeparator(path);
     }
-    if (errno != EEXIST) {
+    if (made == FolderCreation::Failed) {
       break;
     }
   }

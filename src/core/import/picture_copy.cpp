@@ -1,58 +1,27 @@
-// Safe copy of one picture (see the header). POSIX calls are used directly because the copy
-// needs what the generic file helpers do not offer: O_EXCL creation, futimens, fsync and
-// dropping the cached pages before the read-back.
+// Safe copy of one picture (see the header): exclusive creation of the temporary file, the
+// source's time, a flush to the disk and, for a verified copy, a read-back from the disk rather
+// than from the cache.
 #include "import/picture_copy.h"
 
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumora {
 namespace {
 
 constexpr int kMaxNumberedNames = 9999;
 
-class Descriptor {
-public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  bool Close() {
-    if (fd_ < 0) {
-      return true;
-    }
-    const bool ok = close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
-
-private:
-  int fd_;
-};
-
 // The hidden temporary file a copy is written to; removed unless it was renamed into place.
 class TemporaryCopy {
 public:
   explicit TemporaryCopy(const std::string &folder, const std::string &fileName) {
-    for (int attempt = 0; attempt < 100 && !file.Valid(); ++attempt) {
+    bool nameTaken = true;
+    for (int attempt = 0; attempt < 100 && !file.Valid() && nameTaken; ++attempt) {
       path = TemporaryPathFor(folder + fileName);
-      file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      if (!file.Valid() && errno != EEXIST) {
-        break;
-      }
+      file = CreateNewFile(path, &nameTaken);
     }
     if (!file.Valid()) {
       path.clear();
@@ -61,7 +30,7 @@ public:
   ~TemporaryCopy() {
     file.Close();
     if (!path.empty()) {
-      unlink(path.c_str());
+      DeleteFile(path);
     }
   }
   TemporaryCopy(const TemporaryCopy &) = delete;
@@ -69,122 +38,60 @@ public:
 
   void Placed() { path.clear(); }
 
-  Descriptor file;
+  UniqueFile file;
   std::string path;
 };
 
-// Reads until `size` bytes or the end of the file; the count read, or -1 on an error.
-ssize_t ReadFully(int fd, unsigned char *data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return -1;
-    }
-    if (n == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, const unsigned char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool CopyContent(int from, int to, std::vector<unsigned char> &buffer) {
+bool CopyContent(UniqueFile &from, UniqueFile &to, std::vector<unsigned char> &buffer) {
   while (true) {
-    const ssize_t n = ReadFully(from, buffer.data(), buffer.size());
-    if (n < 0) {
+    const std::optional<std::size_t> n = from.ReadFully(buffer.data(), buffer.size());
+    if (!n) {
       return false;
     }
-    if (n == 0) {
+    if (*n == 0) {
       return true;
     }
-    if (!WriteFully(to, buffer.data(), static_cast<std::size_t>(n))) {
+    if (!to.WriteAll(buffer.data(), *n)) {
       return false;
     }
   }
-}
-
-bool SetModificationTime(int fd, std::int64_t ns) {
-  std::int64_t sec = ns / 1'000'000'000;
-  std::int64_t fraction = ns % 1'000'000'000;
-  if (fraction < 0) {
-    --sec;
-    fraction += 1'000'000'000;
-  }
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(sec);
-  times[1].tv_nsec = static_cast<long>(fraction);
-  return futimens(fd, times) == 0;
-}
-
-// Opens a file for reading without waiting: a pipe with no writer would block a plain open for
-// ever. Non-blocking mode is switched off again, so that reads behave as usual.
-int OpenForReading(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-  }
-  return fd;
 }
 
 bool SyncFile(const std::string &path) {
-  Descriptor fd(OpenForReading(path));
-  return fd.Valid() && fsync(fd.Get()) == 0;
+  UniqueFile file = OpenForReading(path);
+  return file.Valid() && file.Sync();
 }
 
 } // namespace
 
 Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
-  Descriptor fa(OpenForReading(a));
-  Descriptor fb(OpenForReading(b));
-  struct stat sa {};
-  struct stat sb {};
-  if (!fa.Valid() || !fb.Valid() || fstat(fa.Get(), &sa) != 0 || fstat(fb.Get(), &sb) != 0) {
+  UniqueFile fa = OpenForReading(a);
+  UniqueFile fb = OpenForReading(b);
+  const std::optional<FileStatus> sa = fa.Valid() ? fa.Status() : std::nullopt;
+  const std::optional<FileStatus> sb = fb.Valid() ? fb.Status() : std::nullopt;
+  if (!sa || !sb) {
     return Comparison::Unreadable;
   }
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
+  if (SameFile(*sa, *sb)) {
     return Comparison::SameFile;
   }
-  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) {
+  if (!sa->isRegular || !sb->isRegular) {
     return Comparison::Unreadable;
   }
-  if (sa.st_size != sb.st_size) {
+  if (sa->size != sb->size) {
     return Comparison::Different;
   }
   while (true) {
-    const ssize_t na = ReadFully(fa.Get(), buffers.first.data(), buffers.first.size());
-    const ssize_t nb = ReadFully(fb.Get(), buffers.second.data(), buffers.second.size());
-    if (na < 0 || nb < 0) {
+    const std::optional<std::size_t> na = fa.ReadFully(buffers.first.data(), buffers.first.size());
+    const std::optional<std::size_t> nb =
+        fb.ReadFully(buffers.second.data(), buffers.second.size());
+    if (!na || !nb) {
       return Comparison::Unreadable;
     }
-    if (na != nb || std::memcmp(buffers.first.data(), buffers.second.data(),
-                                static_cast<std::size_t>(na)) != 0) {
+    if (*na != *nb || std::memcmp(buffers.first.data(), buffers.second.data(), *na) != 0) {
       return Comparison::Different;
     }
-    if (na == 0) {
+    if (*na == 0) {
       return Comparison::Same;
     }
   }
@@ -205,22 +112,22 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
   const std::string fileName = FileNamePart(source);
 
   {
-    Descriptor in(OpenForReading(source));
-    struct stat st {};
-    if (!in.Valid() || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    UniqueFile in = OpenForReading(source);
+    const std::optional<FileStatus> status = in.Valid() ? in.Status() : std::nullopt;
+    if (!status || !status->isRegular) {
       return outcome;
     }
     TemporaryCopy temp(groupFolder, fileName);
-    if (!temp.file.Valid() || !CopyContent(in.Get(), temp.file.Get(), buffers.first)) {
+    if (!temp.file.Valid() || !CopyContent(in, temp.file, buffers.first)) {
       return outcome;
     }
-    outcome.timeSet = SetModificationTime(temp.file.Get(), modifiedNs);
-    if (fsync(temp.file.Get()) != 0) {
+    outcome.timeSet = temp.file.SetModificationTimeNs(modifiedNs);
+    if (!temp.file.Sync()) {
       return outcome;
     }
     if (verify) {
-      // The pages are clean after fsync; dropping them makes the comparison read the disk.
-      posix_fadvise(temp.file.Get(), 0, 0, POSIX_FADV_DONTNEED);
+      // The pages are clean after the sync; dropping them makes the comparison read the disk.
+      temp.file.DropCachedPages();
     }
     if (!temp.file.Close()) {
       return outcome;

@@ -1,19 +1,16 @@
 // Removable drives on Linux: mounted filesystems (from /proc/self/mountinfo) whose block device
-// sysfs calls removable or places on a USB or MMC/SD bus; ready when statvfs reports a size.
-#ifndef _WIN32
-
+// sysfs calls removable or places on a USB or MMC/SD bus; ready when the volume reports a size.
 #include "media/removable_drives_linux.h"
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "media/mount_table.h"
 #include "media/removable_drives.h"
-
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -156,6 +153,16 @@ bool IsRemovableDevice(const std::string &sysfsRoot, unsigned major, unsigned mi
   return OnRemovableBus(device.lexically_relative(root));
 }
 
+std::set<int> RemovableMountIds(std::string_view mountinfo, const std::string &sysfsRoot) {
+  std::set<int> ids;
+  for (const MountEntry &entry : ParseMountInfo(mountinfo)) {
+    if (IsRemovableDevice(sysfsRoot, entry.major, entry.minor)) {
+      ids.insert(entry.mountId);
+    }
+  }
+  return ids;
+}
+
 std::vector<std::string> ListDrivesFrom(std::string_view mountinfo, const std::string &sysfsRoot,
                                         const DriveReadyFunction &ready) {
   const std::vector<MountEntry> entries = ParseMountInfo(mountinfo);
@@ -213,24 +220,17 @@ std::vector<std::string> ListDrivesFrom(std::string_view mountinfo, const std::s
 }
 
 std::vector<std::string> ListDrives() {
-  // procfs files report no size: read to the end.
-  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-  if (!in) {
+  MountTable table;
+  const std::optional<std::string> text = table.ReadText();
+  if (!text) {
     throw LumoraError("The list of mounted drives cannot be read.");
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ListDrivesFrom(text, "/sys", [](const std::string &root) { return DriveReady(root); });
+  return ListDrivesFrom(*text, "/sys", [](const std::string &root) { return DriveReady(root); });
 }
 
 bool DriveReady(const std::string &root) {
-  struct statvfs info {};
-  if (statvfs(root.c_str(), &info) != 0) {
-    return false;
-  }
-  const unsigned long fragment = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  return info.f_blocks != 0 && fragment != 0;
+  const std::optional<VolumeSpace> space = SpaceOf(root);
+  return space && space->total != 0;
 }
 
 } // namespace lumora
-
-#endif

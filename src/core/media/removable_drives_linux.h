@@ -2,9 +2,8 @@
 // block device by its sysfs entry, and choosing the drive roots.
 #pragma once
 
-#ifndef _WIN32
-
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +35,10 @@ std::string UnescapeMountField(std::string_view field);
 // them other drive types). False when the device is unknown to sysfs (pseudo filesystems).
 bool IsRemovableDevice(const std::string &sysfsRoot, unsigned major, unsigned minor);
 
+// The mount identifiers of the mounts of removable devices in a mountinfo text, by the rule that
+// lists the removable drives, with sysfs at `sysfsRoot` ("/sys" on a real system).
+std::set<int> RemovableMountIds(std::string_view mountinfo, const std::string &sysfsRoot);
+
 using DriveReadyFunction = std::function<bool(const std::string &root)>;
 
 // The mount points of ready removable drives in a mountinfo text, one per device, in byte order.
@@ -46,5 +49,3 @@ std::vector<std::string> ListDrivesFrom(std::string_view mountinfo, const std::s
                                         const DriveReadyFunction &ready);
 
 } // namespace lumora
-
-#endif

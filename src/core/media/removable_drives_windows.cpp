@@ -1,8 +1,5 @@
 // Removable drives on Windows: the drive letters of type DRIVE_REMOVABLE whose volume size can
 // be read, tested without letting the system ask for a disk.
-#ifdef _WIN32
-
-#include "media/autoplay_message.h"
 #include "media/removable_drives.h"
 
 #include "common/errors.h"
@@ -79,10 +76,4 @@ bool DriveReady(const std::string &root) {
          total.QuadPart != 0;
 }
 
-unsigned RegisterAutoPlayMessage() {
-  return RegisterWindowMessageA("QueryCancelAutoPlay");
-}
-
 } // namespace lumora
-
-#endif

@@ -73,7 +73,7 @@ bool WriteZip(const std::string &outputFolder, ProgressLog &log) {
     // when even that fails the rename reports it; the old archive is never added to.
     DeleteFile(archivePath);
     OutputFile archive(archivePath);
-    ZipWriter zip(archive.Descriptor(), archivePath);
+    ZipWriter zip(archive.File(), archivePath);
     const std::vector<std::string> names =
         ArchivedNames(outputFolder, FileNamePart(archive.TemporaryPath()));
     const std::vector<std::string> entries = EntryNames(names);

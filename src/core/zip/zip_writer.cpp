@@ -7,11 +7,6 @@
 #include "common/file_system.h"
 #include "common/local_time.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace lumora {
 
 namespace {
@@ -69,34 +64,21 @@ std::uint16_t NameFlags(const std::string &name) {
   return !IsAscii(name) && IsValidUtf8(name) ? kFlagUtf8Name : 0;
 }
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() {
-    if (fd >= 0) {
-      close(fd);
-    }
-  }
-};
-
 // Up to buffer.size() bytes of the file from `offset`; 0 at its end.
-std::size_t ReadBlock(int file, const std::string &path, std::uint64_t offset,
+std::size_t ReadBlock(UniqueFile &file, const std::string &path, std::uint64_t offset,
                       std::vector<unsigned char> &buffer) {
-  while (true) {
-    const ssize_t n = pread(file, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (n >= 0) {
-      return static_cast<std::size_t>(n);
-    }
-    if (errno != EINTR) {
-      throw LumoraError("Cannot read " + path + ": " + SystemErrorText(errno));
-    }
+  const std::optional<std::size_t> n = file.ReadAt(offset, buffer.data(), buffer.size());
+  if (!n) {
+    throw LumoraError("Cannot read " + path + ": " + LastErrorText());
   }
+  return *n;
 }
 
 } // namespace
 
-ZipWriter::ZipWriter(int fd, std::string archivePath, ZipLimits limits)
-    : fd_(fd), archivePath_(std::move(archivePath)), limits_(limits), inBuffer_(kBlockSize),
-      outBuffer_(kBlockSize) {
+ZipWriter::ZipWriter(UniqueFile &archive, std::string archivePath, ZipLimits limits)
+    : archive_(archive), archivePath_(std::move(archivePath)), limits_(limits),
+      inBuffer_(kBlockSize), outBuffer_(kBlockSize) {
   // Raw Deflate (no zlib wrapper), normal strength: level 6, 32 KiB window, memLevel 8.
   if (deflateInit2(&stream_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw LumoraError("Cannot start the compressor for " + archivePath_);
@@ -114,36 +96,34 @@ void ZipWriter::AddFile(const std::string &path, const std::string &entryName) {
   if (entryName.size() > 0xFFFF) {
     throw LumoraError("File name too long for a ZIP archive: " + entryName);
   }
-  FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) {
-    throw LumoraError("Cannot open " + path + ": " + SystemErrorText(errno));
+  UniqueFile file = OpenForReading(path);
+  if (!file.Valid()) {
+    throw LumoraError("Cannot open " + path + ": " + LastErrorText());
   }
-  struct stat st {};
-  if (fstat(file.fd, &st) != 0) {
-    throw LumoraError("Cannot read " + path + ": " + SystemErrorText(errno));
+  const std::optional<FileStatus> status = file.Status();
+  if (!status) {
+    throw LumoraError("Cannot read " + path + ": " + LastErrorText());
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!status->isRegular) {
     throw LumoraError("Not a plain file: " + path);
   }
 
   Entry entry;
   entry.name = entryName;
-  const std::int64_t mtimeNs =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  entry.dosDateTime = ToDosDateTime(ToLocal(mtimeNs));
-  entry.externalAttributes = (static_cast<std::uint32_t>(st.st_mode) << 16) | kDosArchiveBit;
+  entry.dosDateTime = ToDosDateTime(ToLocal(status->modifiedNs));
+  entry.externalAttributes = (status->mode << 16) | kDosArchiveBit;
   entry.headerOffset = end_;
   // The final compressed size never exceeds the bytes read (larger Deflate output is stored
   // instead), so the file's size decides whether the local header needs room for Zip64 sizes.
-  entry.zip64Sizes = NeedsZip64(static_cast<std::uint64_t>(st.st_size));
-  while (!AddData(file.fd, entry, path)) {
+  entry.zip64Sizes = NeedsZip64(status->size);
+  while (!AddData(file, entry, path)) {
     // The file grew past the limit while it was read: write it again with the Zip64 room.
     entry.zip64Sizes = true;
   }
   entries_.push_back(std::move(entry));
 }
 
-bool ZipWriter::AddData(int file, Entry &entry, const std::string &path) {
+bool ZipWriter::AddData(UniqueFile &file, Entry &entry, const std::string &path) {
   TruncateTo(entry.headerOffset); // drops the data of an earlier attempt
   entry.method = kMethodDeflated;
   entry.crc = 0;
@@ -175,7 +155,7 @@ bool ZipWriter::AddData(int file, Entry &entry, const std::string &path) {
   return true;
 }
 
-std::uint64_t ZipWriter::DeflateInto(int file, const std::string &path, std::uint64_t at,
+std::uint64_t ZipWriter::DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
                                      std::uint32_t &crc, std::uint64_t &size) {
   deflateReset(&stream_);
   crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
@@ -212,7 +192,7 @@ std::uint64_t ZipWriter::DeflateInto(int file, const std::string &path, std::uin
   }
 }
 
-std::uint64_t ZipWriter::StoreInto(int file, const std::string &path, std::uint64_t at,
+std::uint64_t ZipWriter::StoreInto(UniqueFile &file, const std::string &path, std::uint64_t at,
                                    std::uint32_t &crc, std::uint64_t &size) {
   crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   size = 0;
@@ -339,25 +319,14 @@ void ZipWriter::Finish() {
 }
 
 void ZipWriter::WriteAt(std::uint64_t offset, const void *data, std::size_t size) {
-  const auto *bytes = static_cast<const unsigned char *>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      throw LumoraError("Cannot write " + archivePath_ + ": " +
-                        SystemErrorText(n < 0 ? errno : ENOSPC));
-    }
-    bytes += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
+  if (!archive_.WriteAllAt(offset, data, size)) {
+    throw LumoraError("Cannot write " + archivePath_ + ": " + LastErrorText());
   }
 }
 
 void ZipWriter::TruncateTo(std::uint64_t size) {
-  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-    throw LumoraError("Cannot write " + archivePath_ + ": " + SystemErrorText(errno));
+  if (!archive_.Truncate(size)) {
+    throw LumoraError("Cannot write " + archivePath_ + ": " + LastErrorText());
   }
 }
 

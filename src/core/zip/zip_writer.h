@@ -2,6 +2,8 @@
 // straight into the archive, stored instead when Deflate would make it larger.
 #pragma once
 
+#include "common/file_system.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +22,9 @@ struct ZipLimits {
 
 class ZipWriter {
 public:
-  // Writes into `fd`, an empty regular file open for writing that the caller owns and closes.
-  // `archivePath` only names the archive in error messages.
-  ZipWriter(int fd, std::string archivePath, ZipLimits limits = {});
+  // Writes into `archive`, an empty regular file open for writing that the caller owns and
+  // closes; it must outlive the writer. `archivePath` only names the archive in error messages.
+  ZipWriter(UniqueFile &archive, std::string archivePath, ZipLimits limits = {});
   ~ZipWriter();
   ZipWriter(const ZipWriter &) = delete;
   ZipWriter &operator=(const ZipWriter &) = delete;
@@ -48,11 +50,11 @@ private:
   };
 
   // False when the sizes turned out to need the Zip64 room that the local header lacks.
-  bool AddData(int file, Entry &entry, const std::string &path);
-  std::uint64_t DeflateInto(int file, const std::string &path, std::uint64_t at, std::uint32_t &crc,
-                            std::uint64_t &size);
-  std::uint64_t StoreInto(int file, const std::string &path, std::uint64_t at, std::uint32_t &crc,
-                          std::uint64_t &size);
+  bool AddData(UniqueFile &file, Entry &entry, const std::string &path);
+  std::uint64_t DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
+                            std::uint32_t &crc, std::uint64_t &size);
+  std::uint64_t StoreInto(UniqueFile &file, const std::string &path, std::uint64_t at,
+                          std::uint32_t &crc, std::uint64_t &size);
   std::uint16_t VersionNeeded(const Entry &entry) const;
   std::vector<unsigned char> LocalHeader(const Entry &entry) const;
   void AppendCentralRecord(std::vector<unsigned char> &out, const Entry &entry) const;
@@ -60,7 +62,7 @@ private:
   void WriteAt(std::uint64_t offset, const void *data, std::size_t size);
   void TruncateTo(std::uint64_t size);
 
-  int fd_;
+  UniqueFile &archive_;
   std::string archivePath_;
   ZipLimits limits_;
   std::uint64_t end_ = 0; // where the next record goes

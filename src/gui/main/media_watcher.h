@@ -4,20 +4,17 @@
 // ordinary folders among them), unmounts and remounts are not reported.
 #pragma once
 
+#include "media/mount_table.h"
+
 #include <QObject>
 #include <QString>
 
 #include <set>
 #include <string>
-#include <string_view>
 
 class QSocketNotifier;
 
 namespace lumora {
-
-// The mount identifiers of the mounts of removable devices in a mountinfo text, by the rule that
-// lists the removable drives, with sysfs at `sysfsRoot` ("/sys" on a real system).
-std::set<int> RemovableMountIds(std::string_view mountinfo, const std::string &sysfsRoot);
 
 class MediaWatcher : public QObject {
   Q_OBJECT
@@ -39,9 +36,8 @@ private:
   void MountTableChanged();
   std::set<int> ReadMounts();
 
-  int fd_ = -1;
+  MountTable table_;
   QSocketNotifier *notifier_ = nullptr;
-  std::string sysfsRoot_;
   std::set<int> known_;
 };
 
