@@ -12,6 +12,7 @@
 #include "corpus.h"
 #include "picture/picture.h"
 
+#include <lcms2.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -253,6 +254,72 @@ StageFigures MeasureStages(const std::string &file, const std::string &smallFile
   s.decodeSmall = Best(repeats, none, [&] { DecodeJpeg(bytes.data(), bytes.size(), decoded); });
   s.renderSmall = Best(repeats, none, [&] { RenderJpeg(decoded, picture, 640, 480, 90); });
   return s;
+}
+
+// The same 12 MP picture untagged and tagged with an Adobe RGB (1998) profile, each taken through
+// the per-picture steps of a 640x480 run (load, colour depth, scaling, conversion to sRGB,
+// encoding), best of `repeats`. The conversion works on the scaled output only.
+struct ProfiledFigures {
+  Span untagged, profiled;
+};
+
+std::vector<unsigned char> AdobeRgbProfile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve *curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve *curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<unsigned char> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+ProfiledFigures MeasureProfiled(const std::string &file, const std::string &scratch, int repeats) {
+  std::vector<unsigned char> bytes;
+  ReadWholeFile(file, bytes);
+  // The profile as one APP2 "ICC_PROFILE" chunk right after SOI.
+  const std::vector<unsigned char> icc = AdobeRgbProfile();
+  std::vector<unsigned char> tagged(bytes.begin(), bytes.begin() + 2);
+  const std::size_t length = 2 + 12 + 2 + icc.size();
+  tagged.insert(tagged.end(), {0xFF, 0xE2, static_cast<unsigned char>(length >> 8),
+                               static_cast<unsigned char>(length & 0xFF)});
+  const char name[] = "ICC_PROFILE";
+  tagged.insert(tagged.end(), name, name + sizeof(name));
+  tagged.insert(tagged.end(), {1, 1});
+  tagged.insert(tagged.end(), icc.begin(), icc.end());
+  tagged.insert(tagged.end(), bytes.begin() + 2, bytes.end());
+  fs::create_directories(scratch);
+  const std::string plainPath = scratch + "/untagged.jpg";
+  const std::string taggedPath = scratch + "/adobe-rgb.jpg";
+  for (const auto &[path, data] : {std::pair{plainPath, &bytes}, std::pair{taggedPath, &tagged}}) {
+    OutputFile out(path);
+    out.Write(data->data(), data->size());
+    out.Commit();
+  }
+
+  WorkBitmap bitmap;
+  JpegPicture picture;
+  const auto convert = [&](const std::string &path) {
+    LoadPicture(path, bitmap);
+    ReduceColors(bitmap, ColorDepth::Millions);
+    const FittedSize size = FitSize(bitmap.width, bitmap.height, 640, 480);
+    RenderJpeg(bitmap, picture, size.width, size.height, 90);
+    bitmap.toSrgb.Apply(picture);
+    EncodePicture(picture);
+  };
+  convert(taggedPath);
+  if (!bitmap.toSrgb.Active()) {
+    throw LumoraError("The profiled bench picture is not converted");
+  }
+  const auto none = [] {};
+  ProfiledFigures f{};
+  f.untagged = Best(repeats, none, [&] { convert(plainPath); });
+  f.profiled = Best(repeats, none, [&] { convert(taggedPath); });
+  return f;
 }
 
 // FinishPdf + WriteZip of a run of the set with PDF (1 per page) and ZIP, best of `rounds`, in
@@ -543,11 +610,13 @@ int Main(int argc, char **argv) {
 
   // Single steps, one thread.
   StageFigures st{};
+  ProfiledFigures profiled{};
   int cpu = -1;
   {
     const OneCore one;
     cpu = one.Cpu();
     st = MeasureStages(large.files[0], small.files[0], 5);
+    profiled = MeasureProfiled(large.files[0], s.scratch + "/profiled", 5);
   }
   std::printf("Single steps on one 4000x3000 picture, best of 5 (one core)   CPU ms   wall ms\n");
   const auto step = [](const char *name, Span t) {
@@ -562,6 +631,10 @@ int Main(int argc, char **argv) {
   step("ReduceColors Thousands (5-6-5)", st.thousands);
   step("DecodeJpeg 1600x1200", st.decodeSmall);
   step("RenderJpeg 1600x1200 -> 640x480", st.renderSmall);
+  step("4000x3000 untagged: load, scale, encode 640x480", profiled.untagged);
+  step("4000x3000 Adobe RGB: load, scale, to sRGB, encode 640x480", profiled.profiled);
+  std::printf("  %-58s %7.1f%%  (target: at most 10%%)\n", "cost of the profile",
+              (profiled.profiled.cpu / profiled.untagged.cpu - 1) * 100);
   std::printf("\n");
   std::fflush(stdout);
   if (s.stepsOnly) {

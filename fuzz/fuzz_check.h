@@ -1,6 +1,7 @@
 // Checks shared by the fuzz targets: a failed check aborts, so that libFuzzer keeps the input.
 #pragma once
 
+#include "codecs/colour_profile.h"
 #include "common/errors.h"
 #include "common/rgb_image.h"
 
@@ -43,6 +44,35 @@ bool DecodeChecked(Decoder decode, const unsigned char *data, std::size_t size, 
   }
   CheckDecoded(out);
   return true;
+}
+
+// Runs a decoder that also reads the embedded colour profile, then the conversion to sRGB that
+// the profile asks for: the profile is bounded, the decoded pixels are those of the decode
+// without profile, and the conversion keeps the picture's size.
+template <typename Decoder>
+void DecodeProfileChecked(Decoder decode, const unsigned char *data, std::size_t size,
+                          const RgbImage &withoutProfile) {
+  RgbImage image;
+  EmbeddedProfile profile;
+  try {
+    decode(data, size, image, profile);
+  } catch (const LumoraError &) {
+    Require(false, "the decode with profile failed where the decode without succeeded");
+  }
+  CheckDecoded(image);
+  Require(profile.icc.size() <= kMaxProfileSize, "profile beyond kMaxProfileSize");
+  Require(profile.icc.empty() || profile.problem.empty(), "a profile kept with a problem");
+  SrgbConversion conversion;
+  conversion.Prepare(profile);
+  if (!conversion.Active()) {
+    Require(image.pixels == withoutProfile.pixels || !profile.problem.empty() ||
+                profile.icc.empty(),
+            "pixels changed without a conversion");
+  }
+  conversion.Apply(image);
+  CheckDecoded(image);
+  Require(image.width == withoutProfile.width && image.height == withoutProfile.height,
+          "the conversion changed the picture's size");
 }
 
 } // namespace lumora::fuzz

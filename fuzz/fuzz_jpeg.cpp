@@ -57,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                    image)) {
     return 0;
   }
+  // The same data read with its colour profile (APP2 chunks; CMYK pictures converted through
+  // it in the decoder), which is then applied.
+  const auto withProfile = [](const unsigned char *d, std::size_t n, lumora::RgbImage &out,
+                              lumora::EmbeddedProfile &profile) {
+    bool damaged = false;
+    lumora::DecodeJpeg(d, n, out, damaged, profile);
+  };
+  lumora::fuzz::DecodeProfileChecked(withProfile, data, size, image);
   if (info) {
     Require(info->width == image.width && info->height == image.height,
             "ReadJpegInfo and DecodeJpeg disagree on the picture size");

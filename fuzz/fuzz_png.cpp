@@ -27,6 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return -1; // not added to the corpus
   }
   lumora::RgbImage image;
-  lumora::fuzz::DecodeChecked(lumora::DecodePng, data, size, image);
+  const auto plain = [](const unsigned char *d, std::size_t n, lumora::RgbImage &out) {
+    lumora::DecodePng(d, n, out);
+  };
+  if (!lumora::fuzz::DecodeChecked(plain, data, size, image)) {
+    return 0;
+  }
+  // The same data read with its colour profile, which is then applied.
+  const auto withProfile = [](const unsigned char *d, std::size_t n, lumora::RgbImage &out,
+                              lumora::EmbeddedProfile &profile) {
+    lumora::DecodePng(d, n, out, profile);
+  };
+  lumora::fuzz::DecodeProfileChecked(withProfile, data, size, image);
   return 0;
 }

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t kBiRle4 = 2;
 inline constexpr std::uint32_t kBiBitfields = 3; // Huffman 1D in an OS/2 v2 header
 inline constexpr std::uint32_t kBiAlphaBitfields = 6;
 
+// Colour space types of a v5 header that name a profile.
+inline constexpr std::uint32_t kProfileEmbedded = 0x4D424544; // 'MBED'
+inline constexpr std::uint32_t kProfileLinked = 0x4C494E4B;   // 'LINK'
+
 enum class Encoding { Palette, Rle8, Rle4, Masks };
 
 // One colour channel given by a bit mask: the value is cut out of the pixel and scaled from

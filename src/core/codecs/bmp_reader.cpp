@@ -28,28 +28,37 @@ bool IsKnownHeader(std::uint32_t headerSize) {
          headerSize == kV4HeaderSize || headerSize == kV5HeaderSize;
 }
 
-BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
+// The fields of the info header that every version has (OS/2 v1 in 16-bit form), with the
+// file's identity, size and format checked.
+struct HeaderFields {
+  std::uint32_t headerSize = 0;
+  bool core = false;  // OS/2 v1
+  bool os2v2 = false; // OS/2 v2, where compression 3 means Huffman 1D
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t colorsUsed = 0;
+  std::uint64_t afterHeader = 0; // file offset just after the info header
+};
+
+HeaderFields ReadHeaderFields(const unsigned char *data, std::size_t size, BmpLayout &layout) {
   if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') {
     throw LumoraError("Not a BMP file", "not a BMP picture");
   }
-  const std::uint32_t headerSize = ReadU32(data + kFileHeaderSize);
-  if (!IsKnownHeader(headerSize)) {
+  HeaderFields fields;
+  fields.headerSize = ReadU32(data + kFileHeaderSize);
+  if (!IsKnownHeader(fields.headerSize)) {
     Fail("Unsupported BMP header");
   }
-  const std::uint64_t afterHeaderBase = std::uint64_t{kFileHeaderSize} + headerSize;
-  if (afterHeaderBase > size) {
+  fields.afterHeader = std::uint64_t{kFileHeaderSize} + fields.headerSize;
+  if (fields.afterHeader > size) {
     Fail("BMP file is truncated");
   }
   const unsigned char *h = data + kFileHeaderSize;
-  const bool core = headerSize == kCoreHeaderSize;
-  const bool os2v2 = IsOs2v2Header(headerSize);
+  fields.core = fields.headerSize == kCoreHeaderSize;
+  fields.os2v2 = IsOs2v2Header(fields.headerSize);
 
-  BmpLayout layout;
   std::int64_t height = 0;
   unsigned planes = 0;
-  std::uint32_t compression = kBiRgb;
-  std::uint32_t colorsUsed = 0;
-  if (core) {
+  if (fields.core) {
     layout.width = ReadU16(h + 4);
     height = ReadU16(h + 6);
     planes = ReadU16(h + 8);
@@ -59,11 +68,11 @@ BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
     height = ReadI32(h + 8);
     planes = ReadU16(h + 12);
     layout.bitCount = ReadU16(h + 14);
-    if (headerSize >= 20) {
-      compression = ReadU32(h + 16);
+    if (fields.headerSize >= 20) {
+      fields.compression = ReadU32(h + 16);
     }
-    if (headerSize >= 36) {
-      colorsUsed = ReadU32(h + 32);
+    if (fields.headerSize >= 36) {
+      fields.colorsUsed = ReadU32(h + 32);
     }
   }
   if (planes != 1) {
@@ -74,13 +83,18 @@ BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
   }
   layout.topDown = height < 0;
   layout.height = height < 0 ? -height : height;
+  return fields;
+}
+
+// Checks the picture's size, compression and bit depth against what the reader decodes.
+void CheckFormat(const HeaderFields &fields, const BmpLayout &layout) {
   const std::uint64_t pixelCount = CheckedMul(static_cast<std::uint64_t>(layout.width),
                                               static_cast<std::uint64_t>(layout.height));
   if (pixelCount > kMaxPixels) {
     Fail("BMP picture is too large");
   }
-
   // Embedded JPEG/PNG, RLE24, Huffman and CMYK variants are not read.
+  const std::uint32_t compression = fields.compression;
   if (compression != kBiRgb && compression != kBiRle8 && compression != kBiRle4 &&
       compression != kBiBitfields && compression != kBiAlphaBitfields) {
     Fail("Unsupported BMP compression");
@@ -89,98 +103,138 @@ BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     Fail("Unsupported BMP bit depth");
   }
+}
 
-  // Channel masks: the defaults of BI_RGB, or the ones the file gives for BI_BITFIELDS.
-  std::uint64_t afterHeader = afterHeaderBase;
+// The encoding and the channel masks: the defaults of BI_RGB, or the ones the file gives for
+// BI_BITFIELDS, in the header or (for a 40-byte header) just after it, which moves afterHeader.
+void ReadMasks(const unsigned char *data, std::size_t size, HeaderFields &fields,
+               BmpLayout &layout) {
+  const int bits = layout.bitCount;
   if (bits == 16) {
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else {
     layout.masks = {0xFF0000, 0xFF00, 0xFF, 0};
   }
-  switch (compression) {
-  case kBiRgb:
+  const std::uint32_t compression = fields.compression;
+  if (compression == kBiRgb) {
     layout.encoding = bits <= 8 ? Encoding::Palette : Encoding::Masks;
-    break;
-  case kBiRle8:
-  case kBiRle4:
+    return;
+  }
+  if (compression == kBiRle8 || compression == kBiRle4) {
     if (bits != (compression == kBiRle8 ? 8 : 4)) {
       Fail("Unsupported BMP compression");
     }
     layout.encoding = compression == kBiRle8 ? Encoding::Rle8 : Encoding::Rle4;
-    break;
-  case kBiBitfields:
-  case kBiAlphaBitfields: {
-    // In an OS/2 v2 header the value 3 means Huffman 1D, which is not read.
-    if (os2v2 || core || bits < 16) {
-      Fail("Unsupported BMP compression");
-    }
-    layout.encoding = Encoding::Masks;
-    if (headerSize == kInfoHeaderSize) {
-      // The masks follow the 40-byte header.
-      const unsigned count = compression == kBiAlphaBitfields ? 4 : 3;
-      if (afterHeader + 4 * count > size) {
-        Fail("BMP file is truncated");
-      }
-      for (unsigned i = 0; i < count; ++i) {
-        layout.masks[i] = ReadU32(data + afterHeader + 4 * i);
-      }
-      afterHeader += 4 * count;
-    } else {
-      for (unsigned i = 0; i < 3; ++i) {
-        layout.masks[i] = ReadU32(h + 40 + 4 * i);
-      }
-      layout.masks[3] = headerSize >= kV3InfoHeaderSize ? ReadU32(h + 52) : 0;
-    }
-    break;
+    return;
   }
-  default:
+  // BI_BITFIELDS, BI_ALPHABITFIELDS. In an OS/2 v2 header the value 3 means Huffman 1D, which
+  // is not read.
+  if (fields.os2v2 || fields.core || bits < 16) {
     Fail("Unsupported BMP compression");
   }
+  layout.encoding = Encoding::Masks;
+  if (fields.headerSize == kInfoHeaderSize) {
+    const unsigned count = compression == kBiAlphaBitfields ? 4 : 3;
+    if (fields.afterHeader + 4 * count > size) {
+      Fail("BMP file is truncated");
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      layout.masks[i] = ReadU32(data + fields.afterHeader + 4 * i);
+    }
+    fields.afterHeader += 4 * count;
+  } else {
+    const unsigned char *h = data + kFileHeaderSize;
+    for (unsigned i = 0; i < 3; ++i) {
+      layout.masks[i] = ReadU32(h + 40 + 4 * i);
+    }
+    layout.masks[3] = fields.headerSize >= kV3InfoHeaderSize ? ReadU32(h + 52) : 0;
+  }
+}
 
+// The palette lies between the headers and the pixels; one that claims more entries than the
+// bit depth can index, or than fit before the pixels, is cut to what is usable.
+void ReadPalette(const unsigned char *data, const HeaderFields &fields, BmpLayout &layout) {
+  const int bits = layout.bitCount;
+  const std::uint64_t entrySize = fields.core ? 3 : 4;
+  const std::uint64_t maxEntries = std::uint64_t{1} << bits;
+  std::uint64_t count =
+      fields.colorsUsed == 0 ? maxEntries : std::min<std::uint64_t>(fields.colorsUsed, maxEntries);
+  count = std::min(count, (layout.pixelOffset - fields.afterHeader) / entrySize);
+  if (count == 0) {
+    Fail("BMP palette is missing");
+  }
+  layout.paletteSize = static_cast<std::uint32_t>(count);
+  const unsigned char *p = data + fields.afterHeader;
+  for (std::uint32_t i = 0; i < layout.paletteSize; ++i, p += entrySize) {
+    layout.palette[i] = {p[2], p[1], p[0]};
+  }
+}
+
+// Checks that the pixel data can hold the picture, and sets the row stride of uncompressed data.
+void CheckDataSize(std::size_t size, BmpLayout &layout) {
+  const std::uint64_t available = size - layout.pixelOffset;
+  const std::uint64_t pixelCount =
+      static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+  if (layout.encoding == Encoding::Rle8 || layout.encoding == Encoding::Rle4) {
+    if (pixelCount > CheckedMul(available, kRlePixelsPerByte)) {
+      Fail("BMP file is truncated");
+    }
+    return;
+  }
+  const std::uint64_t rowBits = CheckedMul(static_cast<std::uint64_t>(layout.width),
+                                           static_cast<std::uint64_t>(layout.bitCount));
+  layout.stride = (rowBits + 31) / 32 * 4;
+  // The last row may lack its padding.
+  const std::uint64_t needed = CheckedAdd(
+      CheckedMul(layout.stride, static_cast<std::uint64_t>(layout.height - 1)), (rowBits + 7) / 8);
+  if (needed > available) {
+    Fail("BMP file is truncated");
+  }
+}
+
+BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
+  BmpLayout layout;
+  HeaderFields fields = ReadHeaderFields(data, size, layout);
+  CheckFormat(fields, layout);
+  ReadMasks(data, size, fields, layout);
   layout.pixelOffset = ReadU32(data + 10);
-  if (layout.pixelOffset < afterHeader) {
+  if (layout.pixelOffset < fields.afterHeader) {
     Fail("Invalid BMP pixel data offset");
   }
   if (layout.pixelOffset >= size) {
     Fail("BMP file is truncated");
   }
-
-  if (bits <= 8) {
-    // The palette lies between the headers and the pixels; one that claims more entries than
-    // the bit depth can index, or than fit before the pixels, is cut to what is usable.
-    const std::uint64_t entrySize = core ? 3 : 4;
-    const std::uint64_t maxEntries = std::uint64_t{1} << bits;
-    std::uint64_t count =
-        colorsUsed == 0 ? maxEntries : std::min<std::uint64_t>(colorsUsed, maxEntries);
-    count = std::min(count, (layout.pixelOffset - afterHeader) / entrySize);
-    if (count == 0) {
-      Fail("BMP palette is missing");
-    }
-    layout.paletteSize = static_cast<std::uint32_t>(count);
-    const unsigned char *p = data + afterHeader;
-    for (std::uint32_t i = 0; i < layout.paletteSize; ++i, p += entrySize) {
-      layout.palette[i] = {p[2], p[1], p[0]};
-    }
+  if (layout.bitCount <= 8) {
+    ReadPalette(data, fields, layout);
   }
-
-  const std::uint64_t available = size - layout.pixelOffset;
-  if (layout.encoding == Encoding::Rle8 || layout.encoding == Encoding::Rle4) {
-    if (pixelCount > CheckedMul(available, kRlePixelsPerByte)) {
-      Fail("BMP file is truncated");
-    }
-  } else {
-    const std::uint64_t rowBits =
-        CheckedMul(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(bits));
-    layout.stride = (rowBits + 31) / 32 * 4;
-    // The last row may lack its padding.
-    const std::uint64_t needed =
-        CheckedAdd(CheckedMul(layout.stride, static_cast<std::uint64_t>(layout.height - 1)),
-                   (rowBits + 7) / 8);
-    if (needed > available) {
-      Fail("BMP file is truncated");
-    }
-  }
+  CheckDataSize(size, layout);
   return layout;
+}
+
+// The profile a v5 header embeds (colour space type 'MBED'): its offset counts from the start of
+// the info header, and it must lie whole inside the file. Other colour space types (sRGB, the
+// Windows default, calibrated values) are taken as sRGB; a linked profile file is not read.
+void ReadEmbeddedProfile(const unsigned char *data, std::size_t size, EmbeddedProfile &profile) {
+  profile = EmbeddedProfile{};
+  if (ReadU32(data + kFileHeaderSize) != kV5HeaderSize) {
+    return;
+  }
+  const unsigned char *h = data + kFileHeaderSize;
+  const std::uint32_t type = ReadU32(h + 56);
+  if (type == kProfileLinked) {
+    profile.Ignore("linked profile file not read");
+    return;
+  }
+  if (type != kProfileEmbedded) {
+    return;
+  }
+  const std::uint64_t offset = std::uint64_t{kFileHeaderSize} + ReadU32(h + 112);
+  const std::uint64_t length = ReadU32(h + 116);
+  if (length > kMaxProfileSize || offset > size || length > size - offset) {
+    profile.Ignore("wrong profile size");
+    return;
+  }
+  TakeProfileBytes(std::vector<std::uint8_t>(data + offset, data + offset + length), profile);
 }
 
 void DecodePaletteRow(const BmpLayout &layout, const unsigned char *src, std::uint8_t *dst) {
@@ -385,6 +439,12 @@ void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out) {
   } else {
     bmp::DecodeUncompressed(layout, data, out);
   }
+}
+
+void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out,
+               EmbeddedProfile &profile) {
+  DecodeBmp(data, size, out);
+  bmp::ReadEmbeddedProfile(data, size, profile);
 }
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 // BITFIELDS. Every size and offset is checked against the data before anything is read.
 #pragma once
 
+#include "codecs/colour_profile.h"
 #include "common/rgb_image.h"
 
 #include <cstddef>
@@ -11,5 +12,8 @@ namespace lumora {
 // Decodes a whole BMP file held in memory into `out` (RGB, alpha composited onto white).
 // Throws LumoraError when the data is not a BMP it can read.
 void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out);
+// The same, with the profile a v5 header embeds in `profile`.
+void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out,
+               EmbeddedProfile &profile);
 
 } // namespace lumora

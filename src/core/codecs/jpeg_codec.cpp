@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,68 +159,124 @@ void TermDestination(j_compress_ptr cinfo) {
   dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
-} // namespace
-
-void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
-  bool damaged = false;
-  DecodeJpeg(data, size, out, damaged);
-}
-
-void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged) {
-  damaged = false;
-  Decompressor cinfo;
-  jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
-  jpeg_read_header(cinfo.get(), TRUE);
-
-  if (cinfo->data_precision != 8) {
-    throw LumoraError("Unsupported JPEG data precision " + std::to_string(cinfo->data_precision));
+// Checks the frame before anything is allocated for it: 8-bit samples, a size within kMaxPixels,
+// and enough data for the size it claims.
+void CheckFrame(jpeg_decompress_struct &cinfo) {
+  if (cinfo.data_precision != 8) {
+    throw LumoraError("Unsupported JPEG data precision " + std::to_string(cinfo.data_precision));
   }
-  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo->image_width) * cinfo->image_height;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height;
   if (pixels == 0 || pixels > kMaxPixels) {
-    throw LumoraError("The JPEG picture is too large (" + std::to_string(cinfo->image_width) +
-                      " by " + std::to_string(cinfo->image_height) + " pixels)");
+    throw LumoraError("The JPEG picture is too large (" + std::to_string(cinfo.image_width) +
+                      " by " + std::to_string(cinfo.image_height) + " pixels)");
   }
 
   // A tiny file that claims a huge picture would otherwise be decoded in full, its missing data
   // made up as grey, at the whole picture's cost in memory and time. Huffman coding spends at
   // least one bit per 8x8 block on its DC code and, in a sequential scan, one more on its AC
   // codes; data shorter than that cannot hold the picture. (Arithmetic coding has no such floor.)
-  if (!cinfo->arith_code) {
+  if (!cinfo.arith_code) {
     std::uint64_t blocks = 0;
-    for (int c = 0; c < cinfo->num_components; ++c) {
-      blocks += static_cast<std::uint64_t>(cinfo->comp_info[c].width_in_blocks) *
-                cinfo->comp_info[c].height_in_blocks;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      blocks += static_cast<std::uint64_t>(cinfo.comp_info[c].width_in_blocks) *
+                cinfo.comp_info[c].height_in_blocks;
     }
-    const std::uint64_t bitsPerBlock = cinfo->progressive_mode ? 1 : 2;
-    if (static_cast<std::uint64_t>(cinfo->src->bytes_in_buffer) * 8 < blocks * bitsPerBlock) {
+    const std::uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+    if (static_cast<std::uint64_t>(cinfo.src->bytes_in_buffer) * 8 < blocks * bitsPerBlock) {
       throw LumoraError("Invalid JPEG file: too little data for " +
-                        std::to_string(cinfo->image_width) + " by " +
-                        std::to_string(cinfo->image_height) + " pixels");
+                        std::to_string(cinfo.image_width) + " by " +
+                        std::to_string(cinfo.image_height) + " pixels");
     }
   }
+}
 
-  bool cmyk = false;
-  switch (cinfo->jpeg_color_space) {
+// RGB output for grey, YCbCr and RGB pictures; CMYK (from CMYK or YCCK) for the others, which
+// are converted row by row. True for CMYK.
+bool ChooseOutputSpace(jpeg_decompress_struct &cinfo) {
+  switch (cinfo.jpeg_color_space) {
   case JCS_GRAYSCALE:
   case JCS_YCbCr:
   case JCS_RGB:
-    cinfo->out_color_space = JCS_RGB;
-    break;
+    cinfo.out_color_space = JCS_RGB;
+    return false;
   case JCS_CMYK:
   case JCS_YCCK:
-    cinfo->out_color_space = JCS_CMYK;
-    cmyk = true;
-    break;
+    cinfo.out_color_space = JCS_CMYK;
+    return true;
   default:
-    throw LumoraError("Unsupported JPEG colour space (" + std::to_string(cinfo->num_components) +
+    throw LumoraError("Unsupported JPEG colour space (" + std::to_string(cinfo.num_components) +
                       " components)");
   }
-  const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
+}
 
-  jpeg_start_decompress(cinfo.get());
+// An ICC profile is stored in APP2 markers, each starting with this name (its terminating zero
+// included), the chunk's sequence number from 1 and the number of chunks.
+constexpr char kIccMarkerName[] = "ICC_PROFILE";
+constexpr std::size_t kIccChunkHeader = sizeof(kIccMarkerName) + 2;
+
+bool IsIccChunk(const jpeg_marker_struct &marker) {
+  return marker.marker == JPEG_APP0 + 2 && marker.data_length >= kIccChunkHeader &&
+         std::memcmp(marker.data, kIccMarkerName, sizeof(kIccMarkerName)) == 0;
+}
+
+// The ICC chunks of the saved markers by sequence number; empty when there are none. Every
+// chunk must state the same count and its own place in it once.
+std::vector<const jpeg_marker_struct *> SortIccChunks(const jpeg_decompress_struct &cinfo,
+                                                      EmbeddedProfile &profile) {
+  std::vector<const jpeg_marker_struct *> chunks;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (!IsIccChunk(*m)) {
+      continue;
+    }
+    const unsigned sequence = m->data[kIccChunkHeader - 2];
+    const unsigned count = m->data[kIccChunkHeader - 1];
+    if (chunks.empty()) {
+      chunks.assign(count, nullptr);
+    }
+    if (count == 0 || count != chunks.size() || sequence < 1 || sequence > count ||
+        chunks[sequence - 1] != nullptr) {
+      profile.Ignore("damaged profile chunks");
+      return {};
+    }
+    chunks[sequence - 1] = m;
+  }
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i] == nullptr) {
+      profile.Ignore("profile chunk " + std::to_string(i + 1) + " of " +
+                     std::to_string(chunks.size()) + " missing");
+      return {};
+    }
+  }
+  return chunks;
+}
+
+// The embedded profile from the APP2 markers saved while reading the header.
+void ReadIccProfile(const jpeg_decompress_struct &cinfo, EmbeddedProfile &profile) {
+  const std::vector<const jpeg_marker_struct *> chunks = SortIccChunks(cinfo, profile);
+  std::size_t total = 0;
+  for (const jpeg_marker_struct *chunk : chunks) {
+    total += chunk->data_length - kIccChunkHeader;
+  }
+  if (total > kMaxProfileSize) {
+    profile.Ignore("profile too large");
+    return;
+  }
+  if (chunks.empty()) {
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(total);
+  for (const jpeg_marker_struct *chunk : chunks) {
+    bytes.insert(bytes.end(), chunk->data + kIccChunkHeader, chunk->data + chunk->data_length);
+  }
+  TakeProfileBytes(std::move(bytes), profile);
+}
+
+// Reads every row into `out`. CMYK rows go through the profile when there is one, or else the
+// plain ink formula.
+void ReadRows(Decompressor &cinfo, RgbImage &out, bool cmyk, bool adobeInverted,
+              const CmykConversion *cmykProfile) {
   const JDIMENSION width = cinfo->output_width;
-  out.Resize(static_cast<int>(width), static_cast<int>(cinfo->output_height));
-
   JSAMPROW rows[kBatchRows];
   std::vector<std::uint8_t> cmykRows;
   if (cmyk) {
@@ -236,14 +293,65 @@ void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool
     if (read == 0) { // cannot happen with a memory source, which never suspends
       throw LumoraError("Invalid JPEG file: decoding stopped early");
     }
-    if (cmyk) {
-      for (JDIMENSION i = 0; i < read; ++i) {
-        CmykToRgb(rows[i], out.Row(static_cast<int>(first + i)), width, adobeInverted);
+    for (JDIMENSION i = 0; cmyk && i < read; ++i) {
+      std::uint8_t *rgb = out.Row(static_cast<int>(first + i));
+      if (cmykProfile != nullptr) {
+        cmykProfile->Convert(rows[i], rgb, width);
+      } else {
+        CmykToRgb(rows[i], rgb, width, adobeInverted);
       }
     }
   }
+}
+
+// The decode behind every DecodeJpeg; the profile is read only when `profile` is given.
+void DecodeJpegWith(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged,
+                    EmbeddedProfile *profile) {
+  damaged = false;
+  Decompressor cinfo;
+  jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
+  if (profile != nullptr) {
+    *profile = EmbeddedProfile{};
+    jpeg_save_markers(cinfo.get(), JPEG_APP0 + 2, 0xFFFF);
+  }
+  jpeg_read_header(cinfo.get(), TRUE);
+  CheckFrame(*cinfo.get());
+  const bool cmyk = ChooseOutputSpace(*cinfo.get());
+  const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
+
+  CmykConversion cmykProfile;
+  bool cmykThroughProfile = false;
+  if (profile != nullptr) {
+    ReadIccProfile(*cinfo.get(), *profile);
+    profile->grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+    if (cmyk && !profile->icc.empty()) {
+      std::string problem;
+      cmykThroughProfile = cmykProfile.Prepare(profile->icc, adobeInverted, problem);
+      profile->Ignore(problem); // used here or not at all: the caller gets RGB pixels
+    }
+  }
+
+  jpeg_start_decompress(cinfo.get());
+  out.Resize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+  ReadRows(cinfo, out, cmyk, adobeInverted, cmykThroughProfile ? &cmykProfile : nullptr);
   jpeg_finish_decompress(cinfo.get());
   damaged = cinfo.DataLost();
+}
+
+} // namespace
+
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out) {
+  bool damaged = false;
+  DecodeJpeg(data, size, out, damaged);
+}
+
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged) {
+  DecodeJpegWith(data, size, out, damaged, nullptr);
+}
+
+void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged,
+                EmbeddedProfile &profile) {
+  DecodeJpegWith(data, size, out, damaged, &profile);
 }
 
 void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &out) {

@@ -5,7 +5,9 @@
 #include "common/errors.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,34 +75,92 @@ void CompositeOntoWhite(const std::uint8_t *rgba, std::uint8_t *rgb, int width) 
   }
 }
 
-} // namespace
+// Big-endian 32-bit value, as PNG stores lengths.
+std::size_t ReadLength(const unsigned char *p) {
+  return (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) | (std::size_t{p[2]} << 8) | p[3];
+}
 
-void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-    throw LumoraError("Not a PNG file", "not a PNG picture");
+// Inflates an iCCP chunk's compressed profile. Its size is read from the first bytes of the
+// profile and checked (against kMaxProfileSize, and against deflate's largest expansion of the
+// compressed bytes) before the profile's buffer is allocated; the stream must then hold exactly
+// that many bytes.
+void InflateProfile(const unsigned char *compressed, std::size_t length, EmbeddedProfile &profile) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    profile.Ignore("damaged profile");
+    return;
   }
-  // libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
-  // iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND
-  // must therefore fit in the data.
+  std::vector<std::uint8_t> bytes(4);
+  stream.next_in = const_cast<Bytef *>(compressed); // zlib only reads the input
+  stream.avail_in = static_cast<uInt>(length);
+  stream.next_out = bytes.data();
+  stream.avail_out = 4;
+  int status = inflate(&stream, Z_NO_FLUSH);
+  std::size_t stated = 0;
+  if (stream.avail_out == 0) {
+    stated = ReadLength(bytes.data());
+  }
+  if (stated < 4 || stated > kMaxProfileSize || stated / 1032 > length) {
+    inflateEnd(&stream);
+    profile.Ignore(stated == 0 ? "damaged profile" : "wrong profile size");
+    return;
+  }
+  bytes.resize(stated);
+  stream.next_out = bytes.data() + 4;
+  stream.avail_out = static_cast<uInt>(stated - 4);
+  if (status == Z_OK) {
+    status = inflate(&stream, Z_FINISH);
+  }
+  const bool whole = status == Z_STREAM_END && stream.avail_out == 0;
+  inflateEnd(&stream);
+  if (!whole) {
+    profile.Ignore("wrong profile size");
+    return;
+  }
+  TakeProfileBytes(std::move(bytes), profile);
+}
+
+// iCCP: a name of 1 to 79 bytes, its terminating zero, compression method 0 (deflate), then the
+// compressed profile.
+void ReadIccpChunk(const unsigned char *chunk, std::size_t length, EmbeddedProfile &profile) {
+  const auto *end =
+      static_cast<const unsigned char *>(std::memchr(chunk, 0, std::min<std::size_t>(length, 80)));
+  if (end == nullptr || end == chunk || length - static_cast<std::size_t>(end - chunk) < 2 ||
+      end[1] != 0) {
+    profile.Ignore("damaged profile");
+    return;
+  }
+  const std::size_t offset = static_cast<std::size_t>(end - chunk) + 2;
+  InflateProfile(chunk + offset, length - offset, profile);
+}
+
+// libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
+// iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND
+// must therefore fit in the data. The first iCCP chunk met gives the profile when asked for.
+void CheckChunks(const unsigned char *data, std::size_t size, EmbeddedProfile *profile) {
+  bool profileSeen = false;
   for (std::size_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
-    const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
-                               (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    const std::size_t length = ReadLength(data + at);
     if (size - at < 12 || length > size - at - 12) {
       throw LumoraError("Invalid PNG file: a chunk is longer than the data");
     }
-    if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+    const unsigned char *type = data + at + 4;
+    if (std::memcmp(type, "IEND", 4) == 0) {
       break;
+    }
+    if (profile != nullptr && !profileSeen && std::memcmp(type, "iCCP", 4) == 0) {
+      profileSeen = true;
+      ReadIccpChunk(data + at + 8, length, *profile);
     }
     at += 12 + length;
   }
-  ReadGuard guard;
-  png_structp png = guard.png();
-  png_infop info = guard.info();
+}
 
-  MemoryReader reader{data, size, 0};
-  png_set_read_fn(png, &reader, ReadFromMemory);
-  png_read_info(png, info);
-
+// Checks the size from the header: within kMaxPixels, and possible for the data. A tiny file that
+// claims a huge picture would cost the whole picture's memory before the missing data shows.
+// Deflate expands at most 1032-fold (258 bytes per 2-bit match), so filtered rows longer than
+// 1032 times the whole file cannot all be in it.
+void CheckSize(png_structp png, png_infop info, std::size_t size) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width == 0 || height == 0 ||
@@ -108,10 +168,6 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
     throw LumoraError("The PNG picture is too large (" + std::to_string(width) + " by " +
                       std::to_string(height) + " pixels)");
   }
-
-  // A tiny file that claims a huge picture would cost the whole picture's memory before the
-  // missing data shows. Deflate expands at most 1032-fold (258 bytes per 2-bit match), so
-  // filtered rows longer than 1032 times the whole file cannot all be in it.
   const std::uint64_t rowBits =
       std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
   const std::uint64_t rowBytes = (rowBits + 7) / 8;
@@ -120,8 +176,11 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
     throw LumoraError("Invalid PNG file: too little data for " + std::to_string(width) + " by " +
                       std::to_string(height) + " pixels");
   }
+}
 
-  // Everything to 8-bit RGB or RGBA; no gamma correction is asked for, so gAMA has no effect.
+// Asks libpng for 8-bit RGB or RGBA rows from every colour type and depth; no gamma correction
+// is asked for, so gAMA has no effect. Returns the number of interlace passes.
+int RequestRgb8(png_structp png, png_infop info) {
   const int colorType = png_get_color_type(png, info);
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_set_palette_to_rgb(png);
@@ -138,14 +197,19 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
   }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-
   const int channels = png_get_channels(png, info);
   if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) {
     throw LumoraError("Unsupported PNG pixel format");
   }
+  return passes;
+}
 
+// Reads every pass of the rows into `out`, compositing RGBA onto white.
+void ReadPixels(png_structp png, png_infop info, int passes, RgbImage &out) {
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
   out.Resize(static_cast<int>(width), static_cast<int>(height));
-  if (channels == 3) {
+  if (png_get_channels(png, info) == 3) {
     for (int pass = 0; pass < passes; ++pass) {
       for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, out.Row(static_cast<int>(y)), nullptr);
@@ -171,7 +235,45 @@ void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
                          static_cast<int>(width));
     }
   }
+}
+
+void DecodePngWith(const unsigned char *data, std::size_t size, RgbImage &out,
+                   EmbeddedProfile *profile) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    throw LumoraError("Not a PNG file", "not a PNG picture");
+  }
+  if (profile != nullptr) {
+    *profile = EmbeddedProfile{};
+  }
+  CheckChunks(data, size, profile);
+  ReadGuard guard;
+  png_structp png = guard.png();
+  png_infop info = guard.info();
+  // The profile is read above, within its bounds; libpng need not inflate it a second time.
+  static const png_byte kIccp[] = {'i', 'C', 'C', 'P', '\0'};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIccp, 1);
+
+  MemoryReader reader{data, size, 0};
+  png_set_read_fn(png, &reader, ReadFromMemory);
+  png_read_info(png, info);
+  CheckSize(png, info, size);
+  if (profile != nullptr) {
+    profile->grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
+  }
+  const int passes = RequestRgb8(png, info);
+  ReadPixels(png, info, passes, out);
   png_read_end(png, nullptr);
+}
+
+} // namespace
+
+void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
+  DecodePngWith(data, size, out, nullptr);
+}
+
+void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out,
+               EmbeddedProfile &profile) {
+  DecodePngWith(data, size, out, &profile);
 }
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 // alpha composited onto white.
 #pragma once
 
+#include "codecs/colour_profile.h"
 #include "common/rgb_image.h"
 
 #include <cstddef>
@@ -10,5 +11,8 @@ namespace lumora {
 
 // Throws LumoraError when libpng rejects the data or the picture is larger than kMaxPixels.
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out);
+// The same, with the profile of the first iCCP chunk in `profile`.
+void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out,
+               EmbeddedProfile &profile);
 
 } // namespace lumora

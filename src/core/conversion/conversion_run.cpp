@@ -230,6 +230,9 @@ private:
       if (p->damaged) {
         log_.PictureProblem(name, kDamaged);
       }
+      if (!p->colourProblem.empty()) {
+        log_.PictureProblem(name, "colour profile ignored: " + p->colourProblem);
+      }
     } catch (const std::exception &e) {
       // A copy that could not be written would leave the book a cell it cannot fill.
       pdfPictures_.resize(listed);

@@ -59,17 +59,26 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
   LoadPicture(path, bitmap, &p.sourceRead);
   ReduceColors(bitmap, options_.colorDepth);
   p.damaged = bitmap.damaged;
+  p.colourProblem = bitmap.toSrgb.Problem();
   const int quality = options_.JpegQuality;
   if (box_.width > 0) {
     const FittedSize size = FitSize(bitmap.width, bitmap.height, box_.width, box_.height);
     if (!Attempt(p, PrepareStep::DrawOutput,
-                 [&] { RenderJpeg(bitmap, p.output, size.width, size.height, quality); }) ||
+                 [&] {
+                   RenderJpeg(bitmap, p.output, size.width, size.height, quality);
+                   bitmap.toSrgb.Apply(p.output);
+                 }) ||
         !Attempt(p, PrepareStep::SaveOutput, [&] { EncodePicture(p.output); })) {
       return;
     }
   } else if (!Attempt(p, PrepareStep::SaveOutput,
-                      // RenderJpeg at the same size is a plain copy: the bitmap is encoded as is.
-                      [&] { EncodeJpeg(bitmap, quality, p.output.encoded); })) {
+                      // RenderJpeg at the same size is a plain copy: the bitmap is encoded as is,
+                      // converted once; the book's copy is then drawn from converted pixels.
+                      [&] {
+                        bitmap.toSrgb.Apply(bitmap);
+                        bitmap.toSrgb.Reset();
+                        EncodeJpeg(bitmap, quality, p.output.encoded);
+                      })) {
     return;
   }
   if (!options_.CreatePdf) {
@@ -81,6 +90,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
       (frameUpright_ && size.width > size.height) || (!frameUpright_ && size.width < size.height);
   if (Attempt(p, PrepareStep::DrawCopy, [&] {
         RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, quality);
+        bitmap.toSrgb.Apply(p.pdfCopy);
         if (turn) {
           RotateJPG(p.pdfCopy);
         }

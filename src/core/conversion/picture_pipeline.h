@@ -36,6 +36,7 @@ struct PreparedPicture {
   PrepareStep failedAt = PrepareStep::None;
   std::exception_ptr failure; // the failure of `failedAt`
   bool damaged = false;       // decoded with parts of the picture made up
+  std::string colourProblem;  // why the picture's colour profile was ignored
   // Set once the source file has been read whole: from then on the preparation only computes,
   // and it always ends.
   std::atomic<bool> sourceRead{false};

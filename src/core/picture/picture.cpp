@@ -41,19 +41,22 @@ void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> 
   }
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
+  bitmap.toSrgb.Reset();
   const unsigned char *data = bitmap.fileBuffer.data();
   const std::size_t size = bitmap.fileBuffer.size();
+  EmbeddedProfile profile;
   switch (format) {
   case Format::Bmp:
-    DecodeBmp(data, size, bitmap);
+    DecodeBmp(data, size, bitmap, profile);
     break;
   case Format::Jpeg:
-    DecodeJpeg(data, size, bitmap, bitmap.damaged);
+    DecodeJpeg(data, size, bitmap, bitmap.damaged, profile);
     break;
   case Format::Png:
-    DecodePng(data, size, bitmap);
+    DecodePng(data, size, bitmap, profile);
     break;
   }
+  bitmap.toSrgb.Prepare(profile);
 }
 
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {

@@ -1,6 +1,7 @@
 // The picture operations of one conversion: decode, colour depth, fit, render, encode, turn.
 #pragma once
 
+#include "codecs/colour_profile.h"
 #include "common/rgb_image.h"
 
 #include <atomic>
@@ -16,6 +17,9 @@ struct WorkBitmap : RgbImage {
   ColorDepth depth = ColorDepth::Millions;
   bool damaged = false; // the last decode made up lost parts of the picture (a damaged JPEG)
   std::vector<unsigned char> fileBuffer; // the source file's bytes, reused between pictures
+  // From the picture's embedded profile to sRGB, applied to each output after scaling (a few
+  // hundred thousand pixels instead of all of them); inactive for untagged and sRGB pictures.
+  SrgbConversion toSrgb;
 };
 
 // One output image with its JPEG quality.
