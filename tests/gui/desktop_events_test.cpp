@@ -3,11 +3,9 @@
 // by the program, minimizing, Escape and close requests while a run or a scan is going, the
 // keyboard, and the frame.
 #include "app/run_mode.h"
-#include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "ffolder/directory_edit.h"
 #include "gui_support.h"
-#include "support/gradient_image.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -18,7 +16,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindowStateChangeEvent>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -26,18 +23,6 @@ namespace lumora::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// `count` small JPEG files IMG_001.jpg ... in `folder` (created with its parents).
-void WritePictures(const std::string &folder, int count) {
-  fs::create_directories(folder);
-  std::vector<unsigned char> jpeg;
-  EncodeJpeg(GradientImage(64, 48), 90, jpeg);
-  for (int i = 1; i <= count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/IMG_%03d.jpg", i);
-    WriteBytes(folder + name, std::string(jpeg.begin(), jpeg.end()));
-  }
-}
 
 // What Qt does when the window manager brings a minimized window back: the state change from
 // minimized arrives, and the widget gets the window system's own (spontaneous) show event.
@@ -128,22 +113,7 @@ TEST(DesktopEvents, ConversionWindowRestoredOrShownAgainMidRunRunsOnce) {
   EXPECT_EQ(pdfCopies, 0);
 }
 
-class WizardOnTheDesktop : public ::testing::Test {
-protected:
-  void SetUp() override { ClearPreferences(); }
-  void TearDown() override {
-    wizard().TmrScan->stop();
-    wizard().hide();
-    ClearPreferences();
-  }
-  TFormFolder &wizard() { return *windows.folder; }
-  void OpenAndScan(const std::string &source) {
-    wizard().SourceFolder = source;
-    wizard().show();
-    wizard().TmrScanTimer();
-  }
-  Windows windows;
-};
+using WizardOnTheDesktop = WizardTest;
 
 TEST_F(WizardOnTheDesktop, RestoreDuringTheScanNeitherRestartsNorEmptiesIt) {
   TempFolder source;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "app/lumora_application.h"
+#include "codecs/jpeg_codec.h"
 #include "ffolder/form_folder.h"
 #include "main/form_main.h"
 #include "report/form_report.h"
+#include "support/gradient_image.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -14,8 +17,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lumora::testing {
 
@@ -85,6 +93,37 @@ inline void ClearPreferences() {
   QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
   settings.clear();
   settings.sync();
+}
+
+// The import wizard with a clean preference store, shown without its modal loop.
+class WizardTest : public ::testing::Test {
+protected:
+  void SetUp() override { ClearPreferences(); }
+  void TearDown() override {
+    wizard().TmrScan->stop();
+    wizard().hide();
+    ClearPreferences();
+  }
+  TFormFolder &wizard() { return *windows.folder; }
+  // Shows the wizard on `source` and runs its scan.
+  void OpenAndScan(const std::string &source) {
+    wizard().SourceFolder = source;
+    wizard().show();
+    wizard().TmrScanTimer();
+  }
+  Windows windows;
+};
+
+// `count` JPEG files IMG_001.jpg ... of width x height in `folder` (created with its parents).
+inline void WritePictures(const std::string &folder, int count, int width = 64, int height = 48) {
+  std::filesystem::create_directories(folder);
+  std::vector<unsigned char> jpeg;
+  EncodeJpeg(GradientImage(width, height), 90, jpeg);
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/IMG_%03d.jpg", i);
+    WriteBytes(folder + name, std::string(jpeg.begin(), jpeg.end()));
+  }
 }
 
 } // namespace lumora::testing

@@ -18,23 +18,7 @@
 namespace lumora::testing {
 namespace {
 
-class ImportWizard : public ::testing::Test {
-protected:
-  void SetUp() override { ClearPreferences(); }
-  void TearDown() override {
-    wizard().TmrScan->stop();
-    wizard().hide();
-    ClearPreferences();
-  }
-  TFormFolder &wizard() { return *windows.folder; }
-  // Shows the wizard on `source` without its modal loop and runs its scan.
-  void OpenAndScan(const std::string &source) {
-    wizard().SourceFolder = source;
-    wizard().show();
-    wizard().TmrScanTimer();
-  }
-  Windows windows;
-};
+using ImportWizard = WizardTest;
 
 TEST_F(ImportWizard, ScanCountsThePicturesOfAllSubFolders) {
   TempFolder source;

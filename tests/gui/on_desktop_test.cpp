@@ -3,9 +3,7 @@
 // the window manager during a run, the frame the window manager gives, and the place of each
 // showing.
 #include "app/run_mode.h"
-#include "codecs/jpeg_codec.h"
 #include "gui_support.h"
-#include "support/gradient_image.h"
 #include "support/temp_folder.h"
 
 #include <QGuiApplication>
@@ -13,7 +11,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -40,21 +37,10 @@ QString WindowProperty(const QWidget &window, const char *name) {
   return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
 }
 
-void WritePictures(const std::string &folder, int count) {
-  fs::create_directories(folder);
-  std::vector<unsigned char> jpeg;
-  EncodeJpeg(GradientImage(800, 600), 90, jpeg);
-  for (int i = 1; i <= count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/IMG_%03d.jpg", i);
-    WriteBytes(folder + name, std::string(jpeg.begin(), jpeg.end()));
-  }
-}
-
 TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   TempFolder temp;
   const std::string source = temp / "Trip";
-  WritePictures(source, 40);
+  WritePictures(source, 40, 800, 600);
   Windows windows;
   windows.main->show();
   TFormReport &report = *windows.report;
