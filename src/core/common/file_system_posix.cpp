@@ -102,10 +102,16 @@ std::optional<std::size_t> UniqueFile::ReadAt(std::uint64_t offset, void *data, 
   }
 }
 
-bool UniqueFile::WriteAll(const void *data, std::size_t size) {
+namespace {
+
+// Writes all `size` bytes through `writeSome(bytes, size, written so far)` (write, or pwrite at a
+// moving offset), again after a signal; a write that makes no progress counts as a full disk.
+template <typename WriteSome>
+bool WriteFully(const void *data, std::size_t size, const WriteSome &writeSome) {
   const auto *bytes = static_cast<const unsigned char *>(data);
+  std::uint64_t written = 0;
   while (size > 0) {
-    const ssize_t n = write(Fd(handle_), bytes, size);
+    const ssize_t n = writeSome(bytes, size, written);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -116,29 +122,25 @@ bool UniqueFile::WriteAll(const void *data, std::size_t size) {
       return false;
     }
     bytes += n;
+    written += static_cast<std::uint64_t>(n);
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
+} // namespace
+
+bool UniqueFile::WriteAll(const void *data, std::size_t size) {
+  return WriteFully(data, size, [this](const unsigned char *bytes, std::size_t n, std::uint64_t) {
+    return write(Fd(handle_), bytes, n);
+  });
+}
+
 bool UniqueFile::WriteAllAt(std::uint64_t offset, const void *data, std::size_t size) {
-  const auto *bytes = static_cast<const unsigned char *>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(Fd(handle_), bytes, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      if (n == 0) {
-        errno = ENOSPC;
-      }
-      return false;
-    }
-    bytes += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteFully(data, size,
+                    [this, offset](const unsigned char *bytes, std::size_t n, std::uint64_t done) {
+                      return pwrite(Fd(handle_), bytes, n, static_cast<off_t>(offset + done));
+                    });
 }
 
 bool UniqueFile::Truncate(std::uint64_t size) {
