@@ -50,7 +50,7 @@ protected:
 class OnceWhen {
 public:
   OnceWhen(std::function<bool()> ready, std::function<void()> act) {
-    timer_.setInterval(1);
+    timer_.setInterval(0); // at every turn of the event loop, also inside a run's PumpEvents
     QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
       if (!done && ready()) {
         done = true;
