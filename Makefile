@@ -45,7 +45,8 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The engine's tests (every module and lumora-cli) under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The windows are left out: Qt itself is not instrumented.
+# UndefinedBehaviorSanitizer, built with clang (so that warnings are errors with both compilers).
+# The windows are left out: Qt itself is not instrumented.
 ASAN_DIR ?= build-asan
 test-asan: setup
 	cmake --preset asan-ubsan -DLUMORA_BUILD_GUI=OFF
