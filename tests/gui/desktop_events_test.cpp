@@ -75,12 +75,7 @@ TEST(DesktopEvents, ConversionWindowRestoredOrShownAgainMidRunRunsOnce) {
   WritePictures(source, 24);
   Windows windows;
   TFormReport &report = *windows.report;
-  ConversionOptions options;
-  options.SourceFolder = source;
-  options.CreatePdf = true;
-  options.CreateZip = true;
-  report.PrepareConversion(options);
-  SetRunMode(RunMode::Conversion);
+  PrepareBookAndZipRun(report, source);
 
   SpontaneousShows shows(&report);
   OnceWhen midRun([&] { return report.Running() && LogLines(report).size() > 6; },

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/lumora_application.h"
+#include "app/run_mode.h"
 #include "codecs/jpeg_codec.h"
 #include "ffolder/form_folder.h"
 #include "main/form_main.h"
@@ -113,6 +114,16 @@ protected:
   }
   Windows windows;
 };
+
+// Readies `report` to convert `source` with a PDF book and a ZIP bundle at its next showing.
+inline void PrepareBookAndZipRun(TFormReport &report, const std::string &source) {
+  ConversionOptions options;
+  options.SourceFolder = source;
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  report.PrepareConversion(options);
+  SetRunMode(RunMode::Conversion);
+}
 
 // `count` JPEG files IMG_001.jpg ... of width x height in `folder` (created with its parents).
 inline void WritePictures(const std::string &folder, int count, int width = 64, int height = 48) {

@@ -20,34 +20,36 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Waits up to 10 s for the command after NAME PID LOG to succeed while process PID lives; shows
+# LOG and gives up otherwise.
+wait_until() {
+  name=$1 pid=$2 log=$3
+  shift 3
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "on_desktop.sh: $name did not start" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
 # Xvfb chooses a free display and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
-tries=0
-while [ ! -s "$work/display" ]; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-    echo "on_desktop.sh: Xvfb did not start" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+wait_until Xvfb "$server" "$work/xvfb.log" test -s "$work/display"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
+# The window manager is ready once it has announced itself on the root window.
+wm_announced() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
-# The window manager is ready once it has announced itself on the root window.
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$wm" 2>/dev/null; then
-    echo "on_desktop.sh: openbox did not start" >&2
-    cat "$work/openbox.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+wait_until openbox "$wm" "$work/openbox.log" wm_announced
 
 QT_QPA_PLATFORM=xcb "$program" --gtest_filter='OnDesktop.*' "$@"

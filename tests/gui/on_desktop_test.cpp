@@ -44,12 +44,7 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   Windows windows;
   windows.main->show();
   TFormReport &report = *windows.report;
-  ConversionOptions options;
-  options.SourceFolder = source;
-  options.CreatePdf = true;
-  options.CreateZip = true;
-  report.PrepareConversion(options);
-  SetRunMode(RunMode::Conversion);
+  PrepareBookAndZipRun(report, source);
 
   int minimized = 0;
   QTimer poll;
