@@ -7,8 +7,6 @@
 # all of whose sources are listed is not built, nor is any target that links it. configure stops
 # on an entry that no longer exists, so the list cannot go stale.
 set(LUMORA_WINDOWS_PENDING
-    # The file layer: open, mmap, rename, futimens, statvfs and friends.
-    src/core/common/file_system.cpp
     # localtime_r and timegm.
     src/core/common/local_time.cpp
     # pread, pwrite, O_CLOEXEC and st_mtim.
@@ -16,6 +14,11 @@ set(LUMORA_WINDOWS_PENDING
     # mkdir with a mode; O_CLOEXEC, utimensat and UTIME_OMIT.
     src/core/import/import_run.cpp
     src/core/import/picture_copy.cpp
+    # The PDF writer's captions need HarfBuzz and fontconfig, not built for Windows yet.
+    src/core/pdfgen/caption_font.cpp
+    src/core/pdfgen/caption_text.cpp
+    src/core/pdfgen/pdf_document.cpp
+    src/core/pdfgen/picture_book.cpp
     # poll, ioctl and signal handling in the console front end.
     src/cli/
     # The benchmarks drive child processes through fork and /proc.
@@ -24,6 +27,8 @@ set(LUMORA_WINDOWS_PENDING
     # (run_command.h), ioctl (cli/child_process.h) and getrlimit.
     tests/cli/
     tests/faults/
+    # mkfifo, link and mkdir with a mode, besides temp_folder.h.
+    tests/common/file_system_test.cpp
     tests/codecs/jpeg_codec_test.cpp
     tests/codecs/regress_test.cpp
     tests/conversion/conversion_run_test.cpp
@@ -39,6 +44,7 @@ set(LUMORA_WINDOWS_PENDING
     tests/codecs/bmp_reader_test.cpp
     # Compile, but need the pending sources above when linked: the local-time functions, and
     # GrowBuffer and ReadWholeFile of the file layer, which every picture buffer uses.
+    tests/codecs/colour_profile_test.cpp
     tests/codecs/png_codec_test.cpp
     tests/common/picture_file_test.cpp
     tests/conversion/worker_test.cpp
