@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kClientWidth = 388;
 constexpr int kClientHeight = 448;
-constexpr int kStatusHeight = 28;
+// Two lines: the closing count with the files left on the source does not fit on one.
+constexpr int kStatusHeight = 44;
 
 QString CountText(const char *prefix, std::size_t count) {
   return QString::fromLatin1(prefix) + QString::number(count) + QStringLiteral(" image(s) found");
@@ -49,6 +50,8 @@ TFormFolder::TFormFolder(QWidget *parent)
   QFont statusFont = Label1->font();
   statusFont.setBold(true);
   Label1->setFont(statusFont);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   options_ = new QWidget(client);
   options_->setGeometry(0, kStatusHeight, kClientWidth, kClientHeight - kStatusHeight);
