@@ -208,6 +208,16 @@ build_harfbuzz() {
     -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GRAPHITE2=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_HAVE_UNISCRIBE=OFF \
     -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF
+  # That build compiles the library as one amalgamated source (src/harfbuzz.cc), and the static
+  # subsetter repeats a few of the sources the amalgam includes (hb-static.cc, hb-number.cc, ...),
+  # so a program linking both would define them twice. Those objects are taken out of the
+  # subsetter's archive; the library holds them.
+  archive="$2/install/lib/libharfbuzz-subset.a"
+  for object in $($triplet-ar t "$archive"); do
+    if grep -qx "#include \"${object%.obj}\"" "$1/src/harfbuzz.cc"; then
+      $triplet-ar d "$archive" "$object" || fail "cannot take $object out of $archive"
+    fi
+  done
 }
 
 build_gtest() {
@@ -227,7 +237,7 @@ build_gtest() {
   echo "$work"
 }
 
-for tool in $triplet-gcc-posix $triplet-g++-posix nasm cmake ninja dpkg-source; do
+for tool in $triplet-gcc-posix $triplet-g++-posix $triplet-ar nasm cmake ninja dpkg-source; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found; run make windows (or scripts/setup.sh)"
 done
 zlib_include=/usr/$triplet/include
