@@ -30,11 +30,11 @@ set(LUMORA_WINDOWS_PENDING
     tests/ffolder/import_scan_test.cpp
     tests/import/import_run_test.cpp
     tests/media/removable_drives_test.cpp
-    tests/pdfgen/pdf_document_test.cpp
-    tests/pdfgen/picture_book_test.cpp
     tests/picture/picture_test.cpp
     tests/zip/zip_bundle_test.cpp
     tests/zip/zip_writer_test.cpp
+    # Links the PDF writer's LocalNow, which needs local_time.cpp above.
+    tests/pdfgen/picture_book_test.cpp
     # Passes path::c_str() as a narrow string, which is wchar_t on Windows.
     tests/codecs/bmp_reader_test.cpp
     # Compile, but need the pending sources above when linked: the local-time functions, and
