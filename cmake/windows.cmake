@@ -33,8 +33,11 @@ set(LUMORA_WINDOWS_PENDING
     tests/picture/picture_test.cpp
     tests/zip/zip_bundle_test.cpp
     tests/zip/zip_writer_test.cpp
-    # Links the PDF writer's LocalNow, which needs local_time.cpp above.
+    # Link the PDF writer's LocalNow and, through the conversion run, the ZIP writer: they need
+    # local_time.cpp and zip_writer.cpp above.
     tests/pdfgen/picture_book_test.cpp
+    tests/conversion/colour_run_test.cpp
+    tests/conversion/conversion_options_test.cpp
     # Passes path::c_str() as a narrow string, which is wchar_t on Windows.
     tests/codecs/bmp_reader_test.cpp
     # Compile, but need the pending sources above when linked: the local-time functions, and
