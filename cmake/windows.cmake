@@ -7,11 +7,6 @@
 # all of whose sources are listed is not built, nor is any target that links it. configure stops
 # on an entry that no longer exists, so the list cannot go stale.
 set(LUMORA_WINDOWS_PENDING
-    # The PDF writer's captions need HarfBuzz and fontconfig, not built for Windows yet.
-    src/core/pdfgen/caption_font.cpp
-    src/core/pdfgen/caption_text.cpp
-    src/core/pdfgen/pdf_document.cpp
-    src/core/pdfgen/picture_book.cpp
     # poll, ioctl and signal handling in the console front end.
     src/cli/
     # The benchmarks drive child processes through fork and /proc.
@@ -30,8 +25,6 @@ set(LUMORA_WINDOWS_PENDING
     tests/ffolder/import_scan_test.cpp
     tests/import/import_run_test.cpp
     tests/media/removable_drives_test.cpp
-    tests/pdfgen/pdf_document_test.cpp
-    tests/pdfgen/picture_book_test.cpp
     tests/picture/picture_test.cpp
     tests/zip/zip_bundle_test.cpp
     tests/zip/zip_writer_test.cpp)
