@@ -27,14 +27,10 @@ set(LUMORA_WINDOWS_PENDING
     tests/codecs/jpeg_codec_test.cpp
     tests/codecs/regress_test.cpp
     tests/conversion/conversion_run_test.cpp
-    tests/ffolder/import_scan_test.cpp
-    tests/import/import_run_test.cpp
     tests/media/removable_drives_test.cpp
     tests/pdfgen/pdf_document_test.cpp
     tests/pdfgen/picture_book_test.cpp
-    tests/picture/picture_test.cpp
-    tests/zip/zip_bundle_test.cpp
-    tests/zip/zip_writer_test.cpp)
+    tests/picture/picture_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})
