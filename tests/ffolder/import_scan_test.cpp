@@ -71,7 +71,7 @@ TEST(ScanFolder, FindsPicturesByNameIncludingHiddenAndFolderNamedLikePictures) {
 
   // A trailing separator is not doubled.
   ImportList again;
-  ScanFolder(src + "/", again);
+  ScanFolder(NativePath(src + "/"), again);
   EXPECT_EQ(Paths(again), paths);
 }
 

@@ -40,7 +40,7 @@ protected:
     ImportOptions options;
     options.Operation = op;
     options.IntervalMinutes = interval;
-    options.DestinationFolder = dest + "/";
+    options.DestinationFolder = NativePath(dest + "/");
     options.SourceFolder = src;
     return options;
   }
@@ -313,7 +313,7 @@ TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
     SCOPED_TRACE(round);
     ImportList list;
     ImportOptions options = Options(ImportOperation::Copy);
-    options.DestinationFolder = inside + "/";
+    options.DestinationFolder = NativePath(inside + "/");
     ScanOptions scan;
     scan.OtherFiles = &options.OtherFiles;
     ScanFolder(src, list, scan);

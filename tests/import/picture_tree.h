@@ -30,7 +30,7 @@ inline ImportPicture MakePicture(const std::string &path, const LocalDateTime &t
   WriteBytes(path, content.empty() ? "picture " + path : content);
   const std::int64_t ns = FromLocal(time);
   SetModificationTimeNs(path, ns);
-  return {path, ToDosPrecision(time), ns};
+  return {NativePath(path), ToDosPrecision(time), ns};
 }
 
 // Makes a folder refuse deletions for as long as it lives: the immutable attribute as root

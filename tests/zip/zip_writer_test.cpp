@@ -318,8 +318,12 @@ TEST_F(ZipWriterTest, UnreadableFileThrowsWithItsPath) {
     zip.AddFile(folder / "gone.jpg", "gone.jpg");
     ADD_FAILURE() << "no exception";
   } catch (const LumoraError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open " + (folder / "gone.jpg") + ": No such file or directory");
+#ifdef _WIN32
+    const std::string reason = "File not found"; // the system's message for the error code
+#else
+    const std::string reason = "No such file or directory";
+#endif
+    EXPECT_EQ(std::string(e.what()), "Cannot open " + (folder / "gone.jpg") + ": " + reason);
   }
 }
 
