@@ -1,8 +1,8 @@
 // Local date and time on Windows: the system's time zone with its rules for each year
 // (GetDynamicTimeZoneInformation, GetTimeZoneInformationForYear), converted with the time-zone
 // functions. The rules of one year go to the conversions that take a TIME_ZONE_INFORMATION, which
-// every Windows and Wine has (Wine lacks the *Ex forms that take the dynamic zone). The rules for the
-// hours that daylight-saving time repeats or skips are those of the POSIX side (mktime).
+// every Windows and Wine has (Wine lacks the *Ex forms that take the dynamic zone). The rules for
+// the hours that daylight-saving time repeats or skips are those of the POSIX side (mktime).
 #include "common/local_time.h"
 
 #include <algorithm>
