@@ -19,15 +19,9 @@ set(LUMORA_WINDOWS_PENDING
     # Not adapted yet: mkfifo, symbolic links, chmod and chattr read-only folders, TZ set through
     # setenv, fork and SIGXFSZ, exiftool through popen, and expected paths joined with "/" where
     # the engine joins with "\".
-    tests/codecs/jpeg_codec_test.cpp
-    tests/codecs/regress_test.cpp
     tests/conversion/conversion_run_test.cpp
-    tests/ffolder/import_scan_test.cpp
-    tests/import/import_run_test.cpp
-    tests/media/removable_drives_test.cpp
-    tests/picture/picture_test.cpp
-    tests/zip/zip_bundle_test.cpp
-    tests/zip/zip_writer_test.cpp)
+    # The Linux drive listing: /proc/self/mountinfo and /sys/block, which Windows does not have.
+    tests/media/removable_drives_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})

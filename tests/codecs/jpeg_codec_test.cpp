@@ -4,6 +4,7 @@
 
 #include "codecs/png_codec.h"
 #include "common/errors.h"
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -313,7 +314,8 @@ TEST(JpegEncode, LowerQualityGivesASmallerFileAndTheVectorIsReused) {
 }
 
 TEST(JpegEncode, ExiftoolSeesJfifAndNoExifOrComment) {
-  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
+  if (testing::CaptureShell("exiftool -ver", testing::StandardError::Dropped).exitCode != 0) {
     GTEST_SKIP() << "exiftool is not installed";
   }
   testing::TempFolder folder;
@@ -321,15 +323,10 @@ TEST(JpegEncode, ExiftoolSeesJfifAndNoExifOrComment) {
   EncodeJpeg(Gradient(40, 30), 90, jpeg);
   const std::string path = folder / "out.jpg";
   testing::WriteBytes(path, std::string(jpeg.begin(), jpeg.end()));
-  const std::string command = "exiftool -G -s '" + path + "'";
-  std::FILE *pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string report;
-  char chunk[512];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-    report += chunk;
-  }
-  ASSERT_EQ(pclose(pipe), 0) << report;
+  const testing::ShellResult run = testing::CaptureShell(
+      "exiftool -G -s " + testing::ShellQuote(path), testing::StandardError::Dropped);
+  const std::string &report = run.output;
+  ASSERT_EQ(run.exitCode, 0) << report;
   EXPECT_NE(report.find("[JFIF]"), std::string::npos) << report;
   EXPECT_EQ(report.find("[EXIF]"), std::string::npos) << report;
   EXPECT_EQ(report.find("Comment"), std::string::npos) << report;

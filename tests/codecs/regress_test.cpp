@@ -20,10 +20,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace lumora {
 namespace {
@@ -101,6 +103,13 @@ TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraErrorInBoundedMemory) 
     ASSERT_NE(format, std::end(kFormats)) << "no decoder for the extension " << ext;
     const std::vector<unsigned char> bytes = ReadBytes(file);
 
+#ifdef _WIN32
+    // No fork on Windows: decoded in this process, so a crash ends the program, and the peak
+    // memory is measured on Linux only.
+    const int code = DecodeInChild(format->decode, bytes);
+    EXPECT_NE(code, kOtherException) << "failed with an exception other than LumoraError";
+    EXPECT_NE(code, kInconsistent) << "decoded picture has an inconsistent size";
+#else
     const pid_t child = fork();
     ASSERT_NE(child, -1) << std::strerror(errno);
     if (child == 0) {
@@ -117,6 +126,7 @@ TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraErrorInBoundedMemory) 
     EXPECT_NE(WEXITSTATUS(status), kInconsistent) << "decoded picture has an inconsistent size";
     EXPECT_LE(usage.ru_maxrss, kMaxPeakKb)
         << "decoding " << bytes.size() << " bytes took " << usage.ru_maxrss / 1024 << " MB";
+#endif
   }
 }
 

@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace lumora {
 namespace {
 
 using testing::At;
 using testing::MakePicture;
+using testing::NativePath;
 using testing::TempFolder;
 
 std::vector<std::string> Paths(const ImportList &list) {
@@ -55,7 +58,7 @@ TEST(ScanFolder, FindsPicturesByNameIncludingHiddenAndFolderNamedLikePictures) {
   for (const NameCase &c : cases) {
     MakePicture(src + "/" + c.relative, At(10, 0, 0));
     if (c.found) {
-      expected.insert(src + "/" + c.relative);
+      expected.insert(NativePath(src + "/" + c.relative));
     }
   }
   ImportList list;
@@ -68,7 +71,7 @@ TEST(ScanFolder, FindsPicturesByNameIncludingHiddenAndFolderNamedLikePictures) {
 
   // A trailing separator is not doubled.
   ImportList again;
-  ScanFolder(src + "/", again);
+  ScanFolder(NativePath(src + "/"), again);
   EXPECT_EQ(Paths(again), paths);
 }
 
@@ -85,9 +88,9 @@ TEST(ScanFolder, EntersEachSubFolderBeforeTheNextEntry) {
       [&](const std::string &folder, std::vector<std::string> &out) {
         for (const DirEntry &e : ListFolder(folder)) {
           if (e.isFolder) {
-            expect(folder + "/" + e.name, out);
+            expect(NativePath(folder + "/" + e.name), out);
           } else {
-            out.push_back(folder + "/" + e.name);
+            out.push_back(NativePath(folder + "/" + e.name));
           }
         }
       };
@@ -105,12 +108,18 @@ TEST(ScanFolder, MissingSourceAndFolderLinksDoNotFailOrLoop) {
   EXPECT_TRUE(list.empty());
 
   MakePicture(tmp / "src/a.jpg", At(10, 0, 0));
+#ifndef _WIN32
+  // Windows makes symbolic links only with a privilege that tests do not have.
   std::filesystem::create_directory_symlink(tmp / "src", tmp / "src/loop");
+#endif
   ScanFolder(tmp / "src", list);
   EXPECT_EQ(Paths(list), std::vector<std::string>{tmp / "src/a.jpg"});
 }
 
 TEST(ScanFolder, SkipsFoldersItCannotList) {
+#ifdef _WIN32
+  GTEST_SKIP() << "takes a folder's permissions away, which Windows does through access lists";
+#else
   if (geteuid() == 0) {
     GTEST_SKIP() << "running as root: folder permissions do not stop listing";
   }
@@ -121,6 +130,7 @@ TEST(ScanFolder, SkipsFoldersItCannotList) {
   ImportList list;
   ScanFolder(tmp / "src", list);
   EXPECT_EQ(Paths(list), std::vector<std::string>{tmp / "src/a.jpg"});
+#endif
 }
 
 TEST(ScanFolder, TimeIsLocalDosTimeClampedIntoItsRange) {
@@ -169,15 +179,18 @@ TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
   for (const OtherCase &c : cases) {
     MakePicture(src + "/" + c.relative, At(10, 0, 0));
     if (c.listed) {
-      expected.insert(src + "/" + c.relative);
+      expected.insert(NativePath(src + "/" + c.relative));
     }
   }
   MakePicture(src + "/DCIM/100CAM/IMG_0001.JPG", At(10, 0, 0));
   MakePicture(src + "/System Volume Information/kept.jpg", At(10, 0, 0));
   // Neither a pipe, nor a link that leads nowhere, nor a folder is a file left behind.
+#ifndef _WIN32
+  // Windows has no named pipes in folders and makes links only with a privilege.
   ASSERT_EQ(mkfifo((src + "/pipe.mov").c_str(), 0644), 0);
   std::filesystem::create_symlink(src + "/gone", src + "/gone.mov");
-  std::filesystem::create_directories(src + "/empty.mov");
+#endif
+  std::filesystem::create_directories(testing::FsPath(src + "/empty.mov"));
 
   ImportList list;
   std::vector<std::string> others;
@@ -188,8 +201,8 @@ TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
   EXPECT_EQ(others.size(), expected.size());
   const std::vector<std::string> paths = Paths(list);
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
-            (std::set<std::string>{src + "/DCIM/100CAM/IMG_0001.JPG",
-                                   src + "/System Volume Information/kept.jpg"}));
+            (std::set<std::string>{NativePath(src + "/DCIM/100CAM/IMG_0001.JPG"),
+                                   NativePath(src + "/System Volume Information/kept.jpg")}));
 }
 
 TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {
@@ -294,12 +307,13 @@ TEST(ScanFolder, LeavesOutTheDestinationArea) {
     std::set<std::string> expected;
     for (const std::string &p : pictures) {
       if (!c.left.contains(p)) {
-        expected.insert(src + "/" + p);
+        expected.insert(NativePath(src + "/" + p));
       }
     }
     const std::vector<std::string> paths = Paths(list);
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
-    EXPECT_EQ(std::find(others.begin(), others.end(), src + "/photos/notes.txt") != others.end(),
+    EXPECT_EQ(std::find(others.begin(), others.end(), NativePath(src + "/photos/notes.txt")) !=
+                  others.end(),
               !c.left.contains("photos/notes.txt"));
 
     // The wizard's way: scan everything, drop the area once the destination is known.
@@ -333,7 +347,7 @@ TEST(SortImportList, AscendingAndStableForEqualTimes) {
 TEST(PrepareDestination, AcceptsAbsoluteFoldersAndCreatesThem) {
   TempFolder tmp;
   testing::WriteBytes(tmp / "file", "x");
-  std::filesystem::create_directories(tmp / "abs/x");
+  std::filesystem::create_directories(testing::FsPath(tmp / "abs/x"));
   struct DestCase {
     std::string field;
     std::optional<std::string> result;

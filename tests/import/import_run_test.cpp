@@ -3,10 +3,12 @@
 #include "import/import_run.h"
 
 #include "common/file_system.h"
+#include "common/paths.h"
 #include "import/picture_copy.h"
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -27,6 +27,7 @@ using testing::DeletionBlocker;
 using testing::FolderNames;
 using testing::MakePicture;
 using testing::MemoryLog;
+using testing::NativePath;
 using testing::ReadBytes;
 using testing::TempFolder;
 
@@ -39,13 +40,16 @@ protected:
     ImportOptions options;
     options.Operation = op;
     options.IntervalMinutes = interval;
-    options.DestinationFolder = dest + "/";
+    options.DestinationFolder = NativePath(dest + "/");
     options.SourceFolder = src;
     return options;
   }
-  std::string Group(int group) const { return dest + "/" + kRun + "/" + std::to_string(group); }
+  // Paths as the run writes them, joined with the system's separator.
+  std::string Group(int group) const {
+    return NativePath(dest + "/" + kRun + "/" + std::to_string(group));
+  }
   std::vector<std::string> Opening(const char *first) const {
-    return {first, "From: " + src, "To: " + dest + "/" + kRun + "/", "---"};
+    return {first, "From: " + src, "To: " + NativePath(dest + "/" + kRun + "/"), "---"};
   }
 
   TempFolder tmp;
@@ -53,7 +57,7 @@ protected:
   std::string dest = tmp / "dest";
   MemoryLog log;
 
-  void SetUp() override { std::filesystem::create_directories(dest); }
+  void SetUp() override { std::filesystem::create_directories(testing::FsPath(dest)); }
 };
 
 TEST(RunFolderName, SixFieldsWithLeadingZeros) {
@@ -85,8 +89,8 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
   };
   for (const GroupCase &c : cases) {
     SCOPED_TRACE(::testing::Message() << "interval " << c.interval << ", " << c.times.size());
-    std::filesystem::remove_all(dest + "/" + kRun);
-    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(testing::FsPath(dest + "/" + kRun));
+    std::filesystem::remove_all(testing::FsPath(src));
     ImportList list;
     for (std::size_t i = 0; i < c.times.size(); ++i) {
       list.push_back(MakePicture(src + "/P" + std::to_string(i) + ".JPG", c.times[i]));
@@ -130,8 +134,8 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
   for (ImportOperation op : {ImportOperation::Move, ImportOperation::Copy}) {
     const bool moving = op == ImportOperation::Move;
     SCOPED_TRACE(moving ? "move" : "copy");
-    std::filesystem::remove_all(dest + "/" + kRun);
-    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(testing::FsPath(dest + "/" + kRun));
+    std::filesystem::remove_all(testing::FsPath(src));
     const std::string cam = src + "/DCIM/100CAM";
     MakePicture(cam + "/IMG_0002.JPG", At(9, 30, 5)); // odd second: the copy gets 09:30:04
     MakePicture(cam + "/IMG_0001.JPG", At(9, 0, 0));
@@ -150,8 +154,7 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
     EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
 
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string copy =
-          Group(1) + "/" + std::filesystem::path(list[i].Path).filename().string();
+      const std::string copy = Group(1) + "/" + FileNamePart(list[i].Path);
       ASSERT_TRUE(FileExists(copy));
       EXPECT_EQ(*ModificationTimeNs(copy), FromLocal(list[i].Time));
       EXPECT_LE(std::llabs(*ModificationTimeNs(copy) - sourceTimes[i]), 2'000'000'000LL);
@@ -168,8 +171,8 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
 TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
   for (ImportOperation op : {ImportOperation::Copy, ImportOperation::Move}) {
     SCOPED_TRACE(op == ImportOperation::Move ? "move" : "copy");
-    std::filesystem::remove_all(dest + "/" + kRun);
-    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(testing::FsPath(dest + "/" + kRun));
+    std::filesystem::remove_all(testing::FsPath(src));
     ImportList list = {MakePicture(src + "/100CAM/IMG_0001.JPG", At(10, 0, 0), "first"),
                        MakePicture(src + "/101CAM/IMG_0001.JPG", At(10, 0, 2), "second"),
                        MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
@@ -194,7 +197,8 @@ TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
   const std::string content = ReadBytes(list[0].Path);
   DeletionBlocker blocker(src + "/card");
   if (!blocker.Works()) {
-    GTEST_SKIP() << "cannot make a folder refuse deletions here (no chattr +i, no permissions)";
+    GTEST_SKIP() << "cannot make a folder refuse deletions here (no chattr +i, no read-only "
+                    "folders: Windows has neither)";
   }
   EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 1);
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_1.JPG"), content);
@@ -277,8 +281,8 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
 
   EXPECT_EQ(RunImport(options, list, log, kStart), 0);
   std::vector<std::string> expected = Opening("MOVE pictures ---");
-  expected.insert(expected.end(), {cam + "/IMG_0001.JPG", "Left on the source (not pictures): 2",
-                                   "---", "Finished."});
+  expected.insert(expected.end(), {NativePath(cam + "/IMG_0001.JPG"),
+                                   "Left on the source (not pictures): 2", "---", "Finished."});
   EXPECT_EQ(log.Lines(), expected);
   EXPECT_TRUE(FileExists(cam + "/IMG_0001.CR2"));
   EXPECT_TRUE(FileExists(cam + "/MVI_0002.MOV"));
@@ -296,7 +300,7 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
     const std::vector<std::string> &lines = runLog.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3],
-              cancel ? "Left on the source (not pictures): 2" : src + "/b.jpg");
+              cancel ? "Left on the source (not pictures): 2" : NativePath(src + "/b.jpg"));
   }
 }
 
@@ -309,7 +313,7 @@ TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
     SCOPED_TRACE(round);
     ImportList list;
     ImportOptions options = Options(ImportOperation::Copy);
-    options.DestinationFolder = inside + "/";
+    options.DestinationFolder = NativePath(inside + "/");
     ScanOptions scan;
     scan.OtherFiles = &options.OtherFiles;
     ScanFolder(src, list, scan);
@@ -317,11 +321,11 @@ TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
     MemoryLog runLog;
     const LocalDateTime start{2011, 3, 9, 14, 5, round};
     EXPECT_EQ(RunImport(options, list, runLog, start), 0);
-    const std::string runFolder = inside + "/" + RunFolderName(start) + "/";
-    EXPECT_EQ(runLog.Lines(), (std::vector<std::string>{"COPY pictures ---", "From: " + src,
-                                                        "To: " + runFolder, "---", src + "/a.jpg",
-                                                        "Left on the source (not pictures): 1",
-                                                        "---", "Finished."}));
+    const std::string runFolder = NativePath(inside + "/" + RunFolderName(start) + "/");
+    EXPECT_EQ(runLog.Lines(), (std::vector<std::string>{
+                                  "COPY pictures ---", "From: " + src, "To: " + runFolder, "---",
+                                  NativePath(src + "/a.jpg"),
+                                  "Left on the source (not pictures): 1", "---", "Finished."}));
     EXPECT_EQ(FolderNames(runFolder + "1"), std::vector<std::string>{"a.jpg"});
   }
 }
@@ -335,7 +339,7 @@ TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
     ScanFolder(src, list);
     MemoryLog runLog;
     EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, runLog, kStart), 0);
-    EXPECT_EQ(runLog.Lines()[2], "To: " + dest + "/" + folder + "/");
+    EXPECT_EQ(runLog.Lines()[2], "To: " + NativePath(dest + "/" + folder + "/"));
     EXPECT_EQ(FolderNames(dest + "/" + folder + "/1"), std::vector<std::string>{"a.jpg"});
   }
   std::vector<std::string> expected = folders;
@@ -350,31 +354,6 @@ TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
             kStart);
   EXPECT_EQ(FolderNames(dest), expected);
 }
-
-// Sets the time zone for as long as it lives.
-class ZoneSetting {
-public:
-  explicit ZoneSetting(const char *zone) {
-    if (const char *old = std::getenv("TZ")) {
-      old_ = old;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneSetting() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ZoneSetting(const ZoneSetting &) = delete;
-  ZoneSetting &operator=(const ZoneSetting &) = delete;
-
-private:
-  std::optional<std::string> old_;
-};
 
 std::int64_t UtcNs(int year, unsigned month, unsigned day, int hour, int minute, int second) {
   using namespace std::chrono;
@@ -399,14 +378,19 @@ TEST_F(ImportRun, CopiesKeepTheMomentInEveryTimeZoneAlsoInTheRepeatedHour) {
        {UtcNs(2024, 11, 3, 5, 30, 0), UtcNs(2024, 11, 3, 6, 30, 0), UtcNs(2024, 3, 10, 7, 0, 0)}},
       {"UTC", {UtcNs(2024, 10, 27, 0, 30, 0), UtcNs(2011, 3, 9, 10, 0, 3)}},
   };
+  int checked = 0;
   for (const ZoneCase &c : cases) {
     SCOPED_TRACE(c.zone);
-    const ZoneSetting zone(c.zone);
-    std::filesystem::remove_all(src);
-    std::filesystem::remove_all(dest);
+    const testing::ZoneSetting zone(c.zone);
+    if (!zone.InForce()) {
+      continue;
+    }
+    ++checked;
+    std::filesystem::remove_all(testing::FsPath(src));
+    std::filesystem::remove_all(testing::FsPath(dest));
     for (std::size_t i = 0; i < c.moments.size(); ++i) {
       const std::string path = src + "/P" + std::to_string(i) + ".JPG";
-      MakePicture(path, At(10, 0, 0));
+      MakePicture(path, At(10, 0, 0), "content " + std::to_string(i));
       ASSERT_TRUE(SetModificationTimeNs(path, c.moments[i]));
     }
     ImportList list;
@@ -418,10 +402,71 @@ TEST_F(ImportRun, CopiesKeepTheMomentInEveryTimeZoneAlsoInTheRepeatedHour) {
       const std::string name = "P" + std::to_string(i) + ".JPG";
       const std::optional<std::int64_t> copied = ModificationTimeNs(Group(1) + "/" + name);
       ASSERT_TRUE(copied) << name;
-      // Rounded down to the DOS time's two seconds, never later than the source.
+      EXPECT_EQ(ReadBytes(Group(1) + "/" + name), "content " + std::to_string(i));
+      // Rounded down to the DOS time's two seconds, never later than the source; a time on an
+      // even local second is kept to the nanosecond.
+      EXPECT_EQ(*copied, ToDosPrecisionNs(c.moments[i])) << name;
       EXPECT_LE(*copied, c.moments[i]) << name;
       EXPECT_LT(c.moments[i] - *copied, 2'000'000'000) << name;
     }
+  }
+  if (checked == 0) {
+    GTEST_SKIP() << testing::ZoneSkipReason("Europe/Berlin, America/New_York or UTC");
+  }
+}
+
+// The conversions the copy's kept times rest on, in zones with daylight-saving time: the hour
+// that repeats is read as its later moment, a time in the skipped hour with the offset before the
+// change, and the DOS time is taken from the local fields.
+TEST(LocalTimeInZone, RepeatedAndSkippedHoursAndDosTimes) {
+  struct Moment {
+    LocalDateTime local;
+    std::int64_t fromLocal; // FromLocal(local)
+    LocalDateTime shown;    // ToLocal(fromLocal)
+  };
+  struct ZoneCase {
+    const char *zone;
+    std::vector<Moment> moments;
+  };
+  const ZoneCase cases[] = {
+      {"Europe/Berlin",
+       {{{2024, 10, 27, 2, 30, 0}, UtcNs(2024, 10, 27, 1, 30, 0), {2024, 10, 27, 2, 30, 0}},
+        {{2024, 10, 27, 1, 59, 59}, UtcNs(2024, 10, 26, 23, 59, 59), {2024, 10, 27, 1, 59, 59}},
+        {{2024, 10, 27, 3, 0, 0}, UtcNs(2024, 10, 27, 2, 0, 0), {2024, 10, 27, 3, 0, 0}},
+        {{2024, 3, 31, 2, 30, 0}, UtcNs(2024, 3, 31, 1, 30, 0), {2024, 3, 31, 3, 30, 0}},
+        {{2024, 7, 1, 12, 0, 0}, UtcNs(2024, 7, 1, 10, 0, 0), {2024, 7, 1, 12, 0, 0}},
+        {{1980, 1, 1, 0, 0, 0}, UtcNs(1979, 12, 31, 23, 0, 0), {1980, 1, 1, 0, 0, 0}}}},
+      {"America/New_York",
+       {{{2024, 11, 3, 1, 30, 0}, UtcNs(2024, 11, 3, 6, 30, 0), {2024, 11, 3, 1, 30, 0}},
+        {{2024, 3, 10, 2, 30, 0}, UtcNs(2024, 3, 10, 7, 30, 0), {2024, 3, 10, 3, 30, 0}},
+        {{2024, 1, 15, 9, 0, 1}, UtcNs(2024, 1, 15, 14, 0, 1), {2024, 1, 15, 9, 0, 1}}}},
+  };
+  int checked = 0;
+  for (const ZoneCase &c : cases) {
+    SCOPED_TRACE(c.zone);
+    const testing::ZoneSetting zone(c.zone);
+    if (!zone.InForce()) {
+      continue;
+    }
+    ++checked;
+    for (const Moment &m : c.moments) {
+      SCOPED_TRACE(RunFolderName(m.local));
+      EXPECT_EQ(FromLocal(m.local), m.fromLocal);
+      EXPECT_EQ(ToLocal(m.fromLocal), m.shown);
+      EXPECT_EQ(ToDosDateTime(ToLocal(m.fromLocal)), ToDosDateTime(m.shown));
+    }
+  }
+  // Both 02:30 of the repeated hour in Berlin keep their own moment in DOS precision, an odd
+  // second and a fraction rounded down to the even second before.
+  const testing::ZoneSetting berlin("Europe/Berlin");
+  if (berlin.InForce()) {
+    for (const std::int64_t at : {UtcNs(2024, 10, 27, 0, 30, 0), UtcNs(2024, 10, 27, 1, 30, 0)}) {
+      EXPECT_EQ(ToDosPrecisionNs(at + 1'700'000'000), at);
+      EXPECT_EQ(ToLocal(at), (LocalDateTime{2024, 10, 27, 2, 30, 0}));
+    }
+  }
+  if (checked == 0) {
+    GTEST_SKIP() << testing::ZoneSkipReason("Europe/Berlin or America/New_York");
   }
 }
 
@@ -437,17 +482,21 @@ TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {
   testing::WriteBytes(tmp / "last", lastByte);
   testing::WriteBytes(tmp / "first", firstByte);
   testing::WriteBytes(tmp / "short", big.substr(1));
-  std::filesystem::create_symlink(tmp / "big", tmp / "link");
   CopyBuffers buffers;
   struct CompareCase {
     const char *other;
     Comparison result;
   };
-  for (const CompareCase &c :
-       {CompareCase{"big2", Comparison::Same}, CompareCase{"last", Comparison::Different},
-        CompareCase{"first", Comparison::Different}, CompareCase{"short", Comparison::Different},
-        CompareCase{"link", Comparison::SameFile},
-        CompareCase{"missing", Comparison::Unreadable}}) {
+  std::vector<CompareCase> cases = {
+      {"big2", Comparison::Same},       {"last", Comparison::Different},
+      {"first", Comparison::Different}, {"short", Comparison::Different},
+      {"big", Comparison::SameFile},    {"missing", Comparison::Unreadable}};
+#ifndef _WIN32
+  // Windows makes symbolic links only with a privilege that tests do not have.
+  std::filesystem::create_symlink(tmp / "big", tmp / "link");
+  cases.push_back({"link", Comparison::SameFile});
+#endif
+  for (const CompareCase &c : cases) {
     EXPECT_EQ(CompareFiles(tmp / "big", tmp / c.other, buffers), c.result) << c.other;
   }
 }

@@ -4,6 +4,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "support/shell.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -193,17 +194,11 @@ TEST_F(LoadPictureTest, OneBitmapTakesPicturesOfEverySize) {
 // ---- SaveJpeg ----
 
 bool HaveExiftool() {
-  return std::system("exiftool -ver >/dev/null 2>&1") == 0;
+  return testing::CaptureShell("exiftool -ver", testing::StandardError::Dropped).exitCode == 0;
 }
 
 std::string CommandOutput(const std::string &command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-    output += buffer;
-  }
-  return output;
+  return testing::CaptureShell(command, testing::StandardError::Dropped).output;
 }
 
 TEST(SaveJpeg, WritesAFreshJfifFileWithoutCameraTags) {
@@ -225,14 +220,15 @@ TEST(SaveJpeg, WritesAFreshJfifFileWithoutCameraTags) {
   EXPECT_EQ(decoded.height, size.height);
   EXPECT_EQ(fs::directory_iterator(folder.Path())->path().filename(), "out.jpg"); // no leftovers
 
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   if (!HaveExiftool()) {
     GTEST_SKIP() << "exiftool is not installed";
   }
-  EXPECT_NE(CommandOutput("exiftool -s3 -JFIFVersion '" + path + "'"), "");
-  EXPECT_EQ(
-      CommandOutput("exiftool -s3 -EXIF:all -Orientation -Comment -XMP:all -ICC_Profile:all '" +
-                    path + "'"),
-      "");
+  const std::string quoted = testing::ShellQuote(path);
+  EXPECT_NE(CommandOutput("exiftool -s3 -JFIFVersion " + quoted), "");
+  EXPECT_EQ(CommandOutput(
+                "exiftool -s3 -EXIF:all -Orientation -Comment -XMP:all -ICC_Profile:all " + quoted),
+            "");
 }
 
 TEST(SaveJpeg, QualityIsHandedToTheEncoder) {

@@ -56,6 +56,19 @@ inline std::string Utf8(const std::filesystem::path &path) {
   return utf8;
 }
 
+// The path with "/" written as the system's separator ("\\" on Windows), the way the engine joins
+// the paths it reports; unchanged on Linux.
+inline std::string NativePath(std::string path) {
+#ifdef _WIN32
+  for (char &c : path) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+#endif
+  return path;
+}
+
 #ifdef _WIN32
 // Removes a folder tree through the wide calls and the "\\?\" form: std::filesystem of MinGW lists
 // folders with a 260-character limit, so it cannot remove the long paths some tests write. The
@@ -135,8 +148,9 @@ public:
   const std::string &Path() const {
     return path_;
   }
+  // A path inside the folder; "/" in `name` becomes the system's separator.
   std::string operator/(const std::string &name) const {
-    return path_ + kSeparator + name;
+    return path_ + kSeparator + NativePath(name);
   }
 
 private:

@@ -11,14 +11,17 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::InspectWithPython;
+using testing::Inspect;
 using testing::MemoryLog;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -36,13 +39,25 @@ std::string Noise(std::size_t size) {
 std::vector<std::string> TemporaryFiles(const std::string &folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto &entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const auto &entry : fs::directory_iterator(testing::FsPath(folder), ec)) {
+    const std::string name = testing::Utf8(entry.path().filename());
     if (name.rfind(".Lumora.zip", 0) == 0) {
       names.push_back(name);
     }
   }
   return names;
+}
+
+// A link to a picture outside the folder and one that leads nowhere: neither goes in. Windows
+// makes links only with a privilege that tests do not have.
+void MakeLinks(const std::string &folder, const std::string &elsewhere) {
+#ifdef _WIN32
+  static_cast<void>(folder);
+  static_cast<void>(elsewhere);
+#else
+  fs::create_symlink(elsewhere + "target.jpg", folder + "link.jpg");
+  fs::create_symlink(elsewhere + "missing.jpg", folder + "dangling.jpg");
+#endif
 }
 
 struct FolderCase {
@@ -68,7 +83,7 @@ TEST_P(WriteZipContentTest, HoldsThePlainJpgFilesInNameOrder) {
 
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"Creating ZIP archive"});
   EXPECT_TRUE(TemporaryFiles(root.Path()).empty());
-  const auto report = InspectWithPython(folder + "Lumora.zip", root.Path());
+  const auto report = Inspect(folder + "Lumora.zip", root.Path());
   ASSERT_TRUE(report.read) << report.output;
   EXPECT_EQ(report.testzip, "None");
   EXPECT_FALSE(report.zip64End);
@@ -105,11 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(folder + "x.jpeg", "other extension");
                      WriteBytes(folder + "x.jpg.bak", "other extension");
                      WriteBytes(folder + ".hidden.jpg", "hidden");
-                     fs::create_directory(folder + "old.jpg");
+                     fs::create_directory(testing::FsPath(folder + "old.jpg"));
                      WriteBytes(folder + "old.jpg/inner.jpg", "inside a sub-folder");
                      WriteBytes(elsewhere + "target.jpg", "outside the folder");
-                     fs::create_symlink(elsewhere + "target.jpg", folder + "link.jpg");
-                     fs::create_symlink(elsewhere + "missing.jpg", folder + "dangling.jpg");
+                     MakeLinks(folder, elsewhere);
                    },
                    {"a.jpg", "B.JPG", "c.JpG", "empty.jpg", "Grüße.jpg"}},
         FolderCase{
@@ -129,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto &info) { return info.param.label; });
 
+#ifndef _WIN32
 // Lowers the file size limit for this process, so that writing past it fails with EFBIG.
 class ScopedFileSizeLimit {
 public:
@@ -150,11 +165,12 @@ private:
   rlimit old_{};
   void (*oldHandler_)(int) = nullptr;
 };
+#endif
 
 struct FailureCase {
   std::string label;
   std::function<std::string(const std::string &root)> make; // returns the output folder
-  rlim_t fileSizeLimit;                                     // 0: none
+  std::uint64_t fileSizeLimit;                              // 0: none
   // The error text is prefix(folder), then a temporary name for "OldArchiveCannotBeReplaced",
   // then the suffix.
   std::function<std::string(const std::string &folder)> prefix;
@@ -171,14 +187,21 @@ class WriteZipFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
   const FailureCase &c = GetParam();
   TempFolder root;
+#ifdef _WIN32
+  if (c.fileSizeLimit != 0) {
+    GTEST_SKIP() << "lowers the file size limit of the process, which Windows does not have";
+  }
+#endif
   const std::string folder = c.make(root.Path());
 
   MemoryLog log;
   {
+#ifndef _WIN32
     std::unique_ptr<ScopedFileSizeLimit> limit;
     if (c.fileSizeLimit != 0) {
       limit = std::make_unique<ScopedFileSizeLimit>(c.fileSizeLimit);
     }
+#endif
     bool written = true;
     EXPECT_NO_THROW(written = WriteZip(folder, log));
     EXPECT_FALSE(written);
@@ -189,14 +212,21 @@ TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
   const std::string &error = log.Lines()[1];
   const std::string prefix = "Zip error: " + c.prefix(folder);
   EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
-  EXPECT_TRUE(error.size() >= prefix.size() + c.suffix.size() &&
-              error.compare(error.size() - c.suffix.size(), c.suffix.size(), c.suffix) == 0)
+#ifdef _WIN32
+  // The reason is the system's message, in its own words on Windows.
+  const std::string suffix = "Lumora.zip: ";
+  EXPECT_NE(error.find(suffix, prefix.size()), std::string::npos) << error;
+#else
+  const std::string &suffix = c.suffix;
+  EXPECT_TRUE(error.size() >= prefix.size() + suffix.size() &&
+              error.compare(error.size() - suffix.size(), suffix.size(), suffix) == 0)
       << error;
+#endif
   EXPECT_TRUE(TemporaryFiles(root.Path()).empty());
   if (c.archiveFolderRemains) {
-    EXPECT_TRUE(fs::is_directory(folder + "Lumora.zip"));
+    EXPECT_TRUE(fs::is_directory(testing::FsPath(folder + "Lumora.zip")));
   } else {
-    EXPECT_FALSE(fs::exists(folder + "Lumora.zip"));
+    EXPECT_FALSE(fs::exists(testing::FsPath(folder + "Lumora.zip")));
   }
 }
 
@@ -204,6 +234,9 @@ TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
 // the entry names carry "_" in its place, never a name of another entry, and the data stays that
 // of the file.
 TEST(WriteZip, BackslashesInNamesBecomeUnderscoresInEntryNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "\"\\\" is a separator on Windows, so no file name there holds one";
+#endif
   TempFolder root;
   const std::string folder = root.Path() + "/";
   for (const char *name : {"a\\b.jpg", "a_b.jpg", "c\\.jpg", "\\d\\e.jpg"}) {
@@ -250,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "OldArchiveCannotBeReplaced",
             [](const std::string &root) {
-              fs::create_directory(root + "/Lumora.zip");
+              fs::create_directory(testing::FsPath(root + "/Lumora.zip"));
               WriteBytes(root + "/Lumora.zip/keep.txt", "in the way");
               WriteBytes(root + "/a.jpg", "a picture");
               return root + "/";

@@ -6,8 +6,10 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,8 +147,135 @@ inline ZipReport InspectWithPython(const std::string &archive, const std::string
   return report;
 }
 
+namespace zip_reading {
+
+inline std::uint32_t Le(const std::string &data, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+inline std::string DateTimeText(std::uint32_t dos) {
+  const std::uint32_t date = dos >> 16;
+  const std::uint32_t time = dos & 0xFFFF;
+  return std::to_string(1980 + (date >> 9)) + "-" + std::to_string((date >> 5) & 15) + "-" +
+         std::to_string(date & 31) + "-" + std::to_string(time >> 11) + "-" +
+         std::to_string((time >> 5) & 63) + "-" + std::to_string((time & 31) * 2);
+}
+
+// The content of a stored or deflated entry; false when it cannot be read whole.
+inline bool Extract(const std::string &data, std::size_t at, const ZipEntryInfo &e,
+                    std::string &out) {
+  if (at + e.compressedSize > data.size()) {
+    return false;
+  }
+  if (e.method == 0) {
+    out = data.substr(at, e.compressedSize);
+    return true;
+  }
+  out.assign(e.size, '\0');
+  z_stream stream{};
+  if (e.method != 8 || inflateInit2(&stream, -15) != Z_OK) {
+    return false;
+  }
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + at));
+  stream.avail_in = static_cast<uInt>(e.compressedSize);
+  stream.next_out = reinterpret_cast<Bytef *>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&stream, Z_FINISH);
+  const bool whole = result == Z_STREAM_END && stream.total_out == e.size;
+  inflateEnd(&stream);
+  return whole;
+}
+
+} // namespace zip_reading
+
+// The same report read in this process from the central directory and the local headers, for
+// archives without Zip64 records: the reader on Windows, where Python cannot be started.
+inline ZipReport InspectInProcess(const std::string &archive, const std::string &folder = "") {
+  using zip_reading::Le;
+  ZipReport report;
+  const std::string data = ReadBytes(archive);
+  if (data.size() < 22 || Le(data, data.size() - 22, 4) != 0x06054b50) {
+    report.output = "no end record (or an archive comment) in " + archive;
+    return report;
+  }
+  const std::size_t end = data.size() - 22;
+  const std::uint32_t count = Le(data, end + 10, 2);
+  std::size_t at = Le(data, end + 16, 4);
+  bool crcsMatch = true;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    if (at + 46 > data.size() || Le(data, at, 4) != 0x02014b50) {
+      report.output = "central record " + std::to_string(n) + " missing";
+      return report;
+    }
+    ZipEntryInfo e;
+    const std::uint32_t made = Le(data, at + 4, 2);
+    e.createSystem = static_cast<int>(made >> 8);
+    e.createVersion = static_cast<int>(made & 0xFF);
+    e.versionNeeded = static_cast<int>(Le(data, at + 6, 2));
+    e.flags = static_cast<int>(Le(data, at + 8, 2));
+    e.method = static_cast<int>(Le(data, at + 10, 2));
+    e.dateTime = zip_reading::DateTimeText((Le(data, at + 14, 2) << 16) | Le(data, at + 12, 2));
+    e.crc = Le(data, at + 16, 4);
+    e.compressedSize = Le(data, at + 20, 4);
+    e.size = Le(data, at + 24, 4);
+    const std::size_t nameLength = Le(data, at + 28, 2);
+    e.extraLength = static_cast<int>(Le(data, at + 30, 2));
+    e.commentLength = static_cast<int>(Le(data, at + 32, 2));
+    e.externalAttributes = Le(data, at + 38, 4);
+    const std::size_t local = Le(data, at + 42, 4);
+    e.name = data.substr(at + 46, nameLength);
+    at += 46 + nameLength + static_cast<std::size_t>(e.extraLength + e.commentLength);
+
+    if (local + 30 > data.size() || Le(data, local, 4) != 0x04034b50) {
+      report.output = "local header of " + e.name + " missing";
+      return report;
+    }
+    e.localVersionNeeded = static_cast<int>(Le(data, local + 4, 2));
+    e.localFlags = static_cast<int>(Le(data, local + 6, 2));
+    e.localMethod = static_cast<int>(Le(data, local + 8, 2));
+    e.localDosDateTime = (Le(data, local + 12, 2) << 16) | Le(data, local + 10, 2);
+    e.localCrc = Le(data, local + 14, 4);
+    e.localCompressedSize = Le(data, local + 18, 4);
+    e.localSize = Le(data, local + 22, 4);
+    const std::size_t localNameLength = Le(data, local + 26, 2);
+    e.localExtraLength = static_cast<int>(Le(data, local + 28, 2));
+    e.localNameMatches = data.compare(local + 30, localNameLength, e.name) == 0 ? "1" : "0";
+
+    std::string content;
+    const std::size_t start =
+        local + 30 + localNameLength + static_cast<std::size_t>(e.localExtraLength);
+    if (!zip_reading::Extract(data, start, e, content) ||
+        crc32(0L, reinterpret_cast<const Bytef *>(content.data()),
+              static_cast<uInt>(content.size())) != e.crc) {
+      crcsMatch = false;
+    }
+    e.sameAsFile = folder.empty() ? "-" : ReadBytes(folder + "/" + e.name) == content ? "1" : "0";
+    report.entries.push_back(e);
+  }
+  report.testzip = crcsMatch ? "None" : "a CRC differs";
+  report.read = true;
+  return report;
+}
+
+// The archive's report by Python's zipfile on Linux; by this process on Windows.
+inline ZipReport Inspect(const std::string &archive, const std::string &folder = "") {
+#ifdef _WIN32
+  return InspectInProcess(archive, folder);
+#else
+  return InspectWithPython(archive, folder);
+#endif
+}
+
 // unzip -t and, where installed, 7z t accept the archive and every entry.
 inline void ExpectToolsAccept(const std::string &archive) {
+#ifdef _WIN32
+  static_cast<void>(archive); // the Linux readers cannot be started from Windows
+  return;
+#endif
   const ShellResult unzip = CaptureShell("unzip -t " + ShellQuote(archive), StandardError::Merged);
   EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
   EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;

@@ -12,16 +12,16 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace lumora {
 namespace {
 
-using testing::InspectWithPython;
+using testing::Inspect;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -73,9 +73,13 @@ std::string WithDeflateExcess(long excess) {
   return {};
 }
 
-// A time zone away from UTC (and not by whole hours) for the length of a test.
+// A time zone away from UTC (and not by whole hours) for the length of a test. On Windows the
+// zone stays the one Wine started in (scripts/windows-test.sh runs the tests in several).
 class ScopedTimeZone {
 public:
+#ifdef _WIN32
+  explicit ScopedTimeZone(const char *) {}
+#else
   explicit ScopedTimeZone(const char *zone) {
     if (const char *old = std::getenv("TZ")) {
       saved_ = old;
@@ -92,6 +96,7 @@ public:
     }
     tzset();
   }
+#endif
   ScopedTimeZone(const ScopedTimeZone &) = delete;
   ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
 
@@ -114,10 +119,17 @@ protected:
     out.Commit();
   }
 
+  // The file's type and permission bits in the Unix form, and the DOS archive bit.
   std::uint32_t ExternalAttributes(const std::string &name) {
+#ifdef _WIN32
+    static_cast<void>(name);
+    const std::uint32_t mode = 0100644; // a writable plain file, as Windows reports it
+#else
     struct stat st {};
     stat((folder / name).c_str(), &st);
-    return (static_cast<std::uint32_t>(st.st_mode) << 16) | 0x20;
+    const auto mode = static_cast<std::uint32_t>(st.st_mode);
+#endif
+    return (mode << 16) | 0x20;
   }
 
   TempFolder folder;
@@ -145,10 +157,12 @@ TEST_F(ZipWriterTest, DeflatesUnlessLargerAndWritesPlainHeaders) {
     WriteBytes(folder / c.name, c.content);
     names.push_back(c.name);
   }
+#ifndef _WIN32
   chmod((folder / "text.jpg").c_str(), 0600);
+#endif
   Write(names);
 
-  const auto report = InspectWithPython(archive, folder.Path());
+  const auto report = Inspect(archive, folder.Path());
   ASSERT_TRUE(report.read) << report.output;
   EXPECT_EQ(report.testzip, "None");
   EXPECT_FALSE(report.zip64End);
@@ -188,6 +202,9 @@ TEST_F(ZipWriterTest, DeflatesUnlessLargerAndWritesPlainHeaders) {
   EXPECT_EQ(report.entries[5].size, 0u);
 
   testing::ExpectToolsAccept(archive);
+#ifdef _WIN32
+  return; // zipinfo is a Linux program
+#endif
   const std::string info = testing::ZipinfoVerbose(archive);
   const int n = static_cast<int>(cases.size());
   EXPECT_EQ(testing::CountOccurrences(info, "operating system of origin: Unix"), n) << info;
@@ -224,7 +241,7 @@ TEST_F(ZipWriterTest, StoresLocalLastWriteTimeInDosForm) {
                                       FromLocal(cases[i].written) + cases[i].extraNs));
   }
   Write(names);
-  const auto report = InspectWithPython(archive, folder.Path());
+  const auto report = Inspect(archive, folder.Path());
   ASSERT_TRUE(report.read) << report.output;
   ASSERT_EQ(report.entries.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -248,6 +265,7 @@ void PrintTo(const Zip64Case &c, std::ostream *os) {
 class ZipWriterZip64Test : public ZipWriterTest, public ::testing::WithParamInterface<Zip64Case> {};
 
 TEST_P(ZipWriterZip64Test, ReadersFollowTheZip64Records) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS(); // the Zip64 records are beyond the in-process reader
   const Zip64Case &c = GetParam();
   // Offsets: small.jpg at 0, big.jpg (5000 bytes, deflates to little) about 140, noise.jpg
   // (3000 bytes, stored) about 300, last.jpg past 3000.
@@ -258,7 +276,7 @@ TEST_P(ZipWriterZip64Test, ReadersFollowTheZip64Records) {
   const std::vector<std::string> names = {"small.jpg", "big.jpg", "noise.jpg", "last.jpg"};
   Write(names, c.limits);
 
-  const auto report = InspectWithPython(archive, folder.Path());
+  const auto report = testing::InspectWithPython(archive, folder.Path());
   ASSERT_TRUE(report.read) << report.output;
   EXPECT_EQ(report.testzip, "None");
   EXPECT_EQ(report.zip64End, c.zip64End);
@@ -300,12 +318,19 @@ TEST_F(ZipWriterTest, UnreadableFileThrowsWithItsPath) {
     zip.AddFile(folder / "gone.jpg", "gone.jpg");
     ADD_FAILURE() << "no exception";
   } catch (const LumoraError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open " + (folder / "gone.jpg") + ": No such file or directory");
+#ifdef _WIN32
+    const std::string reason = "File not found"; // the system's message for the error code
+#else
+    const std::string reason = "No such file or directory";
+#endif
+    EXPECT_EQ(std::string(e.what()), "Cannot open " + (folder / "gone.jpg") + ": " + reason);
   }
 }
 
 TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in folders";
+#else
   const std::string pipe = folder / "pipe.jpg";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   UniqueFile file = CreateNewFile(archive);
@@ -316,6 +341,7 @@ TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
   } catch (const LumoraError &e) {
     EXPECT_EQ(std::string(e.what()), "Not a plain file: " + pipe);
   }
+#endif
 }
 
 } // namespace

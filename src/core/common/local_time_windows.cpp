@@ -1,6 +1,8 @@
 // Local date and time on Windows: the system's time zone with its rules for each year
-// (GetDynamicTimeZoneInformation), converted with the time-zone functions. The rules for the
-// hours that daylight-saving time repeats or skips are those of the POSIX side (mktime).
+// (GetDynamicTimeZoneInformation, GetTimeZoneInformationForYear), converted with the time-zone
+// functions. The rules of one year go to the conversions that take a TIME_ZONE_INFORMATION, which
+// every Windows and Wine has (Wine lacks the *Ex forms that take the dynamic zone). The rules for
+// the hours that daylight-saving time repeats or skips are those of the POSIX side (mktime).
 #include "common/local_time.h"
 
 #include <algorithm>
@@ -65,10 +67,25 @@ DYNAMIC_TIME_ZONE_INFORMATION Zone() {
   return zone;
 }
 
+// The zone's offsets and daylight-saving dates in the given year.
+TIME_ZONE_INFORMATION RulesOf(int year, const DYNAMIC_TIME_ZONE_INFORMATION &zone) {
+  TIME_ZONE_INFORMATION rules{};
+  DYNAMIC_TIME_ZONE_INFORMATION dynamic = zone; // the function takes it as not const
+  if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), &dynamic, &rules)) {
+    rules.Bias = zone.Bias;
+    rules.StandardBias = zone.StandardBias;
+    rules.StandardDate = zone.StandardDate;
+    rules.DaylightBias = zone.DaylightBias;
+    rules.DaylightDate = zone.DaylightDate;
+  }
+  return rules;
+}
+
 LocalDateTime LocalAt(std::int64_t sec, const DYNAMIC_TIME_ZONE_INFORMATION &zone) {
   const SYSTEMTIME utc = ToSystemTime(sec);
+  const TIME_ZONE_INFORMATION rules = RulesOf(utc.wYear, zone);
   SYSTEMTIME local{};
-  if (!SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
+  if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &local)) {
     local = utc;
   }
   return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
@@ -103,7 +120,8 @@ std::int64_t FromLocal(const LocalDateTime &local) {
   std::vector<std::int64_t> candidates{naive - before, naive - after};
   const SYSTEMTIME wanted = ToSystemTime(local);
   SYSTEMTIME utc{};
-  if (TzSpecificLocalTimeToSystemTimeEx(&zone, &wanted, &utc)) {
+  const TIME_ZONE_INFORMATION rules = RulesOf(local.year, zone);
+  if (TzSpecificLocalTimeToSystemTime(&rules, &wanted, &utc)) {
     candidates.push_back(ToSeconds(utc));
   }
   // A time that exists twice (the hour repeated when daylight-saving time ends) is the later
