@@ -19,8 +19,6 @@ set(LUMORA_WINDOWS_PENDING
     src/core/pdfgen/caption_text.cpp
     src/core/pdfgen/pdf_document.cpp
     src/core/pdfgen/picture_book.cpp
-    # poll, ioctl and signal handling in the console front end.
-    src/cli/
     # The benchmarks drive child processes through fork and /proc.
     bench/
     # Test helpers with mkdtemp (temp_folder.h), waitpid (shell.h), posix_spawn

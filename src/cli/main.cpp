@@ -1,6 +1,6 @@
 // lumora-cli: the conversion and the import without a window, over the same engine.
 #include "cli/commands.h"
-#include "cli/terminal_log.h"
+#include "cli/console.h"
 #include "common/version.h"
 
 #include <cstdio>
@@ -35,8 +35,7 @@ const char *UsageText() {
 
 int main(int argc, char **argv) {
   using namespace lumora::cli;
-  IgnoreBrokenPipes();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = StartConsole(argc, argv);
   if (args.empty()) {
     std::fputs(UsageText(), stderr);
     return kExitBadArguments;
