@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <shellapi.h>
@@ -52,9 +54,17 @@ void RestoreConsole() {
   }
 }
 
-// The console shows the UTF-8 bytes of the log as text. Each line is written whole (full
-// buffering, flushed at the end of every line), so that the console never gets a character
-// split across two writes. Where standard output is redirected, the same UTF-8 bytes go there.
+// A stream on the console writes its bytes unchanged (binary mode: in text mode the C runtime
+// may convert them from the ANSI code page itself) and whole lines at a time (full buffering,
+// flushed at the end of every line), so that the console never gets a character split across
+// two writes. The console itself ends a line at "\n".
+void WriteBytesToConsole(FILE *stream) {
+  _setmode(_fileno(stream), _O_BINARY);
+  std::setvbuf(stream, nullptr, _IOFBF, 1 << 14);
+}
+
+// The console shows the UTF-8 bytes of the log as text. Where standard output or error is
+// redirected, the same UTF-8 bytes go there, with Windows line ends.
 void UseUtf8Console() {
   const bool outConsole = IsConsole(STD_OUTPUT_HANDLE);
   DWORD errorMode = 0;
@@ -65,10 +75,10 @@ void UseUtf8Console() {
   savedOutputCodePage = GetConsoleOutputCP();
   SetConsoleOutputCP(CP_UTF8);
   if (outConsole) {
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 14);
+    WriteBytesToConsole(stdout);
   }
   if (errConsole) {
-    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 14);
+    WriteBytesToConsole(stderr);
     escapesShown = (errorMode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     if (!escapesShown && SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE),
                                         errorMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
