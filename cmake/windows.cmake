@@ -14,11 +14,6 @@ set(LUMORA_WINDOWS_PENDING
     # mkdir with a mode; O_CLOEXEC, utimensat and UTIME_OMIT.
     src/core/import/import_run.cpp
     src/core/import/picture_copy.cpp
-    # The PDF writer's captions need HarfBuzz and fontconfig, not built for Windows yet.
-    src/core/pdfgen/caption_font.cpp
-    src/core/pdfgen/caption_text.cpp
-    src/core/pdfgen/pdf_document.cpp
-    src/core/pdfgen/picture_book.cpp
     # The benchmarks drive child processes through fork and /proc.
     bench/
     # Test helpers with mkdtemp (temp_folder.h), waitpid (shell.h), posix_spawn

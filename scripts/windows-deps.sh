@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the static Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
-#   libjpeg-turbo (with its NASM SIMD), libpng and lcms2 from Debian's own source packages, of the
-#     versions the Linux build uses, with Debian's patches applied (they carry the security fixes);
+#   libjpeg-turbo (with its NASM SIMD), libpng, lcms2 and HarfBuzz (with hb-subset) from Debian's
+#     own source packages, of the versions the Linux build uses, with Debian's patches applied
+#     (they carry the security fixes);
 #   GoogleTest from the source copy that Debian's googletest package ships in /usr/src;
 #   zlib is Debian's ready-built libz-mingw-w64-dev.
 # Each library is installed into DEPS/<name>-<version>/install and marked done by DEPS/<name>-
@@ -197,6 +198,28 @@ build_lcms2() {
     fail "installing lcms2's headers failed; see $2/build.log"
 }
 
+build_harfbuzz() {
+  # Only the shaper and the subsetter on HarfBuzz's own OpenType code: no FreeType, glib, GObject,
+  # cairo, ICU, Graphite, Uniscribe, GDI or DirectWrite, no utilities, tests or documentation (the
+  # CMake build has none of the last three unless asked). HarfBuzz's CMake build is used because
+  # it needs nothing beyond the compilers; its defaults already leave the integrations out, and
+  # they are named here so that a newer version cannot switch one on.
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=OFF -DHB_BUILD_SUBSET=ON -DHB_BUILD_UTILS=OFF \
+    -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_ICU=OFF \
+    -DHB_HAVE_GRAPHITE2=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_HAVE_UNISCRIBE=OFF \
+    -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF
+  # That build compiles the library as one amalgamated source (src/harfbuzz.cc), and the static
+  # subsetter repeats a few of the sources the amalgam includes (hb-static.cc, hb-number.cc, ...),
+  # so a program linking both would define them twice. Those objects are taken out of the
+  # subsetter's archive; the library holds them.
+  archive="$2/install/lib/libharfbuzz-subset.a"
+  for object in $($triplet-ar t "$archive"); do
+    if grep -qx "#include \"${object%.obj}\"" "$1/src/harfbuzz.cc"; then
+      $triplet-ar d "$archive" "$object" || fail "cannot take $object out of $archive"
+    fi
+  done
+}
+
 build_gtest() {
   source_dir=/usr/src/googletest
   [ -f "$source_dir/CMakeLists.txt" ] || fail "$source_dir missing; install the package googletest"
@@ -214,7 +237,7 @@ build_gtest() {
   echo "$work"
 }
 
-for tool in $triplet-gcc-posix $triplet-g++-posix nasm cmake ninja dpkg-source; do
+for tool in $triplet-gcc-posix $triplet-g++-posix $triplet-ar nasm cmake ninja dpkg-source; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found; run make windows (or scripts/setup.sh)"
 done
 zlib_include=/usr/$triplet/include
@@ -224,6 +247,7 @@ zlib_library=/usr/$triplet/lib/libz.a
 jpeg=$(build_debian_source libjpeg-turbo libjpeg62-turbo-dev build_jpeg)
 png=$(build_debian_source libpng1.6 libpng-dev build_png)
 lcms2=$(build_debian_source lcms2 liblcms2-dev build_lcms2)
+harfbuzz=$(build_debian_source harfbuzz libharfbuzz-dev build_harfbuzz)
 gtest=$(build_gtest)
 
 # Exact paths, so that find_package(JPEG/PNG/ZLIB/GTest) cannot pick up anything else.
@@ -237,10 +261,14 @@ set(ZLIB_INCLUDE_DIR "$zlib_include" CACHE PATH "" FORCE)
 set(ZLIB_LIBRARY "$zlib_library" CACHE FILEPATH "" FORCE)
 set(LCMS2_INCLUDE_DIR "$lcms2/install/include" CACHE PATH "" FORCE)
 set(LCMS2_LIBRARY "$lcms2/install/lib/liblcms2.a" CACHE FILEPATH "" FORCE)
+set(HARFBUZZ_INCLUDE_DIR "$harfbuzz/install/include/harfbuzz" CACHE PATH "" FORCE)
+set(HARFBUZZ_LIBRARY "$harfbuzz/install/lib/libharfbuzz.a" CACHE FILEPATH "" FORCE)
+set(HARFBUZZ_SUBSET_LIBRARY "$harfbuzz/install/lib/libharfbuzz-subset.a" CACHE FILEPATH "" FORCE)
 set(GTest_DIR "$gtest/install/lib/cmake/GTest" CACHE PATH "" FORCE)
 EOF
 for file in "$jpeg/install/lib/libjpeg.a" "$png/install/lib/libpng16.a" \
-  "$lcms2/install/lib/liblcms2.a" "$gtest/install/lib/cmake/GTest/GTestConfig.cmake"; do
+  "$lcms2/install/lib/liblcms2.a" "$harfbuzz/install/lib/libharfbuzz.a" \
+  "$harfbuzz/install/lib/libharfbuzz-subset.a" "$gtest/install/lib/cmake/GTest/GTestConfig.cmake"; do
   [ -f "$file" ] || fail "$file missing after the build"
 done
 say "ready: $deps/windows-deps.cmake"

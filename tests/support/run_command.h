@@ -1,20 +1,34 @@
-// Runs a program with arguments (no shell), standard input from /dev/null, and returns its exit
-// status, what it wrote to standard output and standard error, and its peak memory.
+// Runs a program with arguments (no shell), standard input from the null device, and returns its
+// exit status, what it wrote to standard output and standard error, and its peak memory. POSIX
+// spawns and reaps the child; Windows starts it with CreateProcessW, the arguments quoted by the
+// C runtime's rules.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// <windows.h> renames these to their W forms; the engine's functions of the same name stay.
+#undef DeleteFile
+#include <psapi.h>
+#include <thread>
+#else
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
-#include <vector>
 
 extern char **environ;
+#endif
 
 namespace lumora::testing {
 
@@ -22,8 +36,133 @@ struct CommandResult {
   int status = -1; // exit status, or 128 + signal
   std::string out;
   std::string err;
-  long peakKiB = 0; // the program's peak resident memory (ru_maxrss)
+  long peakKiB = 0; // the program's peak resident memory (ru_maxrss; peak working set)
 };
+
+#ifdef _WIN32
+
+namespace windows_command {
+
+inline std::wstring Wide(const std::string &utf8) {
+  if (utf8.empty()) {
+    return {};
+  }
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it holds a blank
+// or a quote (or is empty), with the backslashes before a quote doubled.
+inline void AppendArgument(std::wstring &line, const std::wstring &argument) {
+  if (!line.empty()) {
+    line += L' ';
+  }
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+// Reads a pipe to its end on a thread of its own, so that neither pipe fills up and blocks the
+// program.
+inline std::thread Drain(HANDLE pipe, std::string &text) {
+  return std::thread([pipe, &text] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      text.append(buffer, got);
+    }
+  });
+}
+
+} // namespace windows_command
+
+inline CommandResult RunCommand(const std::string &program, const std::vector<std::string> &args,
+                                const std::string &folder = {}) {
+  using namespace windows_command;
+  CommandResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  HANDLE errRead = nullptr;
+  HANDLE errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) {
+    return result;
+  }
+  if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    CloseHandle(outRead);
+    CloseHandle(outWrite);
+    return result;
+  }
+  // Only the child's ends are inherited.
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  std::wstring line;
+  AppendArgument(line, Wide(program));
+  for (const std::string &a : args) {
+    AppendArgument(line, Wide(a));
+  }
+  const std::wstring programW = Wide(program);
+  const std::wstring folderW = Wide(folder);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(
+      programW.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, nullptr,
+      folder.empty() ? nullptr : folderW.c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (input != INVALID_HANDLE_VALUE) {
+    CloseHandle(input);
+  }
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return result;
+  }
+  std::thread outReader = Drain(outRead, result.out);
+  std::thread errReader = Drain(errRead, result.err);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  outReader.join();
+  errReader.join();
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  DWORD code = 0;
+  if (GetExitCodeProcess(process.hProcess, &code)) {
+    result.status = static_cast<int>(code);
+  }
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+    result.peakKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+#else
 
 // Runs `program` in `folder` (the current folder when empty). The child is reaped with wait4, whose
 // resource usage is that child's own, not that of every child the tests ran before. Interrupted
@@ -108,5 +247,7 @@ inline CommandResult RunCommand(const std::string &program, const std::vector<st
   result.peakKiB = usage.ru_maxrss;
   return result;
 }
+
+#endif
 
 } // namespace lumora::testing

@@ -1,10 +1,9 @@
-// Font lookup (fontconfig), shaping (HarfBuzz) and subsetting (HarfBuzz's subsetter) for the
+// Font loading, shaping (HarfBuzz) and subsetting (HarfBuzz's subsetter) for the
 // captions that Helvetica with WinAnsiEncoding cannot show.
 #include "pdfgen/caption_font.h"
 
 #include "common/errors.h"
-
-#include <fontconfig/fontconfig.h>
+#include "common/file_system.h"
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -31,15 +30,6 @@ using FontHandle = Handle<hb_font_t, hb_font_destroy>;
 using BufferHandle = Handle<hb_buffer_t, hb_buffer_destroy>;
 using SubsetInputHandle = Handle<hb_subset_input_t, hb_subset_input_destroy>;
 using SubsetPlanHandle = Handle<hb_subset_plan_t, hb_subset_plan_destroy>;
-using ConfigHandle = Handle<FcConfig, FcConfigDestroy>;
-using PatternHandle = Handle<FcPattern, FcPatternDestroy>;
-using FontSetHandle = Handle<FcFontSet, FcFontSetDestroy>;
-using CharSetHandle = Handle<FcCharSet, FcCharSetDestroy>;
-
-// Tried in this order for every letter: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and
-// Hebrew; Droid Sans Fallback covers Han, Kana and Hangul.
-constexpr const char *kPreferredFamilies[] = {"DejaVu Sans", "Droid Sans Fallback"};
-
 hb_unicode_general_category_t Category(char32_t c) {
   return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
 }
@@ -245,48 +235,50 @@ int CaptionWidth(const std::vector<CaptionRun> &runs) {
 }
 
 struct CaptionFonts::Impl {
-  ConfigHandle config;
-  bool searched = false; // fontconfig loaded and the preferred families looked up
+  std::unique_ptr<FontCatalog> catalog;
+  bool searched = false; // the preferred families looked up
   std::vector<std::unique_ptr<Font>> fonts;
   std::vector<int> preferred;
   std::map<char32_t, int> fallback; // character -> font, -1 when no installed font has it
 
-  // Opens a TrueType font file (FontFile2 holds glyf outlines only). -1 when unusable.
-  int Load(const std::string &file, int index) {
+  // Opens a TrueType font file (FontFile2 holds glyf outlines only). -1 when unusable. The
+  // bytes are read through the file layer, which takes UTF-8 paths on every system.
+  int Load(const FontFace &face) {
     for (std::size_t k = 0; k < fonts.size(); ++k) {
-      if (fonts[k]->file == file && fonts[k]->index == index) {
+      if (fonts[k]->file == face.file && fonts[k]->index == face.index) {
         return static_cast<int>(k);
       }
     }
-    BlobHandle blob(hb_blob_create_from_file_or_fail(file.c_str()));
-    if (!blob) {
+    auto bytes = std::make_unique<std::vector<unsigned char>>();
+    try {
+      ReadWholeFile(face.file, *bytes);
+    } catch (const LumoraError &) {
       return -1;
     }
-    FaceHandle face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
-    BlobHandle glyf(hb_face_reference_table(face.get(), HB_TAG('g', 'l', 'y', 'f')));
+    const auto size = static_cast<unsigned>(bytes->size());
+    const char *data = reinterpret_cast<const char *>(bytes->data());
+    BlobHandle blob(
+        hb_blob_create_or_fail(data, size, HB_MEMORY_MODE_READONLY, bytes.get(), [](void *p) {
+          delete static_cast<std::vector<unsigned char> *>(p);
+        }));
+    if (!blob) {
+      return -1; // HarfBuzz has called the destroy function
+    }
+    bytes.release();
+    FaceHandle hbFace(hb_face_create(blob.get(), static_cast<unsigned>(face.index)));
+    BlobHandle glyf(hb_face_reference_table(hbFace.get(), HB_TAG('g', 'l', 'y', 'f')));
     if (hb_blob_get_length(glyf.get()) == 0) {
       return -1;
     }
     auto font = std::make_unique<Font>();
-    font->file = file;
-    font->index = index;
-    font->upem = std::max(1u, hb_face_get_upem(face.get()));
-    font->nextCode = hb_face_get_glyph_count(face.get());
-    font->font.reset(hb_font_create(face.get()));
-    font->face = std::move(face);
+    font->file = face.file;
+    font->index = face.index;
+    font->upem = std::max(1u, hb_face_get_upem(hbFace.get()));
+    font->nextCode = hb_face_get_glyph_count(hbFace.get());
+    font->font.reset(hb_font_create(hbFace.get()));
+    font->face = std::move(hbFace);
     fonts.push_back(std::move(font));
     return static_cast<int>(fonts.size() - 1);
-  }
-
-  // The file of a fontconfig match, loaded.
-  int LoadMatch(FcPattern *match) {
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
-      return -1;
-    }
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    return Load(reinterpret_cast<const char *>(file), index);
   }
 
   void Search() {
@@ -294,61 +286,29 @@ struct CaptionFonts::Impl {
       return;
     }
     searched = true;
-    config.reset(FcInitLoadConfigAndFonts());
-    if (!config) {
-      return;
+    if (!catalog) {
+      catalog = InstalledFonts();
     }
-    for (const char *family : kPreferredFamilies) {
-      PatternHandle pattern(FcPatternCreate());
-      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
-      FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
-      FcDefaultSubstitute(pattern.get());
-      FcResult result = FcResultNoMatch;
-      PatternHandle match(FcFontMatch(config.get(), pattern.get(), &result));
-      if (!match) {
-        continue;
-      }
-      // fontconfig always offers something; only the family asked for counts here.
-      FcChar8 *found = nullptr;
-      bool same = false;
-      for (int n = 0; FcPatternGetString(match.get(), FC_FAMILY, n, &found) == FcResultMatch; ++n) {
-        same = same || FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8 *>(family)) == 0;
-      }
-      const int font = same ? LoadMatch(match.get()) : -1;
+    for (const FontFace &face : catalog->PreferredFaces()) {
+      const int font = Load(face);
       if (font >= 0 && std::find(preferred.begin(), preferred.end(), font) == preferred.end()) {
         preferred.push_back(font);
       }
     }
   }
 
-  // Any installed TrueType font that has the character, as fontconfig ranks them.
+  // The first installed TrueType font that has the character, as the catalog ranks them.
   int Fallback(char32_t c) {
     const auto known = fallback.find(c);
     if (known != fallback.end()) {
       return known->second;
     }
     int chosen = -1;
-    if (config) {
-      PatternHandle pattern(FcPatternCreate());
-      CharSetHandle wanted(FcCharSetCreate());
-      FcCharSetAddChar(wanted.get(), c);
-      FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
-      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
-      FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-      FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
-      FcDefaultSubstitute(pattern.get());
-      FcResult result = FcResultNoMatch;
-      FontSetHandle set(FcFontSort(config.get(), pattern.get(), FcTrue, nullptr, &result));
-      for (int k = 0; set && k < set->nfont && chosen < 0; ++k) {
-        FcCharSet *has = nullptr;
-        if (FcPatternGetCharSet(set->fonts[k], FC_CHARSET, 0, &has) != FcResultMatch ||
-            !FcCharSetHasChar(has, c)) {
-          continue;
-        }
-        const int font = LoadMatch(set->fonts[k]);
-        if (font >= 0 && fonts[static_cast<std::size_t>(font)]->Covers(c)) {
-          chosen = font;
-        }
+    for (const FontFace &face : catalog->FacesWith(c)) {
+      const int font = Load(face);
+      if (font >= 0 && fonts[static_cast<std::size_t>(font)]->Covers(c)) {
+        chosen = font;
+        break;
       }
     }
     fallback[c] = chosen;
@@ -453,6 +413,9 @@ struct CaptionFonts::Impl {
 };
 
 CaptionFonts::CaptionFonts() : impl_(std::make_unique<Impl>()) {}
+CaptionFonts::CaptionFonts(std::unique_ptr<FontCatalog> catalog) : impl_(std::make_unique<Impl>()) {
+  impl_->catalog = std::move(catalog);
+}
 CaptionFonts::~CaptionFonts() = default;
 
 std::vector<CaptionRun> CaptionFonts::Shape(const std::u32string &text) {

@@ -1,7 +1,8 @@
-// Caption text beyond WinAnsiEncoding: fonts found among the installed ones through fontconfig,
+// Caption text beyond WinAnsiEncoding: fonts found among the installed ones (font_catalog.h),
 // text shaped with HarfBuzz, and for each font one subset per book holding only the glyphs drawn.
 #pragma once
 
+#include "pdfgen/font_catalog.h"
 #include "pdfgen/pdf_document.h"
 
 #include <cstdint>
@@ -35,11 +36,12 @@ bool IsCombining(char32_t c);
 int CaptionWidth(const std::vector<CaptionRun> &runs);
 
 // The fonts one book's captions are drawn with. Fonts are looked up only when a caption needs
-// them: DejaVu Sans first, then Droid Sans Fallback, then whatever installed TrueType font
-// fontconfig offers for a character neither covers.
+// them: the catalog's preferred families first, then whatever installed TrueType font it offers
+// for a character none of those covers.
 class CaptionFonts {
 public:
-  CaptionFonts();
+  CaptionFonts(); // the installed fonts
+  explicit CaptionFonts(std::unique_ptr<FontCatalog> catalog);
   ~CaptionFonts();
   CaptionFonts(const CaptionFonts &) = delete;
   CaptionFonts &operator=(const CaptionFonts &) = delete;
