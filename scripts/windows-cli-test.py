@@ -139,7 +139,7 @@ def source_path_past_260_characters(work):
     while len(windows_path(source)) <= 300:
         source = os.path.join(source, "Ordner mit langem Namen é " + str(len(source)))
     make_pictures(source, ["Bild ß.jpg"])
-    result = run_windows(["convert", windows_path(source)])
+    result = run_windows(["convert", "--size", "none", windows_path(source)])
     check(result.status == 0, "long path: exit %d: %s" % (result.status, result.err))
     output = os.path.join(source, os.path.basename(source) + " Revised", "Bild ß.jpg")
     check(os.path.isfile(output), "long path: %s not written" % output)
@@ -158,7 +158,7 @@ def existing_output_folder(work):
     stale = os.path.join(output, "α.jpg")
     with open(stale, "wb") as f:
         f.write(b"an older output")
-    result = run_windows(["convert", windows_path(source)])
+    result = run_windows(["convert", "--size", "none", windows_path(source)])
     check(result.status == 3, "existing output: exit %d, not 3" % result.status)
     check(result.out == "", "existing output: a log was printed: %r" % result.out)
     check(result.err == "lumora-cli: \"%s\" exists; use --overwrite to replace its pictures\n"
@@ -166,7 +166,7 @@ def existing_output_folder(work):
     with open(stale, "rb") as f:
         check(f.read() == b"an older output", "existing output: replaced without --overwrite")
 
-    result = run_windows(["convert", "--overwrite", windows_path(source)])
+    result = run_windows(["convert", "--size", "none", "--overwrite", windows_path(source)])
     check(result.status == 0, "--overwrite: exit %d: %s" % (result.status, result.err))
     with open(stale, "rb") as f:
         check(f.read(3) == b"\xff\xd8\xff", "--overwrite: the older output was not replaced")
@@ -185,7 +185,7 @@ def read_only_output_file(work):
     with open(locked, "wb") as f:
         f.write(b"locked")
     os.chmod(locked, 0o444)
-    result = run_windows(["convert", "--overwrite", windows_path(source)])
+    result = run_windows(["convert", "--size", "none", "--overwrite", windows_path(source)])
     check(result.status == 1, "read-only output: exit %d, not 1" % result.status)
     check("\na.jpg !!! Error. Bad format?\n" in result.out, "read-only output: log %r"
           % result.out)
@@ -253,8 +253,8 @@ def conversion_with_pdf_and_zip_matches_linux(work):
     outputs = {system: os.path.join(work, system, "Fotos ÄÖÜ", "Fotos ÄÖÜ Revised")
                for system in ("linux", "windows")}
     listing = {system: sorted(os.listdir(folder)) for system, folder in outputs.items()}
-    expected = sorted([os.path.splitext(n)[0] + ".jpg" for n in names] + ["Lumora.pdf",
-                                                                           "Lumora.zip"])
+    expected = sorted([os.path.splitext(n)[0] + "_640x480.jpg" for n in names] +
+                      ["Lumora.pdf", "Lumora.zip"])
     check(listing["windows"] == expected, "Windows outputs: %s" % listing["windows"])
     check(listing["linux"] == listing["windows"], "outputs differ: %s" % listing)
 

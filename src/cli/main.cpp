@@ -28,7 +28,8 @@ const char *UsageText() {
          "Exit status: 0 done; 1 some pictures failed, or a requested PDF or ZIP was not written;\n"
          "2 bad arguments; 3 the run did not happen; 130 cancelled with Ctrl-C or because "
          "standard\n"
-         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal.\n";
+         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal. On Windows\n"
+         "Ctrl-Break counts as Ctrl-C, and closing the console as SIGHUP.\n";
 }
 
 } // namespace lumora::cli
