@@ -7,13 +7,6 @@
 # all of whose sources are listed is not built, nor is any target that links it. configure stops
 # on an entry that no longer exists, so the list cannot go stale.
 set(LUMORA_WINDOWS_PENDING
-    # localtime_r and timegm.
-    src/core/common/local_time.cpp
-    # pread, pwrite, O_CLOEXEC and st_mtim.
-    src/core/zip/zip_writer.cpp
-    # mkdir with a mode; O_CLOEXEC, utimensat and UTIME_OMIT.
-    src/core/import/import_run.cpp
-    src/core/import/picture_copy.cpp
     # The benchmarks drive child processes through fork and /proc.
     bench/
     # Test helpers with mkdtemp (temp_folder.h), waitpid (shell.h), posix_spawn
@@ -21,7 +14,6 @@ set(LUMORA_WINDOWS_PENDING
     tests/cli/
     tests/faults/
     # mkfifo, link and mkdir with a mode, besides temp_folder.h.
-    tests/common/file_system_test.cpp
     tests/codecs/jpeg_codec_test.cpp
     tests/codecs/regress_test.cpp
     tests/conversion/conversion_run_test.cpp
@@ -34,15 +26,7 @@ set(LUMORA_WINDOWS_PENDING
     tests/zip/zip_bundle_test.cpp
     tests/zip/zip_writer_test.cpp
     # Passes path::c_str() as a narrow string, which is wchar_t on Windows.
-    tests/codecs/bmp_reader_test.cpp
-    # Compile, but need the pending sources above when linked: the local-time functions, and
-    # GrowBuffer and ReadWholeFile of the file layer, which every picture buffer uses.
-    tests/codecs/colour_profile_test.cpp
-    tests/codecs/png_codec_test.cpp
-    tests/common/picture_file_test.cpp
-    tests/conversion/worker_test.cpp
-    tests/picture/color_reduction_test.cpp
-    tests/picture/resample_test.cpp)
+    tests/codecs/bmp_reader_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})

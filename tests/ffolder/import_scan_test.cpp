@@ -200,6 +200,26 @@ TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {
     std::string path;
     bool held;
   };
+#ifdef _WIN32
+  // Drive letters, "/" as "\\", and names compared without case as NTFS and FAT compare them.
+  const std::string run = "\\2011-03-09-14-05-07";
+  const AreaCase cases[] = {
+      {"C:\\Pics", "C:\\Pics\\dest", "C:\\Pics\\dest\\x.jpg", true},
+      {"C:\\Pics", "c:\\PICS\\Dest", "C:\\pics\\DEST\\x.jpg", true},
+      {"C:\\Pics", "C:/Pics/dest/", "c:\\pics\\dest", true},
+      {"C:\\Pics", "C:\\Pics\\dest", "C:\\Pics\\dest2\\x.jpg", false},
+      {"C:\\Pics", "D:\\Pics\\dest", "D:\\Pics\\dest\\x.jpg", false},
+      {"C:", "C:\\dest", "C:\\dest\\x.jpg", true}, // "C:" alone is the drive's root
+      {"C:\\", "c:\\dest", "C:\\DEST\\x.jpg", true},
+      {"C:\\Pics", "c:\\pics", "C:\\PICS" + run + "\\1\\x.jpg", true},
+      {"C:\\Pics", "c:\\pics", "C:\\PICS\\x.jpg", false},
+      {"C:\\Pics\\card", "C:\\Pics", "C:\\Pics\\card\\x.jpg", false},
+      {"card", "CARD\\dest", cwd + "\\card\\dest\\x.jpg", true},
+      {"\\\\server\\share", "\\\\server\\share\\dest", "\\\\SERVER\\share\\dest\\x.jpg", true},
+      {"C:\\Pics\\\u00c9t\u00e9", "c:\\pics\\\u00e9T\u00c9\\dest",
+       "C:\\Pics\\\u00c9t\u00e9\\dest\\x.jpg", true},
+  };
+#else
   const std::string run = "/2011-03-09-14-05-07";
   const AreaCase cases[] = {
       // The destination inside the source: all of it, by whole components.
@@ -228,6 +248,7 @@ TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {
       {"/a", "", "/a/x.jpg", false},
       {"", "/a", "/a/x.jpg", false},
   };
+#endif
   for (const AreaCase &c : cases) {
     EXPECT_EQ(DestinationArea(c.source, c.destination).Holds(c.path), c.held)
         << c.source << " -> " << c.destination << ": " << c.path;

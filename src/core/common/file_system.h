@@ -85,7 +85,8 @@ private:
 UniqueFile OpenForReading(const std::string &path);
 
 // Creates a new file for writing; fails when anything exists under the name (then `nameTaken`
-// is set, when given). Not Valid() on failure.
+// is set, when given). Not Valid() on failure. On Windows a dot-name (the engine's temporaries)
+// also gets the hidden attribute, which a rename to a name without the dot takes off again.
 UniqueFile CreateNewFile(const std::string &path, bool *nameTaken = nullptr);
 
 // The system's text for the last failure of a call in this thread, e.g. "No space left on device".
@@ -95,6 +96,11 @@ std::string LastErrorText();
 // Throws LumoraError when the folder cannot be listed, or when the listing breaks off with an
 // error: a part of a folder is never passed off as the whole.
 std::vector<DirEntry> ListFolder(const std::string &folder);
+
+// A path in the form in which the file system compares names, for telling whether two normal
+// paths (NormalizePath) name the same place: the path itself on Linux, upper case on Windows,
+// where "C:\Pics" and "c:\PICS" are one folder.
+std::string PathComparisonKey(const std::string &normalPath);
 
 // The process's current folder; empty when it cannot be read (it was removed).
 std::string CurrentFolder();
@@ -115,7 +121,8 @@ FolderCreation CreateFolder(const std::string &path);
 bool DeleteFile(const std::string &path);
 // Removes an empty folder; false otherwise.
 bool RemoveEmptyFolder(const std::string &path);
-// Renames, replacing any file at `to`. Throws LumoraError on failure.
+// Renames, replacing any file at `to` in one step. Throws LumoraError on failure (a read-only
+// file at `to` is not replaced on Windows).
 void RenameFile(const std::string &from, const std::string &to);
 // Renames only if nothing exists at `to` (no replacement, race-free). False if `to` exists;
 // throws LumoraError on any other failure.

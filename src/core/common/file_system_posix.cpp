@@ -271,6 +271,10 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
   return entries;
 }
 
+std::string PathComparisonKey(const std::string &normalPath) {
+  return normalPath;
+}
+
 std::string CurrentFolder() {
   std::string buffer(4096, '\0');
   for (;;) {

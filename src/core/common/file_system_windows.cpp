@@ -1,13 +1,15 @@
-// The file layer on Windows: HANDLEs and the wide-character calls, the UTF-8 paths of the
-// interface converted at the edge. What Windows lacks or the engine does not yet need there
-// throws a LumoraError that says so, rather than seeming to work.
+// The file layer on Windows: HANDLEs and the wide-character calls. The engine's UTF-8 paths meet
+// the system in one place, NativePath, which gives every call the same absolute "\\?\" form, so
+// that names outside the ANSI code page and paths past 260 characters work alike everywhere.
 #include "common/file_system.h"
 
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/rgb_image.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <windows.h>
 
 // <windows.h> renames DeleteFile to DeleteFileW; the engine's own function keeps its name.
@@ -26,18 +28,24 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
   throw LumoraError(what + ": " + reason, reason);
 }
 
-[[noreturn]] void NotYet(const std::string &what) {
-  throw LumoraError(what + " is not available on Windows yet");
+bool StartsWith(const std::wstring &text, const wchar_t *prefix) {
+  return text.rfind(prefix, 0) == 0;
 }
 
-std::wstring Wide(const std::string &text) {
+// UTF-8 to UTF-16; nullopt (ERROR_NO_UNICODE_TRANSLATION) for bytes that are not UTF-8, rather
+// than a name with replacement characters that would open some other file.
+std::optional<std::wstring> Wide(const std::string &text) {
   if (text.empty()) {
-    return {};
+    return std::wstring();
   }
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length == 0) {
+    return std::nullopt;
+  }
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
   return wide;
 }
 
@@ -52,6 +60,71 @@ std::string Narrow(const wchar_t *text, std::size_t size) {
   return narrow;
 }
 
+// The one conversion of an engine path for the system: UTF-8 to UTF-16, "/" as "\", made
+// absolute against the current folder with "." and ".." resolved (GetFullPathNameW, which has
+// no length limit), then the "\\?\" form ("\\?\UNC\server\share\..." for a network path). That
+// form lifts the 260-character limit but also switches off the system's own normalisation,
+// hence the resolution first. A path already in a "\\?\" or "\\.\" form is taken as it stands.
+// nullopt with the last error set when the path cannot name a file.
+std::optional<std::wstring> NativePath(const std::string &path) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  std::optional<std::wstring> wide = Wide(path);
+  if (!wide) {
+    return std::nullopt;
+  }
+  for (wchar_t &c : *wide) {
+    if (c == L'/') {
+      c = L'\\';
+    }
+  }
+  if (StartsWith(*wide, L"\\\\?\\") || StartsWith(*wide, L"\\\\.\\")) {
+    return wide;
+  }
+  const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return std::nullopt;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) {
+    return std::nullopt;
+  }
+  full.resize(got);
+  if (StartsWith(full, L"\\\\.\\")) {
+    return full; // a device name (NUL, COM1)
+  }
+  // A trailing "\" is kept only where it is the drive's root ("C:\").
+  while (full.size() > 3 && full.back() == L'\\') {
+    full.pop_back();
+  }
+  if (StartsWith(full, L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+// The length of the root of a NativePath: "\\?\C:\" or "\\?\UNC\server\share\".
+std::size_t NativeRootLength(const std::wstring &native) {
+  if (StartsWith(native, L"\\\\?\\UNC\\")) {
+    std::size_t at = native.find(L'\\', 8); // after the server
+    if (at != std::wstring::npos) {
+      at = native.find(L'\\', at + 1); // after the share
+    }
+    return at == std::wstring::npos ? native.size() : at + 1;
+  }
+  return native.size() >= 7 && native[5] == L':' ? 7 : 4;
+}
+
+// A name the engine uses for its own temporaries (HiddenTemporaryName): ".<name>...".
+bool IsDotName(const std::wstring &native) {
+  const std::size_t slash = native.find_last_of(L'\\');
+  const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+  return start < native.size() && native[start] == L'.';
+}
+
 HANDLE Handle(UniqueFile::NativeHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -63,13 +136,21 @@ UniqueFile Own(HANDLE handle) {
 std::int64_t ToNs(const FILETIME &time) {
   const std::int64_t ticks = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-  return (ticks - kUnixEpochIn100ns) * 100;
+  // Nanoseconds since 1970 hold the years 1678 to 2262; times beyond stay at the end of that.
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
+  const std::int64_t since1970 = ticks - kUnixEpochIn100ns;
+  if (since1970 > kLimit || since1970 < -kLimit) {
+    return since1970 > 0 ? kLimit * 100 : -kLimit * 100;
+  }
+  return since1970 * 100;
 }
 
+// 100 ns ticks, rounded toward the earlier tick as the POSIX side rounds toward the earlier
+// second, so that a time read back is never later than the one set.
 FILETIME ToFileTime(std::int64_t ns) {
   std::int64_t ticks = ns / 100;
   if (ns % 100 < 0) {
-    --ticks; // toward the earlier tick, as the POSIX side rounds toward the earlier second
+    --ticks;
   }
   const auto value = static_cast<std::uint64_t>(ticks + kUnixEpochIn100ns);
   FILETIME time{};
@@ -85,9 +166,15 @@ std::uint32_t ModeOf(DWORD attributes) {
   return type | permissions;
 }
 
-std::optional<WIN32_FILE_ATTRIBUTE_DATA> AttributesOf(const std::string &path) {
+DWORD AttributesOf(const std::string &path) {
+  const std::optional<std::wstring> native = NativePath(path);
+  return native ? GetFileAttributesW(native->c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> AttributeDataOf(const std::string &path) {
+  const std::optional<std::wstring> native = NativePath(path);
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+  if (!native || !GetFileAttributesExW(native->c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
   return data;
@@ -102,6 +189,54 @@ bool IsFileAttribute(DWORD attributes) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// After a refused delete or replace: a read-only file says so, rather than "access denied".
+void ExplainAccessDenied(const std::wstring &native) {
+  if (GetLastError() != ERROR_ACCESS_DENIED) {
+    return;
+  }
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  SetLastError(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0
+                   ? ERROR_FILE_READ_ONLY
+                   : ERROR_ACCESS_DENIED);
+}
+
+// A temporary file (a dot-name with the hidden attribute) renamed to its real name becomes
+// visible: the attribute goes before the rename, so the file never shows up hidden.
+void RevealTemporary(const std::wstring &from, const std::wstring &to) {
+  if (!IsDotName(from) || IsDotName(to)) {
+    return;
+  }
+  const DWORD attributes = GetFileAttributesW(from.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+    const DWORD visible = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(from.c_str(), visible != 0 ? visible : FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Moves a file with MoveFileExW; `flags` says whether an existing target is replaced. The
+// last error is set on failure.
+bool Move(const std::string &from, const std::string &to, DWORD flags) {
+  const std::optional<std::wstring> source = NativePath(from);
+  const std::optional<std::wstring> target = NativePath(to);
+  if (!source || !target) {
+    return false;
+  }
+  // Windows refuses to replace a read-only file, though not every implementation of its calls
+  // does (Wine replaces it): the attribute is checked first, so that it binds everywhere.
+  const DWORD existing = GetFileAttributesW(target->c_str());
+  if ((flags & MOVEFILE_REPLACE_EXISTING) != 0 && existing != INVALID_FILE_ATTRIBUTES &&
+      (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_FILE_READ_ONLY);
+    return false;
+  }
+  RevealTemporary(*source, *target);
+  if (MoveFileExW(source->c_str(), target->c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  ExplainAccessDenied(*target);
+  return false;
+}
+
 OVERLAPPED At(std::uint64_t offset) {
   OVERLAPPED overlapped{};
   overlapped.Offset = static_cast<DWORD>(offset);
@@ -113,13 +248,64 @@ DWORD Chunk(std::size_t size) {
   return size > kMaxChunk ? kMaxChunk : static_cast<DWORD>(size);
 }
 
+// A read or write at an offset moves the file position of a synchronous handle on Windows,
+// unlike pread and pwrite; this keeps the position where it was, as the interface promises.
+class KeepPosition {
+public:
+  explicit KeepPosition(HANDLE handle) : handle_(handle) {
+    const LARGE_INTEGER zero{};
+    kept_ = SetFilePointerEx(handle_, zero, &position_, FILE_CURRENT) != 0;
+  }
+  ~KeepPosition() {
+    if (kept_) {
+      const DWORD error = GetLastError();
+      SetFilePointerEx(handle_, position_, nullptr, FILE_BEGIN);
+      SetLastError(error);
+    }
+  }
+  KeepPosition(const KeepPosition &) = delete;
+  KeepPosition &operator=(const KeepPosition &) = delete;
+
+private:
+  HANDLE handle_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
+
+// The failures where the volume itself is gone or broken: the only ones SyncFolder reports.
+bool VolumeFailure(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_NOT_READY || error == ERROR_DEV_NOT_EXIST || error == ERROR_IO_DEVICE ||
+         error == ERROR_DIRECTORY;
+}
+
 } // namespace
 
 std::string LastErrorText() {
   const DWORD code = GetLastError();
+  // The codes the engine meets most, in words that say what the user can do about them.
+  switch (code) {
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return "No space left on the disk";
+  case ERROR_ACCESS_DENIED:
+    return "Access denied";
+  case ERROR_FILE_READ_ONLY:
+    return "The file is read-only";
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return "The file is in use by another program";
+  case ERROR_NO_UNICODE_TRANSLATION:
+    return "The name is not valid UTF-8";
+  case ERROR_WRITE_PROTECT:
+    return "The disk is write-protected";
+  default:
+    break;
+  }
   wchar_t text[512] = {};
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, text, 512, nullptr);
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 512, nullptr);
   while (length > 0 && (text[length - 1] == L'.' || text[length - 1] <= L' ')) {
     --length;
   }
@@ -153,6 +339,7 @@ std::optional<std::size_t> UniqueFile::ReadFully(void *data, std::size_t size) {
 }
 
 std::optional<std::size_t> UniqueFile::ReadAt(std::uint64_t offset, void *data, std::size_t size) {
+  const KeepPosition keep(Handle(handle_));
   OVERLAPPED overlapped = At(offset);
   DWORD got = 0;
   if (!ReadFile(Handle(handle_), data, Chunk(size), &got, &overlapped)) {
@@ -182,6 +369,7 @@ bool UniqueFile::WriteAll(const void *data, std::size_t size) {
 }
 
 bool UniqueFile::WriteAllAt(std::uint64_t offset, const void *data, std::size_t size) {
+  const KeepPosition keep(Handle(handle_));
   const auto *bytes = static_cast<const unsigned char *>(data);
   while (size > 0) {
     OVERLAPPED overlapped = At(offset);
@@ -201,10 +389,10 @@ bool UniqueFile::WriteAllAt(std::uint64_t offset, const void *data, std::size_t 
 }
 
 bool UniqueFile::Truncate(std::uint64_t size) {
-  LARGE_INTEGER position{};
-  position.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(Handle(handle_));
+  // As ftruncate: the end moves, the file position stays.
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(Handle(handle_), FileEndOfFileInfo, &end, sizeof end) != 0;
 }
 
 bool UniqueFile::Rewind() {
@@ -229,7 +417,23 @@ std::optional<FileStatus> UniqueFile::Status() const {
 }
 
 bool UniqueFile::Sync() {
-  return FlushFileBuffers(Handle(handle_)) != 0;
+  if (FlushFileBuffers(Handle(handle_))) {
+    return true;
+  }
+  // FlushFileBuffers wants write access, which fsync does not: a file open for reading is
+  // flushed through a second handle with write access to the same file.
+  if (GetLastError() != ERROR_ACCESS_DENIED) {
+    return false;
+  }
+  HANDLE writable = ReOpenFile(Handle(handle_), GENERIC_WRITE, kShareAll, 0);
+  if (writable == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool flushed = FlushFileBuffers(writable) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(writable);
+  SetLastError(error);
+  return flushed;
 }
 
 bool UniqueFile::SetModificationTimeNs(std::int64_t ns) {
@@ -242,14 +446,29 @@ void UniqueFile::DropCachedPages() {
 }
 
 UniqueFile OpenForReading(const std::string &path) {
-  return Own(CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
+    return UniqueFile();
+  }
+  // Backup semantics let a folder open too, as open() does on POSIX; callers that want a plain
+  // file check Status(). The sharing modes leave others free to read, write, rename or delete.
+  return Own(CreateFileW(native->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 UniqueFile CreateNewFile(const std::string &path, bool *nameTaken) {
-  UniqueFile file = Own(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  if (nameTaken != nullptr) {
+    *nameTaken = false;
+  }
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
+    return UniqueFile();
+  }
+  // The engine's temporaries have dot-names; the hidden attribute hides them in Explorer too.
+  const DWORD attributes = IsDotName(*native) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+  UniqueFile file = Own(CreateFileW(native->c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    attributes, nullptr));
   if (nameTaken != nullptr) {
     const DWORD error = GetLastError();
     *nameTaken = !file.Valid() && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
@@ -262,9 +481,14 @@ void GrowBuffer(std::vector<std::uint8_t> &buffer, std::size_t size) {
 }
 
 std::vector<DirEntry> ListFolder(const std::string &folder) {
+  const std::optional<std::wstring> native = NativePath(folder.empty() ? "." : folder);
+  if (!native) {
+    ThrowLastError("Cannot list folder " + folder);
+  }
+  const std::wstring pattern = *native + (native->back() == L'\\' ? L"*" : L"\\*");
   WIN32_FIND_DATAW found{};
-  const std::wstring pattern = Wide(AppendSeparator(folder.empty() ? "." : folder) + "*");
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     ThrowLastError("Cannot list folder " + folder);
   }
@@ -291,6 +515,22 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
   return entries;
 }
 
+std::string PathComparisonKey(const std::string &normalPath) {
+  // NTFS and FAT ignore case with the system's own upper-case table, which the invariant
+  // locale's upper case follows.
+  std::optional<std::wstring> wide = Wide(normalPath);
+  if (!wide || wide->empty()) {
+    return normalPath;
+  }
+  const int size = static_cast<int>(wide->size());
+  std::wstring upper(wide->size(), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->c_str(), size, upper.data(), size,
+                    nullptr, nullptr, 0) != size) {
+    return normalPath;
+  }
+  return Narrow(upper.data(), upper.size());
+}
+
 std::string CurrentFolder() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(length, L'\0');
@@ -302,36 +542,39 @@ std::string CurrentFolder() {
 }
 
 bool PathExists(const std::string &path) {
-  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool FolderExists(const std::string &path) {
-  return IsFolderAttribute(GetFileAttributesW(Wide(path).c_str()));
+  return IsFolderAttribute(AttributesOf(path));
 }
 
 bool FileExists(const std::string &path) {
-  return IsFileAttribute(GetFileAttributesW(Wide(path).c_str()));
+  return IsFileAttribute(AttributesOf(path));
 }
 
 bool CreateFolders(const std::string &path) {
-  if (path.empty()) {
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
     return false;
   }
-  for (std::size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && !IsPathSeparator(path[at])) {
+  // Each folder below the root in turn; one that exists already is passed by.
+  for (std::size_t at = NativeRootLength(*native); at <= native->size(); ++at) {
+    if (at < native->size() && (*native)[at] != L'\\') {
       continue;
     }
-    const std::string part = path.substr(0, at);
-    if (!part.empty() && !IsDriveRoot(part) && !FolderExists(part) &&
-        CreateFolder(part) == FolderCreation::Failed) {
+    const std::wstring part = native->substr(0, at);
+    if (!IsFolderAttribute(GetFileAttributesW(part.c_str())) &&
+        !CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       return false;
     }
   }
-  return FolderExists(path);
+  return IsFolderAttribute(GetFileAttributesW(native->c_str()));
 }
 
 FolderCreation CreateFolder(const std::string &path) {
-  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+  const std::optional<std::wstring> native = NativePath(path);
+  if (native && CreateDirectoryW(native->c_str(), nullptr)) {
     return FolderCreation::Created;
   }
   const DWORD error = GetLastError();
@@ -340,21 +583,30 @@ FolderCreation CreateFolder(const std::string &path) {
 }
 
 bool DeleteFile(const std::string &path) {
-  return DeleteFileW(Wide(path).c_str()) != 0;
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
+    return false;
+  }
+  if (DeleteFileW(native->c_str())) {
+    return true;
+  }
+  ExplainAccessDenied(*native);
+  return false;
 }
 
 bool RemoveEmptyFolder(const std::string &path) {
-  return RemoveDirectoryW(Wide(path).c_str()) != 0;
+  const std::optional<std::wstring> native = NativePath(path);
+  return native && RemoveDirectoryW(native->c_str()) != 0;
 }
 
 void RenameFile(const std::string &from, const std::string &to) {
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!Move(from, to, MOVEFILE_REPLACE_EXISTING)) {
     ThrowLastError("Cannot rename " + from + " to " + to);
   }
 }
 
 bool RenameNoReplace(const std::string &from, const std::string &to) {
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) {
+  if (Move(from, to, 0)) {
     return true;
   }
   const DWORD error = GetLastError();
@@ -365,7 +617,7 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
 }
 
 std::optional<std::uint64_t> FileSize(const std::string &path) {
-  const auto data = AttributesOf(path);
+  const auto data = AttributeDataOf(path);
   if (!data || !IsFileAttribute(data->dwFileAttributes)) {
     return std::nullopt;
   }
@@ -373,7 +625,7 @@ std::optional<std::uint64_t> FileSize(const std::string &path) {
 }
 
 std::optional<std::int64_t> ModificationTimeNs(const std::string &path) {
-  const auto data = AttributesOf(path);
+  const auto data = AttributeDataOf(path);
   if (!data) {
     return std::nullopt;
   }
@@ -381,13 +633,40 @@ std::optional<std::int64_t> ModificationTimeNs(const std::string &path) {
 }
 
 bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
-  UniqueFile file = Own(CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
+    return false;
+  }
+  UniqueFile file = Own(CreateFileW(native->c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file.Valid() && file.SetModificationTimeNs(ns);
 }
 
 bool SyncFolder(const std::string &folder) {
-  NotYet("Flushing the folder " + folder);
+  const std::optional<std::wstring> native = NativePath(folder.empty() ? "." : folder);
+  if (!native) {
+    return false;
+  }
+  if (!IsFolderAttribute(GetFileAttributesW(native->c_str()))) {
+    SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  // NTFS flushes a folder through a handle opened for writing with backup semantics. FAT
+  // volumes, network shares and users without write access to the folder refuse that (access
+  // denied, invalid function); there nothing more is done and no failure is reported: the
+  // renames into the folder were made with MOVEFILE_WRITE_THROUGH, which returns only once the
+  // system has the new entry on the disk, so the user has nothing to act on. Only a volume that
+  // is gone or broken counts as a failure.
+  HANDLE handle = CreateFileW(native->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return !VolumeFailure(GetLastError());
+  }
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  SetLastError(error);
+  return flushed || !VolumeFailure(error);
 }
 
 std::string TemporaryPathFor(const std::string &path) {
@@ -398,9 +677,22 @@ std::string TemporaryPathFor(const std::string &path) {
 }
 
 std::optional<VolumeSpace> SpaceOf(const std::string &path) {
+  std::optional<std::wstring> native = NativePath(path);
+  if (!native) {
+    return std::nullopt;
+  }
+  // GetDiskFreeSpaceExW takes a folder, with a trailing "\": a file's own folder stands for it.
+  const DWORD attributes = GetFileAttributesW(native->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !IsFolderAttribute(attributes)) {
+    const std::size_t slash = native->find_last_of(L'\\');
+    native->resize(std::max(slash + 1, NativeRootLength(*native)));
+  }
+  if (native->back() != L'\\') {
+    *native += L'\\';
+  }
   ULARGE_INTEGER available{};
   ULARGE_INTEGER total{};
-  if (!GetDiskFreeSpaceExW(Wide(path).c_str(), &available, &total, nullptr)) {
+  if (!GetDiskFreeSpaceExW(native->c_str(), &available, &total, nullptr)) {
     return std::nullopt;
   }
   return VolumeSpace{total.QuadPart, available.QuadPart};

@@ -1,8 +1,9 @@
-// Local date and time helpers (see the header).
+// Local date and time helpers that are the same on every system (see the header); the
+// conversions between the moment and the local date and time are in local_time_posix.cpp and
+// local_time_windows.cpp.
 #include "common/local_time.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace lumora {
 
@@ -17,27 +18,6 @@ std::int64_t FloorSeconds(std::int64_t ns) {
 }
 
 } // namespace
-
-LocalDateTime ToLocal(std::int64_t ns) {
-  const std::int64_t sec = FloorSeconds(ns);
-  const time_t t = static_cast<time_t>(sec);
-  tm parts{};
-  localtime_r(&t, &parts);
-  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
-std::int64_t FromLocal(const LocalDateTime &local) {
-  tm parts{};
-  parts.tm_year = local.year - 1900;
-  parts.tm_mon = local.month - 1;
-  parts.tm_mday = local.day;
-  parts.tm_hour = local.hour;
-  parts.tm_min = local.minute;
-  parts.tm_sec = local.second;
-  parts.tm_isdst = -1;
-  return static_cast<std::int64_t>(mktime(&parts)) * 1'000'000'000;
-}
 
 LocalDateTime LocalNow() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -1,6 +1,7 @@
 // Path text rules (see the header).
 #include "common/paths.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lumora {
@@ -92,12 +93,21 @@ std::string WithoutExtension(std::string_view path) {
 
 namespace {
 
-// Length of the root at the start of an absolute path ("/" on Linux; "C:\", "C:" or "\\" on
-// Windows), 0 for a relative one.
+// Length of the root at the start of an absolute path ("/" on Linux; "C:\", "C:",
+// "\\server\share\" or "\" on Windows), 0 for a relative one.
 std::size_t RootLength(std::string_view path) {
 #ifdef _WIN32
   if (path.size() >= 2 && path[1] == ':') {
     return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
+  }
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+    // A network path: its root is the server and the share, which ".." never leaves.
+    const auto server = std::find_if(path.begin() + 2, path.end(), IsPathSeparator);
+    if (server == path.end()) {
+      return path.size();
+    }
+    const auto share = std::find_if(server + 1, path.end(), IsPathSeparator);
+    return share == path.end() ? path.size() : static_cast<std::size_t>(share - path.begin()) + 1;
   }
 #endif
   return !path.empty() && IsPathSeparator(path[0]) ? 1 : 0;
@@ -121,8 +131,8 @@ std::string NormalizePath(std::string_view path, std::string_view currentFolder)
       c = '\\';
     }
   }
-  if (root.size() == 2 && root[1] == ':') {
-    root += '\\'; // "C:" alone is taken as the drive's root
+  if (!root.empty() && root.back() != '\\') {
+    root += '\\'; // "C:" alone is taken as the drive's root, "\\server\share" as the share's
   }
 #endif
   std::vector<std::string_view> parts;

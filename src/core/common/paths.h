@@ -50,7 +50,8 @@ std::string UpperAscii(std::string_view text);
 // The absolute, lexically normal form of a folder path: a relative path is taken from
 // `currentFolder`; ".", ".." and repeated or trailing separators are resolved ("/a/./b//../c/"
 // gives "/a/c"); ".." at a root stays at the root, and a root stays a root ("/" on Linux, "C:\"
-// on Windows). Links are not followed. On Windows "/" counts as "\" and the result uses "\".
+// or "\\server\share\" on Windows). Links are not followed. On Windows "/" counts as "\" and the
+// result uses "\".
 std::string NormalizePath(std::string_view path, std::string_view currentFolder);
 
 // Leading and trailing characters of code 32 or below removed.

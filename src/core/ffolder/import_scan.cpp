@@ -135,8 +135,9 @@ DestinationArea::DestinationArea(const std::string &source, const std::string &d
   if (source.empty() || destination.empty()) {
     return;
   }
-  const std::string from = NormalizePath(source, currentFolder_);
-  const std::string to = NormalizePath(destination, currentFolder_);
+  // Compared as the file system compares names: without case on Windows.
+  const std::string from = PathComparisonKey(NormalizePath(source, currentFolder_));
+  const std::string to = PathComparisonKey(NormalizePath(destination, currentFolder_));
   if (to == from) {
     folder_ = to;
     runFoldersOnly_ = true; // the source's own pictures are what is to be imported
@@ -149,7 +150,7 @@ bool DestinationArea::Holds(const std::string &path) const {
   if (folder_.empty()) {
     return false;
   }
-  const std::string normal = NormalizePath(path, currentFolder_);
+  const std::string normal = PathComparisonKey(NormalizePath(path, currentFolder_));
   if (!runFoldersOnly_) {
     return normal == folder_ || Below(normal, folder_).has_value();
   }

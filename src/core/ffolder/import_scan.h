@@ -31,7 +31,8 @@ bool IsSystemEntry(const std::string &name);
 // The part of a source that an import into `destination` writes, and which a scan of the source
 // must therefore not take pictures from: the destination with everything under it when it lies
 // inside the source, only the run folders in it when it is the source itself, nothing when it
-// lies elsewhere. Paths are compared in their normal form, whole components at a time.
+// lies elsewhere. Paths are compared in their normal form, whole components at a time, and
+// without case on Windows, as its file systems compare names.
 class DestinationArea {
 public:
   DestinationArea() = default; // holds nothing
