@@ -9,11 +9,14 @@
 set(LUMORA_WINDOWS_PENDING
     # The benchmarks drive child processes through fork and /proc.
     bench/
-    # Test helpers with mkdtemp (temp_folder.h), waitpid (shell.h), posix_spawn
-    # (run_command.h), ioctl (cli/child_process.h) and getrlimit.
+    # ioctl (cli/child_process.h) and getrlimit.
     tests/cli/
+    # Runs lumora-cli as a whole process and needs tmpfs and loop mounts, debugfs, resource
+    # limits and signals: Linux-only throughout.
     tests/faults/
-    # mkfifo, link and mkdir with a mode, besides temp_folder.h.
+    # Not adapted yet: mkfifo, symbolic links, chmod and chattr read-only folders, TZ set through
+    # setenv, fork and SIGXFSZ, exiftool through popen, and expected paths joined with "/" where
+    # the engine joins with "\".
     tests/codecs/jpeg_codec_test.cpp
     tests/codecs/regress_test.cpp
     tests/conversion/conversion_run_test.cpp
@@ -24,9 +27,7 @@ set(LUMORA_WINDOWS_PENDING
     tests/pdfgen/picture_book_test.cpp
     tests/picture/picture_test.cpp
     tests/zip/zip_bundle_test.cpp
-    tests/zip/zip_writer_test.cpp
-    # Passes path::c_str() as a narrow string, which is wchar_t on Windows.
-    tests/codecs/bmp_reader_test.cpp)
+    tests/zip/zip_writer_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})

@@ -40,7 +40,9 @@ void Decode(const std::vector<unsigned char> &bytes, RgbImage &out) {
 bool ReadReference(const fs::path &path, RgbImage &out) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  // From memory: libpng opens a file by a narrow name, which Windows reads in the ANSI code page.
+  const std::vector<unsigned char> bytes = ReadBytes(path);
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     return false;
   }
   const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
