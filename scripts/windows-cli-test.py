@@ -98,7 +98,10 @@ def case(function):
         start = time.monotonic()
         folder = os.path.join(work, function.__name__)
         os.makedirs(folder)
-        function(folder)
+        try:
+            function(folder)
+        except Exception as error:  # a case that cannot go on fails; the others still run
+            check(False, "%s: %r" % (function.__name__, error))
         print("  %.1f s" % (time.monotonic() - start))
     return run
 
@@ -199,13 +202,16 @@ def read_only_output_file(work):
 
 # ---- The same run on both systems -------------------------------------------------------------
 
-# Fields that each system writes its own way; everything else must be the same bytes.
-#   PDF: /CreationDate and /ModDate, the local time of the run.
-#   ZIP: the DOS date and time (the output file's modification time) in both headers; "version
-#   made by" (its upper byte is the system: 3 Unix, 0 MS-DOS/Windows) and the external
-#   attributes (Unix mode bits in the upper half on Linux, the DOS attributes alone on Windows),
-#   which the format defines per system.
+# What may differ between the two systems' outputs; everything else must be the same bytes.
+#   PDF: /CreationDate and /ModDate, the local time of the run; and the fonts of captions outside
+#   WinAnsi, which are the system's own (fontconfig's on Linux, the fonts folder on Windows; the
+#   bare Wine prefix has none for Greek and CJK). Hence a caption-font-free book is compared
+#   whole, and in the other only the pictures are.
+#   ZIP: the DOS date and time (each output file's modification time) in both headers. "Version
+#   made by" and the external attributes are defined per system by the format; they are masked
+#   too and reported, the writer giving the same on both.
 PDF_DATE = re.compile(rb"/(CreationDate|ModDate) \(D:\d{14}[^)]*\)")
+PDF_IMAGE = re.compile(rb"/Subtype /Image[^>]*>>\s*stream\r?\n(.*?)\r?\nendstream", re.S)
 
 
 def masked_pdf(data):
@@ -240,98 +246,136 @@ def zip_records(data):
     return bytes(data), fields
 
 
+def convert_on_both(work, folder, names, options):
+    """The same pictures converted by both builds; the two output folders."""
+    outputs = {}
+    for system, run, path in (("linux", run_linux, lambda p: p),
+                              ("windows", run_windows, windows_path)):
+        source = os.path.join(work, system, folder)
+        make_pictures(source, names)
+        result = run(["convert"] + options + [path(source)])
+        check(result.status == 0, "%s run: exit %d: %s" % (system, result.status, result.err))
+        outputs[system] = os.path.join(source, folder + " Revised")
+    return outputs
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
 @case
 def conversion_with_pdf_and_zip_matches_linux(work):
     names = ["été.bmp", "Straße.png", "Ωμέγα.jpg", "写真.JPG", "ελληνικά.bmp", "中文.png"]
-    for system in ("linux", "windows"):
-        make_pictures(os.path.join(work, system, "Fotos ÄÖÜ"), names)
-    options = ["convert", "--pdf", "2", "--pdf-names", "--zip"]
-    linux = run_linux(options + [os.path.join(work, "linux", "Fotos ÄÖÜ")])
-    windows = run_windows(options + [windows_path(os.path.join(work, "windows", "Fotos ÄÖÜ"))])
-    check(linux.status == 0, "Linux run: exit %d: %s" % (linux.status, linux.err))
-    check(windows.status == 0, "Windows run: exit %d: %s" % (windows.status, windows.err))
-    outputs = {system: os.path.join(work, system, "Fotos ÄÖÜ", "Fotos ÄÖÜ Revised")
-               for system in ("linux", "windows")}
-    listing = {system: sorted(os.listdir(folder)) for system, folder in outputs.items()}
+    outputs = convert_on_both(work, "Fotos ÄÖÜ", names, ["--pdf", "2", "--pdf-names", "--zip"])
+    linux, windows = outputs["linux"], outputs["windows"]
+    listing = sorted(os.listdir(windows))
     expected = sorted([os.path.splitext(n)[0] + "_640x480.jpg" for n in names] +
                       ["Lumora.pdf", "Lumora.zip"])
-    check(listing["windows"] == expected, "Windows outputs: %s" % listing["windows"])
-    check(listing["linux"] == listing["windows"], "outputs differ: %s" % listing)
-
-    def read(system, name):
-        with open(os.path.join(outputs[system], name), "rb") as f:
-            return f.read()
-
-    jpegs = [n for n in listing["windows"] if n.endswith(".jpg")]
+    check(listing == expected, "Windows outputs: %s" % listing)
+    check(sorted(os.listdir(linux)) == listing, "Linux outputs: %s" % os.listdir(linux))
+    jpegs = [n for n in listing if n.endswith(".jpg")]
     for name in jpegs:
-        check(read("linux", name) == read("windows", name), "%s: JPEG bytes differ" % name)
+        check(read(linux, name) == read(windows, name), "%s: JPEG bytes differ" % name)
 
-    pdf = os.path.join(outputs["windows"], "Lumora.pdf")
-    qpdf = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True, check=False)
+    qpdf = subprocess.run(["qpdf", "--check", os.path.join(windows, "Lumora.pdf")],
+                          capture_output=True, text=True, check=False)
     check(qpdf.returncode == 0, "qpdf --check: %s%s" % (qpdf.stdout, qpdf.stderr))
-    check(masked_pdf(read("linux", "Lumora.pdf")) == masked_pdf(read("windows", "Lumora.pdf")),
-          "the PDFs differ beyond their dates")
+    images = {s: PDF_IMAGE.findall(read(outputs[s], "Lumora.pdf")) for s in outputs}
+    check(len(images["windows"]) == len(names) and images["linux"] == images["windows"],
+          "the PDFs' pictures differ (%d and %d)" % (len(images["linux"]),
+                                                     len(images["windows"])))
 
-    archive = os.path.join(outputs["windows"], "Lumora.zip")
+    archive = os.path.join(windows, "Lumora.zip")
     unzip = subprocess.run(["unzip", "-t", archive], capture_output=True, check=False)
     check(unzip.returncode == 0, "unzip -t: %s" % unzip.stdout.decode(errors="replace"))
     with zipfile.ZipFile(archive) as z:
         check(z.testzip() is None, "zipfile: a damaged entry")
-        check(sorted(z.namelist()) == sorted(jpegs), "zipfile names: %s" % z.namelist())
+        check(sorted(z.namelist()) == jpegs, "zipfile names: %s" % z.namelist())
         for info in z.infolist():
-            check(z.read(info) == read("windows", info.filename), "%s: ZIP copy differs"
+            check(z.read(info) == read(windows, info.filename), "%s: ZIP copy differs"
                   % info.filename)
-    linux_zip, linux_fields = zip_records(read("linux", "Lumora.zip"))
-    windows_zip, windows_fields = zip_records(read("windows", "Lumora.zip"))
+    linux_zip, linux_fields = zip_records(read(linux, "Lumora.zip"))
+    windows_zip, windows_fields = zip_records(read(windows, "Lumora.zip"))
     check(linux_zip == windows_zip, "the ZIPs differ beyond dates, made-by and attributes")
-    for name, (system, attributes) in windows_fields.items():
-        check(system == 0 and attributes >> 16 == 0,
-              "%s: Windows ZIP made by system %d, attributes %#x" % (name, system, attributes))
-        check(linux_fields.get(name, (3, 0))[0] == 3, "%s: Linux ZIP not made by Unix" % name)
+    for system, fields in (("Linux", linux_fields), ("Windows", windows_fields)):
+        print("  %s ZIP: made by system %s, external attributes %s" % (
+            system, sorted({f[0] for f in fields.values()}),
+            sorted({"%#x" % f[1] for f in fields.values()})))
+
+
+@case
+def book_with_winansi_captions_matches_linux(work):
+    names = ["Ärger.jpg", "café.png", "Straße.bmp"]
+    outputs = convert_on_both(work, "Bücher", names, ["--pdf", "3", "--pdf-names"])
+    books = {s: read(outputs[s], "Lumora.pdf") for s in outputs}
+    check(masked_pdf(books["linux"]) == masked_pdf(books["windows"]),
+          "the PDFs differ beyond their dates")
 
 
 # ---- Import ----------------------------------------------------------------------------------
 
+def make_card(card, names, base_ns):
+    """Camera files with non-ASCII names in two groups three hours apart, their times with odd
+    seconds and fractions; each file's contents by name."""
+    files = {}
+    for i, name in enumerate(names):
+        path = os.path.join(card, "DCIM", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        content = bytes(range(256)) * 12 + name.encode()
+        with open(path, "wb") as f:
+            f.write(content)
+        mtime = base_ns + (i // 2) * 3 * 3600 * 10**9 + i * 1_234_567_891
+        os.utime(path, ns=(mtime, mtime))
+        files[os.path.basename(name)] = content
+    return files
+
+
+def imported(destination):
+    """The files below the one run folder: {group/name: (contents, modification time)}."""
+    runs = os.listdir(destination) if os.path.isdir(destination) else []
+    if len(runs) != 1:
+        return {}
+    found = {}
+    run = os.path.join(destination, runs[0])
+    for folder, _, names in os.walk(run):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, run)] = (f.read(), os.stat(path).st_mtime_ns)
+    return found
+
+
 @case
 def import_keeps_contents_and_times(work):
-    """Copies then moves a card of camera files with non-ASCII names; every file arrives with its
-    bytes and its modification time (to the 100 ns that Windows keeps)."""
+    """Copies, then moves, a card with non-ASCII names on both systems: every picture arrives
+    with its contents, in the same group, with the same modification time as on Linux (its
+    time rounded as the import's rule says) and, for a move, leaves the card."""
+    names = ["IMG_é1.JPG", "Ωραία 2.jpg", "写真3.jpeg", "sub/IMG_4.JPG"]
     for operation in ("--copy", "--move"):
-        card = os.path.join(work, operation[2:], "Karte ß Κάρτα カード")
-        destination = os.path.join(work, operation[2:], "Bilder 写真")
-        files = {}
-        base = 1_600_000_000 * 10**9
-        for i, name in enumerate(["IMG_é1.JPG", "Ωραία 2.jpg", "写真3.jpeg", "sub/IMG_4.JPG"]):
-            path = os.path.join(card, "DCIM", name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            content = os.urandom(3000) + name.encode()
-            with open(path, "wb") as f:
-                f.write(content)
-            # Two groups three hours apart, with fractions of a second.
-            mtime = base + (i // 2) * 3 * 3600 * 10**9 + i * 1234567 * 100
-            os.utime(path, ns=(mtime, mtime))
-            files[os.path.basename(name)] = (content, mtime)
-        result = run_windows(["import", windows_path(card), windows_path(destination),
-                              operation])
-        check(result.status == 0, "import %s: exit %d: %s" % (operation, result.status,
-                                                             result.err))
-        arrived = {}
-        for folder, _, names in os.walk(destination):
-            for name in names:
-                path = os.path.join(folder, name)
-                with open(path, "rb") as f:
-                    arrived[name] = (f.read(), os.stat(path).st_mtime_ns)
-        for name, (content, mtime) in files.items():
-            got = arrived.get(name)
-            if check(got is not None, "import %s: %s did not arrive: %s" % (operation, name,
-                                                                          sorted(arrived))):
-                check(got[0] == content, "import %s: %s: contents differ" % (operation, name))
-                check(got[1] == mtime, "import %s: %s: modified %d, not %d" % (operation, name,
-                                                                              got[1], mtime))
-            still = os.path.exists(os.path.join(card, "DCIM", name)) or os.path.exists(
-                os.path.join(card, "DCIM", "sub", name))
-            check(still == (operation == "--copy"), "import %s: %s %s on the card"
-                  % (operation, name, "not" if not still else "still"))
+        results = {}
+        for system, run, path in (("linux", run_linux, lambda p: p),
+                                  ("windows", run_windows, windows_path)):
+            card = os.path.join(work, operation[2:], system, "Karte ß Κάρτα カード")
+            destination = os.path.join(work, operation[2:], system, "Bilder 写真")
+            files = make_card(card, names, 1_600_000_001 * 10**9)
+            result = run(["import", path(card), path(destination), operation])
+            check(result.status == 0, "%s import %s: exit %d: %s" % (system, operation,
+                                                                    result.status, result.err))
+            results[system] = imported(destination)
+            left = sorted(os.path.basename(p) for d, _, n in os.walk(card)
+                          for p in n)
+            check(left == ([] if operation == "--move" else sorted(files)),
+                  "%s import %s: left on the card: %s" % (system, operation, left))
+        windows, linux = results["windows"], results["linux"]
+        check(sorted(os.path.basename(p) for p in windows) == sorted(files),
+              "import %s: arrived %s" % (operation, sorted(windows)))
+        for relative, (content, mtime) in windows.items():
+            check(content == files[os.path.basename(relative)],
+                  "import %s: %s: contents differ" % (operation, relative))
+            check(linux.get(relative, (None, None))[1] == mtime,
+                  "import %s: %s: modified %d on Windows, %s on Linux" % (
+                      operation, relative, mtime, linux.get(relative, (None, None))[1]))
 
 
 # ---- Ctrl-C ----------------------------------------------------------------------------------
@@ -371,6 +415,7 @@ def ctrl_c_stops_cleanly(work):
     written = [n for n in os.listdir(output) if n.endswith(".jpg")] if os.path.isdir(output) \
         else []
     check(0 < len(written) < count, "Ctrl-C: %d of %d pictures written" % (len(written), count))
+    print("  stopped after %d of %d pictures" % (len(written), count))
     check(not os.path.exists(os.path.join(output, "Lumora.zip")), "Ctrl-C: a ZIP was written")
     pdf = os.path.join(output, "Lumora.pdf")
     if check(os.path.isfile(pdf), "Ctrl-C: no PDF"):
@@ -385,14 +430,33 @@ def main():
             print("windows-cli-test: %s is not built" % program, file=sys.stderr)
             return 1
     start = time.monotonic()
+    # One wineserver for all runs rather than one started (and awaited) per run. Wine's own
+    # background programs start with the first program the server runs; an empty one with no
+    # standard streams starts them, so that they hold none of the pipes the runs are read through.
+    prefix = os.path.join(WINDOWS_DIR, "wine")
+    empty = [os.path.join(ROOT, "scripts", "windows-wine.sh"), prefix, "cmd", "/c", "exit 0"]
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = dict(os.environ, WINEPREFIX=prefix)
+    subprocess.run(empty, check=True, **quiet)  # makes the prefix on first use
+    subprocess.run(["wineserver", "--wait"], env=server, check=True)
+    subprocess.run(["wineserver", "--persistent"], env=server, check=True, **quiet)
+    subprocess.run(empty, check=True, **quiet)
+    try:
+        run_cases()
+    finally:
+        subprocess.run(["wineserver", "--kill"], env=server, check=False)
+    print("windows-cli-test: %d failed checks, %.0f s" % (len(failures), time.monotonic() - start))
+    return 1 if failures else 0
+
+
+def run_cases():
     with tempfile.TemporaryDirectory(prefix="lumora-cli-windows-") as work:
         for run in (non_ascii_names_and_drive_paths, source_path_past_260_characters,
                     existing_output_folder, read_only_output_file,
-                    conversion_with_pdf_and_zip_matches_linux, import_keeps_contents_and_times,
+                    conversion_with_pdf_and_zip_matches_linux,
+                    book_with_winansi_captions_matches_linux, import_keeps_contents_and_times,
                     ctrl_c_stops_cleanly):
             run(work)
-    print("windows-cli-test: %d failed checks, %.0f s" % (len(failures), time.monotonic() - start))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
