@@ -9,7 +9,8 @@
 set(LUMORA_WINDOWS_PENDING
     # The benchmarks drive child processes through fork and /proc.
     bench/
-    # ioctl (cli/child_process.h) and getrlimit.
+    # Drive lumora-cli through fork, signals and pseudo-terminals, and expect Linux paths and
+    # line ends; lumora-cli.exe itself is tested under Wine by scripts/windows-cli-test.py.
     tests/cli/
     # Runs lumora-cli as a whole process and needs tmpfs and loop mounts, debugfs, resource
     # limits and signals: Linux-only throughout.
