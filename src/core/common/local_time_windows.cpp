@@ -65,10 +65,22 @@ DYNAMIC_TIME_ZONE_INFORMATION Zone() {
   return zone;
 }
 
+// The zone's rules for one year. The conversions are given these rather than the zone itself
+// (the Ex functions), which Wine does not implement.
+TIME_ZONE_INFORMATION RulesFor(const DYNAMIC_TIME_ZONE_INFORMATION &zone, WORD year) {
+  DYNAMIC_TIME_ZONE_INFORMATION dynamic = zone;
+  TIME_ZONE_INFORMATION rules{};
+  if (!GetTimeZoneInformationForYear(year, &dynamic, &rules)) {
+    GetTimeZoneInformation(&rules);
+  }
+  return rules;
+}
+
 LocalDateTime LocalAt(std::int64_t sec, const DYNAMIC_TIME_ZONE_INFORMATION &zone) {
   const SYSTEMTIME utc = ToSystemTime(sec);
+  const TIME_ZONE_INFORMATION rules = RulesFor(zone, utc.wYear);
   SYSTEMTIME local{};
-  if (!SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
+  if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &local)) {
     local = utc;
   }
   return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
@@ -103,7 +115,8 @@ std::int64_t FromLocal(const LocalDateTime &local) {
   std::vector<std::int64_t> candidates{naive - before, naive - after};
   const SYSTEMTIME wanted = ToSystemTime(local);
   SYSTEMTIME utc{};
-  if (TzSpecificLocalTimeToSystemTimeEx(&zone, &wanted, &utc)) {
+  const TIME_ZONE_INFORMATION rules = RulesFor(zone, wanted.wYear);
+  if (TzSpecificLocalTimeToSystemTime(&rules, &wanted, &utc)) {
     candidates.push_back(ToSeconds(utc));
   }
   // A time that exists twice (the hour repeated when daylight-saving time ends) is the later
