@@ -358,7 +358,7 @@ def import_keeps_contents_and_times(work):
                                   ("windows", run_windows, windows_path)):
             card = os.path.join(work, operation[2:], system, "Karte ß Κάρτα カード")
             destination = os.path.join(work, operation[2:], system, "Bilder 写真")
-            files = make_card(card, names, 1_600_000_001 * 10**9)
+            files = make_card(card, names, 1_600_000_001 * 10**9)  # in summer time
             result = run(["import", path(card), path(destination), operation])
             check(result.status == 0, "%s import %s: exit %d: %s" % (system, operation,
                                                                     result.status, result.err))
@@ -430,6 +430,9 @@ def main():
             print("windows-cli-test: %s is not built" % program, file=sys.stderr)
             return 1
     start = time.monotonic()
+    # Both systems in a zone with daylight-saving time (Wine follows TZ as Linux does), so that
+    # the import's local-time rule is compared where the offset changes over the year.
+    os.environ["TZ"] = "Europe/Berlin"
     # One wineserver for all runs rather than one started (and awaited) per run. Wine's own
     # background programs start with the first program the server runs; an empty one with no
     # standard streams starts them, so that they hold none of the pipes the runs are read through.
