@@ -24,11 +24,14 @@ set(LUMORA_WINDOWS_PENDING
     tests/ffolder/import_scan_test.cpp
     tests/import/import_run_test.cpp
     tests/media/removable_drives_test.cpp
-    tests/pdfgen/pdf_document_test.cpp
-    tests/pdfgen/picture_book_test.cpp
     tests/picture/picture_test.cpp
     tests/zip/zip_bundle_test.cpp
-    tests/zip/zip_writer_test.cpp)
+    tests/zip/zip_writer_test.cpp
+    # Link the PDF writer's LocalNow and, through the conversion run, the ZIP writer: they need
+    # local_time.cpp and zip_writer.cpp above.
+    tests/pdfgen/picture_book_test.cpp
+    tests/conversion/colour_run_test.cpp
+    tests/conversion/conversion_options_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})

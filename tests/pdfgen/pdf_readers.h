@@ -12,6 +12,14 @@
 
 namespace lumora::testing {
 
+// Whether the readers below can run: they are Linux programs, which a Windows test program under
+// Wine cannot start.
+#ifdef _WIN32
+inline constexpr bool kPdfReadersRun = false;
+#else
+inline constexpr bool kPdfReadersRun = true;
+#endif
+
 // One content-stream operation: its operands as written, then the operator.
 struct ContentOp {
   std::vector<std::string> operands;

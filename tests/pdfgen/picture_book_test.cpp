@@ -42,8 +42,14 @@ protected:
     book.FinishPdf(list, perPage, captions);
   }
 
-  // qpdf finds no damage in the file.
+  // A whole PDF file, and one in which qpdf finds no damage where qpdf can run.
   static void ExpectSound(const std::string &path) {
+    const std::string raw = ReadBytes(path);
+    EXPECT_EQ(raw.rfind("%PDF-1.2\n", 0), 0u);
+    EXPECT_NE(raw.find("%%EOF", raw.size() < 8 ? 0 : raw.size() - 8), std::string::npos);
+    if (!kPdfReadersRun) {
+      return;
+    }
     const ShellResult check =
         CaptureShell("qpdf --check " + ShellQuote(path), StandardError::Dropped);
     EXPECT_EQ(check.exitCode, 0) << check.output;
@@ -70,6 +76,7 @@ TEST(PictureFrameSize, GivesTheTemplateFrames) {
 // Every cell of every template: the clip rectangle is the frame, the picture keeps its size from
 // the frame's top-left corner, and the caption's baseline sits 11.05 below the band's top.
 TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   const struct {
     int perPage, w, h;
     const char *clip;   // x y width height of the frame, PDF coordinates
@@ -136,7 +143,7 @@ TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
       char name[32];
       std::snprintf(name, sizeof name, "img-%03zu.jpg", k);
       EXPECT_EQ(ReadBytes(folder / name), copies[k]) << name;
-      std::filesystem::remove(folder / name);
+      std::filesystem::remove(FsPath(folder / name));
     }
     EXPECT_EQ(PdfInfoField(pdf, "Page size").rfind("596 x 842 pts", 0), 0u);
     EXPECT_TRUE(list.empty());
@@ -145,6 +152,7 @@ TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
 }
 
 TEST_F(PictureBook, SevenPicturesAtThreePerPageFillThreePages) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   for (int k = 0; k < 7; ++k) {
     AddCopy("p" + std::to_string(k) + "_pdf.jpg", 40 + k, 30);
   }
@@ -171,6 +179,7 @@ TEST_F(PictureBook, SevenPicturesAtThreePerPageFillThreePages) {
 }
 
 TEST_F(PictureBook, CaptionsAreTheCopyNamesWithoutPdfTags) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   const struct {
     const char *copy;
     const char *shown; // as pdftotext reads it back
@@ -213,8 +222,6 @@ TEST_F(PictureBook, InformationAndDocumentSettings) {
   Make(2, true);
   const std::string after = PdfDate(LocalNow());
   ExpectSound(pdf);
-  EXPECT_EQ(PdfInfoField(pdf, "Producer"), "Lumora 3.0");
-  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
   const std::string raw = ReadBytes(pdf);
   EXPECT_EQ(raw.rfind("%PDF-1.2\n%", 0), 0u);
   EXPECT_GE(static_cast<unsigned char>(raw[10]), 128); // binary marker line
@@ -233,9 +240,13 @@ TEST_F(PictureBook, InformationAndDocumentSettings) {
   EXPECT_EQ(raw.find("/ViewerPreferences"), std::string::npos);
   EXPECT_NE(raw.find("/BaseFont /Helvetica /Encoding /WinAnsiEncoding"), std::string::npos);
   EXPECT_EQ(raw.find("/FontFile"), std::string::npos); // not embedded
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
+  EXPECT_EQ(PdfInfoField(pdf, "Producer"), "Lumora 3.0");
+  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
 }
 
 TEST_F(PictureBook, EmptyListWritesABookWithoutPages) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   Make(3, true);
   ExpectSound(pdf);
   const std::string qdf =
@@ -248,16 +259,17 @@ TEST_F(PictureBook, StartDeletesTheOldBookAndRestartDropsTheUnfinishedOne) {
   TFormPDF book;
   book.StartPdf(folder / "other.pdf");
   book.StartPdf(pdf);
-  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(std::filesystem::exists(FsPath(pdf)));
   AddCopy("a_pdf.jpg", 10, 10);
   book.FinishPdf(list, 1, false);
   ExpectSound(pdf);
-  EXPECT_FALSE(std::filesystem::exists(folder / "other.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(FsPath(folder / "other.pdf")));
   // Finishing again needs a new start.
   EXPECT_THROW(book.FinishPdf(list, 1, false), LumoraError);
 }
 
 TEST_F(PictureBook, ARepeatedPathIsPlacedOnceWithoutAGap) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   AddCopy("a_pdf.jpg", 11, 10);
   list.push_back(list.front());
   AddCopy("b_pdf.jpg", 12, 10);
@@ -314,7 +326,7 @@ TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
     book.StartPdf(pdf);
     book.FinishPdf(list, 1, true);
     ExpectSound(pdf);
-    std::filesystem::remove(pdf);
+    std::filesystem::remove(FsPath(pdf));
   }
 }
 
@@ -344,6 +356,7 @@ std::vector<long> EmbeddedFontSizes(const std::string &pdf) {
 // Captions in any script come back from the text as written, drawn with embedded subsets of
 // installed fonts; WinAnsi captions stay in Helvetica, not embedded.
 TEST_F(PictureBook, CaptionsInEveryScriptComeBackAsWritten) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   const char *captions[] = {
       "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F.jpg", // 日本の写真
       "\xCE\xA6\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1.jpg",
@@ -406,6 +419,7 @@ TEST_F(PictureBook, CaptionsInEveryScriptComeBackAsWritten) {
 // A name far wider than its frame is cut in the middle: its start, "…", its end and extension,
 // all inside the frame, for Helvetica and for shaped captions alike.
 TEST_F(PictureBook, ALongNameIsShortenedToFitItsFrame) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   std::string latin = "Start";
   std::string greek = "\xCE\x91\xCF\x81\xCF\x87\xCE\xAE"; // Αρχή
   std::string japanese = "\xE5\xA7\x8B";                  // 始

@@ -255,16 +255,15 @@ struct CaptionFonts::Impl {
     } catch (const LumoraError &) {
       return -1;
     }
-    const auto size = static_cast<unsigned>(bytes->size());
-    const char *data = reinterpret_cast<const char *>(bytes->data());
-    BlobHandle blob(
-        hb_blob_create_or_fail(data, size, HB_MEMORY_MODE_READONLY, bytes.get(), [](void *p) {
-          delete static_cast<std::vector<unsigned char> *>(p);
-        }));
+    // The blob owns the bytes from here on; it frees them itself when it cannot be made.
+    auto *owned = bytes.release();
+    BlobHandle blob(hb_blob_create_or_fail(
+        reinterpret_cast<const char *>(owned->data()), static_cast<unsigned>(owned->size()),
+        HB_MEMORY_MODE_READONLY, owned,
+        [](void *p) { delete static_cast<std::vector<unsigned char> *>(p); }));
     if (!blob) {
-      return -1; // HarfBuzz has called the destroy function
+      return -1;
     }
-    bytes.release();
     FaceHandle hbFace(hb_face_create(blob.get(), static_cast<unsigned>(face.index)));
     BlobHandle glyf(hb_face_reference_table(hbFace.get(), HB_TAG('g', 'l', 'y', 'f')));
     if (hb_blob_get_length(glyf.get()) == 0) {
