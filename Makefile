@@ -92,6 +92,7 @@ windows: windows-setup
 
 test-windows: windows
 	./scripts/windows-test.sh $(WINDOWS_DIR) $(JOBS)
+	$(MAKE) --no-print-directory $(BUILD_DIR)/build.ninja && cmake --build $(BUILD_DIR) -j $(JOBS) --target lumora-cli && ./scripts/windows-cli-test.py $(WINDOWS_DIR) $(BUILD_DIR)
 	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 format:

@@ -7,11 +7,10 @@
 # all of whose sources are listed is not built, nor is any target that links it. configure stops
 # on an entry that no longer exists, so the list cannot go stale.
 set(LUMORA_WINDOWS_PENDING
-    # poll, ioctl and signal handling in the console front end.
-    src/cli/
     # The benchmarks drive child processes through fork and /proc.
     bench/
-    # ioctl (cli/child_process.h) and getrlimit.
+    # Drive lumora-cli through fork, signals and pseudo-terminals, and expect Linux paths and
+    # line ends; lumora-cli.exe itself is tested under Wine by scripts/windows-cli-test.py.
     tests/cli/
     # Runs lumora-cli as a whole process and needs tmpfs and loop mounts, debugfs, resource
     # limits and signals: Linux-only throughout.

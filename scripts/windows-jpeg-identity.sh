@@ -85,10 +85,11 @@ done
 "$linux_cli" convert "$work/linux" >/dev/null
 run_windows "$windows_cli" convert "Z:$work/windows" >/dev/null
 count=0
-for linux_jpeg in $(find "$work/linux" -path '*/*.jpg' ! -path "$work/linux/baseline-420.jpg"); do
-  windows_jpeg="$work/windows${linux_jpeg#"$work/linux"}"
-  cmp -s "$linux_jpeg" "$windows_jpeg" ||
-    fail "lumora-cli: ${linux_jpeg#"$work/linux/"} differs between Windows and Linux"
+# Each run writes into "<its folder's name> Revised".
+for linux_jpeg in "$work/linux/linux Revised"/*.jpg; do
+  name=$(basename "$linux_jpeg")
+  cmp -s "$linux_jpeg" "$work/windows/windows Revised/$name" ||
+    fail "lumora-cli: $name differs between Windows and Linux"
   count=$((count + 1))
 done
 [ "$count" -gt 0 ] || fail "lumora-cli wrote no JPEG to compare"

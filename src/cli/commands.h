@@ -17,8 +17,8 @@ inline constexpr int kExitCancelled = 130; // as Ctrl-C; other stop signals give
 int ConvertCommand(const std::vector<std::string> &args);
 int ImportCommand(const std::vector<std::string> &args);
 
-// Shared by the sub-commands: the terminal log and the stop signals (cli/terminal_log.h) and the
-// option parser (cli/options.h).
+// Shared by the sub-commands: the terminal log (cli/terminal_log.h), the console and the stop
+// requests (cli/console.h) and the option parser (cli/options.h).
 
 // Usage text of the whole program.
 const char *UsageText();

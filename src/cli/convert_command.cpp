@@ -1,5 +1,6 @@
 // lumora-cli convert: the conversion run of a folder, with the main window's defaults.
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "cli/terminal_log.h"
 #include "common/display_text.h"
@@ -7,14 +8,11 @@
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 
 namespace lumora::cli {
 
@@ -29,23 +27,6 @@ std::optional<int> ParseInt(const std::string &text) {
   return value;
 }
 
-// Waits until standard input has a line (or its end) to read; false when a stop signal came
-// first. poll is never restarted after a signal, and its timeout covers a signal that was taken
-// by another thread.
-bool WaitForAnswer() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  while (StopSignals::Caught() == 0) {
-    const int ready = poll(&input, 1, 200);
-    if (ready > 0) {
-      return true;
-    }
-    if (ready < 0 && errno != EINTR) {
-      return true; // let the read report it
-    }
-  }
-  return false;
-}
-
 // The overwrite question on the terminal. With --overwrite it is answered Yes without asking;
 // without a terminal to ask on it is answered No, with the way out on standard error.
 class TerminalConfirmation : public Confirmation {
@@ -56,7 +37,7 @@ public:
     if (overwrite_) {
       return true;
     }
-    if (isatty(STDIN_FILENO) != 1) {
+    if (!InputIsConsole()) {
       std::fprintf(stderr, "lumora-cli: \"%s\" exists; use --overwrite to replace its pictures\n",
                    DisplayText(outputFolder_).c_str());
       return false;
@@ -64,7 +45,7 @@ public:
     std::fprintf(stderr, "%s [y/N] ", question.c_str());
     std::fflush(stderr);
     std::string answer;
-    if (!WaitForAnswer() || !std::getline(std::cin, answer)) {
+    if (!WaitForInput() || !std::getline(std::cin, answer)) {
       std::fputc('\n', stderr); // the prompt's line is left open by Ctrl-C or Ctrl-D
       return false;
     }

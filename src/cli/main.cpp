@@ -1,6 +1,6 @@
 // lumora-cli: the conversion and the import without a window, over the same engine.
 #include "cli/commands.h"
-#include "cli/terminal_log.h"
+#include "cli/console.h"
 #include "common/version.h"
 
 #include <cstdio>
@@ -28,15 +28,15 @@ const char *UsageText() {
          "Exit status: 0 done; 1 some pictures failed, or a requested PDF or ZIP was not written;\n"
          "2 bad arguments; 3 the run did not happen; 130 cancelled with Ctrl-C or because "
          "standard\n"
-         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal.\n";
+         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal. On Windows\n"
+         "Ctrl-Break counts as Ctrl-C, and closing the console as SIGHUP.\n";
 }
 
 } // namespace lumora::cli
 
 int main(int argc, char **argv) {
   using namespace lumora::cli;
-  IgnoreBrokenPipes();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = StartConsole(argc, argv);
   if (args.empty()) {
     std::fputs(UsageText(), stderr);
     return kExitBadArguments;

@@ -65,7 +65,7 @@ std::string FolderFromArgument(const std::string &argument) {
   }
   std::string current = CurrentFolder();
   if (current.empty()) {
-    if (argument.front() != kPathSeparator) {
+    if (!IsAbsolutePath(argument)) {
       return {}; // relative to a folder that is gone
     }
     current = std::string(1, kPathSeparator); // unused for an absolute path

@@ -5,53 +5,11 @@
 #include "common/display_text.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace lumora::cli {
 
 namespace {
-
-// Written by the signal handlers, which do nothing else: they may run on any thread, at any
-// moment, so only lock-free atomics are touched there.
-std::atomic<int> caughtSignal{0};
-std::atomic<bool> resized{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
-
-// Keeps the first signal only; later ones leave it as it is.
-void OnStopSignal(int signal) {
-  int none = 0;
-  caughtSignal.compare_exchange_strong(none, signal);
-}
-
-void OnResize(int) {
-  resized.store(true);
-}
-
-struct sigaction Handler(void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  return action;
-}
-
-std::array<struct sigaction, kStopSignals.size()> savedStopActions;
-struct sigaction savedResizeAction;
-
-int TerminalColumns() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  return 80;
-}
 
 // The bar line for `columns`: "[####    ] done/total", two columns short of the width so that
 // neither the cursor nor the terminal's echo of "^C" wraps to a line that the next redraw would
@@ -71,18 +29,14 @@ std::string BarText(int columns, int done, int total) {
 
 } // namespace
 
-TerminalLog::TerminalLog() : barOnTerminal_(isatty(STDERR_FILENO) == 1) {
+TerminalLog::TerminalLog() : barOnTerminal_(ErrorIsConsole()) {
   if (barOnTerminal_) {
-    const struct sigaction action = Handler(OnResize, SA_RESTART);
-    sigaction(SIGWINCH, &action, &savedResizeAction);
+    width_ = std::make_unique<ConsoleWidth>();
   }
 }
 
 TerminalLog::~TerminalLog() {
   Flush();
-  if (barOnTerminal_) {
-    sigaction(SIGWINCH, &savedResizeAction, nullptr);
-  }
 }
 
 bool TerminalLog::CancelRequested() {
@@ -152,14 +106,14 @@ void TerminalLog::ProgressChanged() {
 }
 
 void TerminalLog::Pumped() {
-  if (resized.load()) {
+  if (width_ && width_->MayHaveChanged()) {
     DrawBar(); // a resize is shown while a long picture is still being worked on
   }
 }
 
 void TerminalLog::ClearBar() {
   if (barDrawn_) {
-    std::fputs("\r\033[K", stderr);
+    std::fputs(ClearLineText(columns_).c_str(), stderr);
     barDrawn_ = false;
   }
 }
@@ -168,43 +122,14 @@ void TerminalLog::DrawBar() {
   if (!barOnTerminal_ || !ProgressShown() || Finished()) {
     return;
   }
-  if (resized.exchange(false) || columns_ == 0) {
-    columns_ = TerminalColumns();
+  if (columns_ == 0 || width_->MayHaveChanged()) {
+    columns_ = width_->Columns();
   }
   const int total = std::max(Maximum() - Minimum() + 1, 0);
   const std::string text = BarText(columns_, Position() - Minimum(), total);
-  std::fprintf(stderr, "\r\033[K%s", text.c_str());
+  std::fprintf(stderr, "%s%s", ClearLineText(columns_).c_str(), text.c_str());
   std::fflush(stderr);
   barDrawn_ = true;
-}
-
-StopSignals::StopSignals() {
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    sigaction(kStopSignals[i], nullptr, &savedStopActions[i]);
-    if (savedStopActions[i].sa_handler == SIG_IGN) {
-      continue; // ignored by whoever started us (nohup, a background job): stays ignored
-    }
-    // SA_RESETHAND gives a second Ctrl-C the default action; a repeated SIGTERM or SIGHUP (a
-    // closing terminal may send more than one) only repeats the request. SA_RESTART keeps the
-    // run's own system calls from failing with EINTR.
-    const int once = kStopSignals[i] == SIGINT ? SA_RESETHAND : 0;
-    const struct sigaction action = Handler(OnStopSignal, SA_RESTART | once);
-    sigaction(kStopSignals[i], &action, nullptr);
-  }
-}
-
-StopSignals::~StopSignals() {
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    sigaction(kStopSignals[i], &savedStopActions[i], nullptr);
-  }
-}
-
-int StopSignals::Caught() {
-  return caughtSignal.load();
-}
-
-void IgnoreBrokenPipes() {
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int CancelledExitStatus() {

@@ -5,7 +5,10 @@
 // reader that went away, as with "| head") cancels the run as the "Cancel" button does.
 #pragma once
 
+#include "cli/console.h"
 #include "common/text_progress_log.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -44,32 +47,9 @@ private:
   std::vector<std::string> problems_; // held until the picture's line is out
   bool outputBroken_ = false;
   bool barOnTerminal_ = false;
+  std::unique_ptr<ConsoleWidth> width_; // while the bar is on a terminal
   bool barDrawn_ = false;
   int columns_ = 0; // the terminal's width, read again after a resize
 };
-
-// While it lives, SIGINT, SIGTERM and SIGHUP stop the run the way the "Cancel" button does: the
-// picture at hand is completed, its outputs are cleaned up and the PDF is closed, and no ZIP is
-// written. A second Ctrl-C ends the process at once; that is safe because every output file is
-// written under a hidden temporary name and renamed into place. SIGPIPE is ignored throughout
-// (see IgnoreBrokenPipes).
-class StopSignals {
-public:
-  StopSignals();
-  ~StopSignals();
-  StopSignals(const StopSignals &) = delete;
-  StopSignals &operator=(const StopSignals &) = delete;
-
-  // The number of the first stop signal that arrived; 0 if none did.
-  static int Caught();
-};
-
-// A write to a closed pipe fails with an error instead of ending the process, so that the run
-// can notice it and clean up.
-void IgnoreBrokenPipes();
-
-// The exit status of a cancelled run: 128 + the stop signal, or 130 as for Ctrl-C when the run
-// was cancelled because standard output went away.
-int CancelledExitStatus();
 
 } // namespace lumora::cli
