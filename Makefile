@@ -73,13 +73,14 @@ bench-peers: build
 # The Windows cross build: lumora-cli.exe and the engine's test programs, statically linked, with
 # MinGW-w64; the libraries are built from Debian's sources by scripts/windows-deps.sh and cached
 # in $(WINDOWS_DIR)/deps. test-windows runs the test programs under Wine, then compares the JPEG
-# bytes of the Windows build with Debian's libjpeg-turbo (and with lumora-cli once the .exe
-# builds). The Linux -dev packages are here so that the Windows libraries are built at the Linux
+# bytes of the Windows build with Debian's libjpeg-turbo and lumora-cli.exe's outputs with
+# lumora-cli's. The Linux -dev packages are here so that the Windows libraries are built at the Linux
 # build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
                     nasm googletest dpkg-dev cmake ninja-build wine64 \
-                    libjpeg62-turbo-dev libpng-dev liblcms2-dev libjpeg-turbo-progs python3
+                    libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
+                    python3
 windows-setup:
 	@./scripts/setup.sh $(WINDOWS_PACKAGES)
 
@@ -90,9 +91,13 @@ windows: windows-setup
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMORA_BUILD_GUI=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-test-windows: windows
+# lumora-cli.exe is compared with the Linux lumora-cli, and its PDF and ZIP read with the Linux
+# readers, so the Linux set-up and lumora-cli come first.
+test-windows: setup windows
 	./scripts/windows-test.sh $(WINDOWS_DIR) $(JOBS)
-	$(MAKE) --no-print-directory $(BUILD_DIR)/build.ninja && cmake --build $(BUILD_DIR) -j $(JOBS) --target lumora-cli && ./scripts/windows-cli-test.py $(WINDOWS_DIR) $(BUILD_DIR)
+	$(MAKE) --no-print-directory $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target lumora-cli
+	./scripts/windows-cli-test.py $(WINDOWS_DIR) $(BUILD_DIR)
 	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 format:

@@ -72,11 +72,8 @@ echo "jpeg-identity: libjpeg-turbo $built: $checked encodings and decodings iden
 
 linux_cli="$linux_dir/src/cli/lumora-cli"
 windows_cli="$windows_dir/src/cli/lumora-cli.exe"
-if [ ! -x "$windows_cli" ] || [ ! -x "$linux_cli" ]; then
-  echo "jpeg-identity: lumora-cli comparison not run: needs $windows_cli (src/cli/ is still" \
-    "pending in cmake/windows.cmake) and $linux_cli"
-  exit 0
-fi
+[ -x "$windows_cli" ] || fail "$windows_cli missing: run make windows"
+[ -x "$linux_cli" ] || fail "$linux_cli missing: run make build"
 mkdir -p "$work/linux" "$work/windows"
 for folder in linux windows; do
   cp "$root/tests/data/bmpsuite/g/rgb24.bmp" "$root/tests/data/pngsuite/basn2c08.png" \
