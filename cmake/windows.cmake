@@ -15,10 +15,6 @@ set(LUMORA_WINDOWS_PENDING
     # Runs lumora-cli as a whole process and needs tmpfs and loop mounts, debugfs, resource
     # limits and signals: Linux-only throughout.
     tests/faults/
-    # Not adapted yet: mkfifo, symbolic links, chmod and chattr read-only folders, TZ set through
-    # setenv, fork and SIGXFSZ, exiftool through popen, and expected paths joined with "/" where
-    # the engine joins with "\".
-    tests/conversion/conversion_run_test.cpp
     # The Linux drive listing: /proc/self/mountinfo and /sys/block, which Windows does not have.
     tests/media/removable_drives_test.cpp)
 

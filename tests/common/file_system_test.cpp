@@ -251,6 +251,7 @@ TEST(Paths, FolderAndNameJoinAndNormalFormWithDriveLetters) {
       {"C:\\", "C:\\x.jpg", "C:\\b"},
       {"C:/Pics/", "C:/Pics/x.jpg", "C:\\b"},
       {"Pics", "Pics\\x.jpg", "D:\\work\\b"},
+      {"\\Pics", "\\Pics\\x.jpg", "D:\\b"}, // the current folder's drive
       {"\\\\server\\share", "\\\\server\\share\\x.jpg", "\\\\server\\share\\b"},
       {"//server/share/Pics", "//server/share/Pics\\x.jpg", "\\\\server\\share\\b"},
   };

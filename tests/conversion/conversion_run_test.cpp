@@ -1,21 +1,25 @@
 // The conversion run through the engine, on real folders, with the log kept in memory.
 #include "codecs/jpeg_codec.h"
 #include "common/file_system.h"
+#include "common/paths.h"
 #include "conversion/conversion_run.h"
+#include "pdfgen/pdf_readers.h"
 #include "support/folder_names.h"
 #include "support/gradient_image.h"
 #include "support/memory_log.h"
 #include "support/shell.h"
 #include "support/temp_folder.h"
+#include "zip/zip_readers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace lumora {
 namespace {
@@ -23,12 +27,32 @@ namespace {
 using testing::CaptureShell;
 using testing::FixedAnswer;
 using testing::FolderNames;
+using testing::FsPath;
+using testing::kPdfReadersRun;
 using testing::MemoryLog;
+using testing::NativePath;
 using testing::ReadBytes;
 using testing::ShellQuote;
 using testing::StandardError;
 using testing::TempFolder;
 using testing::WriteBytes;
+
+// The folder (and its parents) made, as a test's setting up.
+void MakeFolder(const std::string &path) {
+  std::filesystem::create_directories(FsPath(path));
+}
+
+void RemoveFolder(const std::string &path) {
+  std::filesystem::remove_all(FsPath(path));
+}
+
+// The entry names of an archive as an independent reader sees them; empty when it cannot read
+// the archive.
+std::vector<std::string> ArchiveNames(const std::string &archive) {
+  const testing::ZipReport report = testing::Inspect(archive);
+  EXPECT_TRUE(report.read) << report.output;
+  return report.Names();
+}
 
 // A small JPEG of the given size with a gradient, as a camera file would be.
 void WriteJpeg(const std::string &path, int width, int height) {
@@ -102,7 +126,7 @@ public:
 class CurrentFolderChange {
 public:
   explicit CurrentFolderChange(const std::string &folder) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(FsPath(folder));
   }
   ~CurrentFolderChange() { std::filesystem::current_path(old_); }
   CurrentFolderChange(const CurrentFolderChange &) = delete;
@@ -116,9 +140,7 @@ const std::string kJpegData = std::string(LUMORA_TESTDATA) + "/jpeg/";
 
 class ConversionRunTest : public ::testing::Test {
 protected:
-  ConversionRunTest() : source(root / "Smith Pictures") {
-    std::filesystem::create_directory(source);
-  }
+  ConversionRunTest() : source(root / "Smith Pictures") { MakeFolder(source); }
   ConversionResult Run(bool answer = true) {
     options.SourceFolder = source;
     FixedAnswer confirm(answer);
@@ -126,7 +148,8 @@ protected:
     asked = confirm.asked;
     return r;
   }
-  std::string Output() const { return source + "/Smith Pictures Revised"; }
+  // The output folder as the engine names it (with the system's separator).
+  std::string Output() const { return source + NativePath("/Smith Pictures Revised"); }
   std::vector<std::string> PictureLines() const {
     const auto &lines = log.Lines();
     const auto first = std::find(lines.begin(), lines.end(), "---");
@@ -154,7 +177,7 @@ TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
   const auto &lines = log.Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Processing pictures ---");
-  EXPECT_EQ(lines[1], "Source folder: " + source + "/");
+  EXPECT_EQ(lines[1], "Source folder: " + NativePath(source + "/"));
   EXPECT_EQ(lines[2], "Reduce image size to 800x600");
   EXPECT_EQ(lines[3], "Rename image to \"Smith, John\"");
   EXPECT_EQ(lines[4], "---");
@@ -185,7 +208,7 @@ TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix
   WriteBytes(source + "/p2.jpg", "this is no JPEG");
   WriteJpeg(source + "/p3.jpg", 64, 48);
   WriteBytes(source + "/p4.jp", "short extension passes the test but has no decoder");
-  std::filesystem::create_directory(source + "/old.jpg");
+  MakeFolder(source + "/old.jpg");
   options.RenameAll = true;
   options.BaseName = "Trip";
   const ConversionResult result = Run();
@@ -217,7 +240,7 @@ TEST_F(ConversionRunTest, OutputSizeFollowsTheBox) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.output);
-    std::filesystem::remove_all(Output());
+    RemoveFolder(Output());
     WriteJpeg(source + "/p.jpg", c.width, c.height);
     options.reduceTo = c.box;
     Run();
@@ -251,7 +274,7 @@ TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
 
 TEST_F(ConversionRunTest, DecliningTheOverwriteQuestionDoesNothing) {
   WriteJpeg(source + "/a.jpg", 32, 24);
-  std::filesystem::create_directory(Output());
+  MakeFolder(Output());
   WriteBytes(Output() + "/keep.txt", "mine");
   const ConversionResult result = Run(false);
   EXPECT_EQ(asked, 1);
@@ -264,7 +287,7 @@ TEST_F(ConversionRunTest, DecliningTheOverwriteQuestionDoesNothing) {
 
 TEST_F(ConversionRunTest, AcceptingTheOverwriteReplacesOutputsAndKeepsOtherFiles) {
   WriteJpeg(source + "/a.jpg", 64, 48);
-  std::filesystem::create_directory(Output());
+  MakeFolder(Output());
   WriteBytes(Output() + "/keep.txt", "mine");
   WriteBytes(Output() + "/a_640x480.jpg", "old output");
   Run(true);
@@ -276,10 +299,10 @@ TEST_F(ConversionRunTest, AcceptingTheOverwriteReplacesOutputsAndKeepsOtherFiles
 TEST_F(ConversionRunTest, EmptyFolderEndsWithZeroSummaryAndNoOutputFolder) {
   WriteBytes(source + "/readme.txt", "x");
   Run();
-  EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"Processing pictures ---", "Source folder: " + source + "/",
-                                      "Reduce image size to 640x480", "---", "---",
-                                      "Finished: 0 pictures processed, 0 errors."}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Processing pictures ---",
+                                                   "Source folder: " + NativePath(source + "/"),
+                                                   "Reduce image size to 640x480", "---", "---",
+                                                   "Finished: 0 pictures processed, 0 errors."}));
   EXPECT_FALSE(PathExists(Output()));
   EXPECT_EQ(log.Status(), "All done.");
 }
@@ -326,6 +349,15 @@ TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
   EXPECT_EQ(FolderNames(Output()),
             (std::vector<std::string>{"Lumora.pdf", "Lumora.zip", "photo (2)_640x480.jpg",
                                       "photo_640x480.jpg", "wide_640x480.jpg"}));
+  const auto &lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
+  EXPECT_EQ(
+      ArchiveNames(Output() + "/Lumora.zip"),
+      (std::vector<std::string>{"photo (2)_640x480.jpg", "photo_640x480.jpg", "wide_640x480.jpg"}));
+
+  if (!kPdfReadersRun) {
+    return; // the book is read back with poppler, a Linux program
+  }
   const std::string pdf = ShellQuote(Output() + "/Lumora.pdf");
   EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 2);
   const std::string images = ReadWith("pdfimages -list " + pdf);
@@ -333,12 +365,6 @@ TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
   const std::string text = ReadWith("pdftotext " + pdf + " -");
   EXPECT_NE(text.find("photo (2).jpg"), std::string::npos) << text;
   EXPECT_NE(text.find("wide.jpg"), std::string::npos) << text;
-
-  const auto &lines = log.Lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
-  const std::string listing = ReadWith("zipinfo -1 " + ShellQuote(Output() + "/Lumora.zip"));
-  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
-  EXPECT_EQ(listing.find("pdf"), std::string::npos) << listing;
 }
 
 TEST_F(ConversionRunTest, FailedPdfAndZipStepsAreLoggedAndTheRunStillEnds) {
@@ -361,7 +387,7 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
   for (int i = 0; i < 4; ++i) {
     WriteJpeg(source + "/pic" + std::to_string(i) + ".jpg", 64, 48);
   }
-  std::filesystem::create_directory(Output());
+  MakeFolder(Output());
   testing::WriteBytes(Output() + "/Lumora.zip", "older archive");
   options.CreatePdf = true;
   options.CreateZip = true;
@@ -377,7 +403,10 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
   EXPECT_EQ(ReadBytes(Output() + "/Lumora.zip"), "older archive");
   const auto &lines = log.Lines();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
-  EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 1);
+  EXPECT_TRUE(FileExists(Output() + NativePath("/Lumora.pdf")));
+  if (kPdfReadersRun) {
+    EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), 1);
+  }
   for (const std::string &name : FolderNames(Output())) {
     EXPECT_FALSE(name.ends_with("_pdf.jpg")) << name;
   }
@@ -404,13 +433,16 @@ TEST_F(ConversionRunTest, PicturesTakeTheOrderOfTheirNames) {
   const std::vector<std::string> lines = PictureLines(); // then "Creating ZIP archive"
   ASSERT_GE(lines.size(), ordered.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + ordered.size()), ordered);
-  std::string entries;
+  std::vector<std::string> entries;
   for (std::size_t k = 0; k < ordered.size(); ++k) {
     const std::string output = "Trip_" + std::to_string(k + 1) + ".jpg";
     EXPECT_EQ(SizeOf(Output() + "/" + output).width, 40 + static_cast<int>(k)) << output;
-    entries += output + "\n";
+    entries.push_back(output);
   }
-  EXPECT_EQ(ReadWith("zipinfo -1 " + ShellQuote(Output() + "/Lumora.zip")), entries);
+  EXPECT_EQ(ArchiveNames(Output() + "/Lumora.zip"), entries);
+  if (!kPdfReadersRun) {
+    return; // the captions are read back with poppler, a Linux program
+  }
   // The captions come out in page order.
   const std::string text = ReadWith("pdftotext " + ShellQuote(Output() + "/Lumora.pdf") + " -");
   std::size_t at = 0;
@@ -425,13 +457,33 @@ TEST_F(ConversionRunTest, PicturesTakeTheOrderOfTheirNames) {
 // However the folder is written, the output folder is named after the folder itself and the
 // header shows its absolute path.
 TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
-  const std::string odd = root / "odd\\";
-  std::filesystem::create_directory(odd);
   struct Case {
     std::string given;
     std::string currentFolder;
     std::string folder; // the absolute, normal path of the folder meant
   };
+#ifdef _WIN32
+  // "/" counts as "\", and a drive's root is where an absolute path may be given from.
+  const std::string odd = root / "odd";
+  const std::string drive = root.Path().substr(0, 3); // "C:\"
+  std::string slashed = source;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const Case cases[] = {
+      {"Smith Pictures/", root.Path(), source},
+      {"Smith Pictures\\", root.Path(), source},
+      {".", source, source},
+      {".\\", source, source},
+      {"..\\Smith Pictures", odd, source},
+      {"../Smith Pictures/", odd, source},
+      {source + "\\.\\", drive, source},
+      {source + "\\\\", drive, source},
+      {slashed + "/./", drive, source},
+      {source + "\\..\\odd", drive, odd},
+      {source.substr(2), drive, source}, // from the current drive's root
+  };
+  const std::vector<std::string> rootNames = {"Smith Pictures", "odd"};
+#else
+  const std::string odd = root / "odd\\";
   const Case cases[] = {
       {"Smith Pictures/", root.Path(), source},
       {".", source, source},
@@ -442,11 +494,14 @@ TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
       {"odd\\", root.Path(), odd}, // a backslash is part of a Linux name
       {odd, "/", odd},
   };
+  const std::vector<std::string> rootNames = {"Smith Pictures", "odd\\"};
+#endif
+  MakeFolder(odd);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.given + " in " + c.currentFolder);
-    const std::string name = std::filesystem::path(c.folder).filename().string();
-    const std::string output = c.folder + "/" + name + " Revised";
-    std::filesystem::remove_all(output);
+    const std::string name = FileNamePart(c.folder);
+    const std::string output = c.folder + NativePath("/" + name + " Revised");
+    RemoveFolder(output);
     WriteJpeg(c.folder + "/a.jpg", 32, 24);
     ReasonLog runLog;
     ConversionResult result;
@@ -458,11 +513,11 @@ TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
     }
     EXPECT_EQ(result.processed, 1);
     ASSERT_GE(runLog.Lines().size(), 2u);
-    EXPECT_EQ(runLog.Lines()[1], "Source folder: " + c.folder + "/");
+    EXPECT_EQ(runLog.Lines()[1], "Source folder: " + c.folder + NativePath("/"));
     EXPECT_EQ(FolderNames(output), std::vector<std::string>{"a_640x480.jpg"});
   }
   // Nothing landed beside the folders or under a name made of the path's punctuation.
-  EXPECT_EQ(FolderNames(root.Path()), (std::vector<std::string>{"Smith Pictures", "odd\\"}));
+  EXPECT_EQ(FolderNames(root.Path()), rootNames);
   EXPECT_EQ(FolderNames(source), (std::vector<std::string>{"Smith Pictures Revised", "a.jpg"}));
 }
 
@@ -486,19 +541,20 @@ TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
       {"short.jp", [](const std::string &p) { WriteJpeg(p, 32, 24); },
        "not a BMP, JPEG or PNG picture"},
       {"empty.png", [](const std::string &p) { WriteBytes(p, ""); }, "empty file"},
-      {"folder.jpg", [](const std::string &p) { std::filesystem::create_directory(p); },
-       "not a regular file"},
+      {"folder.jpg", [](const std::string &p) { MakeFolder(p); }, "not a regular file"},
+#ifndef _WIN32 // Windows has no named pipes in folders
       {"pipe.jpg", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
        "not a regular file"},
+#endif
       {tooLong, [](const std::string &p) { WriteJpeg(p, 32, 24); }, "File name too long"},
       {"cut.jpg",
        [](const std::string &p) {
-         std::filesystem::copy_file(kJpegData + "damaged/truncated-in-scan.jpg", p);
+         std::filesystem::copy_file(FsPath(kJpegData + "damaged/truncated-in-scan.jpg"), FsPath(p));
        },
        "damaged, decoded in part"},
       {"corrupt.jpg",
        [](const std::string &p) {
-         std::filesystem::copy_file(kJpegData + "damaged/corrupt-scan-data.jpg", p);
+         std::filesystem::copy_file(FsPath(kJpegData + "damaged/corrupt-scan-data.jpg"), FsPath(p));
        },
        "damaged, decoded in part"},
   };
@@ -541,10 +597,10 @@ TEST_F(ConversionRunTest, ResultSaysWhichRequestedFileWasNotWritten) {
       {"", false, false}, {"Lumora.pdf", true, false}, {"Lumora.zip", false, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.blocked);
-    std::filesystem::remove_all(Output());
+    RemoveFolder(Output());
     WriteJpeg(source + "/a.jpg", 32, 24);
     if (*c.blocked != '\0') {
-      std::filesystem::create_directories(Output() + "/" + c.blocked + "/in the way");
+      MakeFolder(Output() + "/" + c.blocked + "/in the way");
     }
     ReasonLog runLog;
     options.SourceFolder = source;
@@ -565,6 +621,12 @@ TEST_F(ConversionRunTest, ResultSaysWhichRequestedFileWasNotWritten) {
   }
 }
 
+#ifdef _WIN32
+const std::string kMissingReason = "Path not found"; // the system's message for the error code
+#else
+const std::string kMissingReason = "No such file or directory";
+#endif
+
 // A source folder that cannot be listed is an error of the run, not an empty folder.
 TEST_F(ConversionRunTest, UnlistableSourceIsAnError) {
   const std::string missing = root / "gone";
@@ -573,12 +635,91 @@ TEST_F(ConversionRunTest, UnlistableSourceIsAnError) {
   const ConversionResult result = RunConversion(options, log, yes);
   EXPECT_EQ(result.errors, 1);
   EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"Processing pictures ---", "Source folder: " + missing + "/",
-                                      "Reduce image size to 640x480", "---",
-                                      "Error: Cannot list folder " + missing +
-                                          "/: No such file or directory",
-                                      "---", "Finished: 0 pictures processed, 1 errors."}));
+            (std::vector<std::string>{
+                "Processing pictures ---", "Source folder: " + NativePath(missing + "/"),
+                "Reduce image size to 640x480", "---",
+                "Error: Cannot list folder " + NativePath(missing + "/") + ": " + kMissingReason,
+                "---", "Finished: 0 pictures processed, 1 errors."}));
   EXPECT_FALSE(PathExists(missing));
+}
+
+// Source folders and picture names as users have them: accented Latin, Greek and CJK names,
+// and a folder whose full path passes 260 characters (the classic limit of Windows paths). Each
+// run converts, writes the book and the archive with the names as they are, and a second run
+// replaces the outputs after the overwrite question.
+TEST_F(ConversionRunTest, NonAsciiNamesAndLongPathsConvertAndReplace) {
+  const std::string segment(60, 'd');
+  struct Case {
+    std::string folder; // under the temporary folder
+    std::string picture;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Ferien in Málaga für Zoë", "Strandcafé Ñandú.jpg", "Strandcafé Ñandú_640x480.jpg"},
+      {"Διακοπές στην Ελλάδα", "Ακρόπολη.png", "Ακρόπολη_640x480.jpg"},
+      {"東京の写真", "東京タワー 夜景.bmp", "東京タワー 夜景_640x480.jpg"},
+      {segment + "/" + segment + "/" + segment + "/" + segment + "/Ünïcode Ω 写真",
+       "Ω long path 写真.jpg", "Ω long path 写真_640x480.jpg"},
+  };
+  const std::string png = ReadBytes(std::string(LUMORA_TESTDATA) + "/pngsuite/basn2c08.png");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = root / c.folder;
+    const std::string name = FileNamePart(folder);
+    const std::string output = folder + NativePath("/" + name + " Revised");
+    MakeFolder(folder);
+    if (c.picture.ends_with(".png")) {
+      WriteBytes(folder + "/" + c.picture, png);
+    } else if (c.picture.ends_with(".bmp")) {
+      WriteBmp(folder + "/" + c.picture, 40, 30);
+    } else {
+      WriteJpeg(folder + "/" + c.picture, 80, 60);
+    }
+    WriteJpeg(folder + "/plain.jpg", 60, 80);
+    options.SourceFolder = folder;
+    options.CreatePdf = true;
+    options.PdfFileNames = true;
+    options.CreateZip = true;
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(again ? "replacing" : "first run");
+      ReasonLog runLog;
+      FixedAnswer yes(true);
+      const ConversionResult result = RunConversion(options, runLog, yes);
+      EXPECT_EQ(yes.asked, again ? 1 : 0);
+      EXPECT_EQ(result.processed, 2);
+      EXPECT_EQ(result.errors, 0);
+      EXPECT_FALSE(result.pdfFailed);
+      EXPECT_FALSE(result.zipFailed);
+      EXPECT_TRUE(runLog.problems.empty());
+      ASSERT_GE(runLog.Lines().size(), 2u);
+      EXPECT_EQ(runLog.Lines()[1], "Source folder: " + folder + NativePath("/"));
+      EXPECT_NE(std::find(runLog.Lines().begin(), runLog.Lines().end(), c.picture),
+                runLog.Lines().end());
+
+      std::vector<std::string> outputs = {c.output, "plain_640x480.jpg"};
+      std::sort(outputs.begin(), outputs.end());
+      std::vector<std::string> all = {"Lumora.pdf", "Lumora.zip"};
+      all.insert(all.end(), outputs.begin(), outputs.end());
+      std::sort(all.begin(), all.end());
+      EXPECT_EQ(FolderNames(output), all);
+      EXPECT_GT(SizeOf(output + "/" + c.output).width, 0);
+      EXPECT_EQ(SizeOf(output + "/plain_640x480.jpg").height, 640);
+      const testing::ZipReport archive = testing::Inspect(output + "/Lumora.zip", output);
+      ASSERT_TRUE(archive.read) << archive.output;
+      std::vector<std::string> entries = archive.Names();
+      std::sort(entries.begin(), entries.end());
+      EXPECT_EQ(entries, outputs);
+      for (const testing::ZipEntryInfo &entry : archive.entries) {
+        EXPECT_EQ(entry.sameAsFile, "1") << entry.name;
+      }
+      if (kPdfReadersRun) {
+        const std::string text = ReadWith("pdftotext " + ShellQuote(output + "/Lumora.pdf") + " -");
+        EXPECT_NE(text.find(c.output.substr(0, c.output.size() - 12)), std::string::npos) << text;
+      } else {
+        EXPECT_EQ(ReadBytes(output + "/Lumora.pdf").rfind("%PDF-", 0), 0u);
+      }
+    }
+  }
 }
 
 } // namespace

@@ -60,6 +60,25 @@ std::string Narrow(const wchar_t *text, std::size_t size) {
   return narrow;
 }
 
+// Whether a part of the path is longer than the 255 UTF-16 units a name may have on the file
+// systems Windows writes (NTFS, FAT, exFAT). The system reports such a name as invalid or, on
+// some, as not found; this names the actual reason, as Linux does.
+bool HasOverlongName(const std::wstring &path) {
+  constexpr std::size_t kMaxName = 255;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) {
+      end = path.size();
+    }
+    if (end - start > kMaxName) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 // The one conversion of an engine path for the system: UTF-8 to UTF-16, "/" as "\", made
 // absolute against the current folder with "." and ".." resolved (GetFullPathNameW, which has
 // no length limit), then the "\\?\" form ("\\?\UNC\server\share\..." for a network path). That
@@ -95,6 +114,10 @@ std::optional<std::wstring> NativePath(const std::string &path) {
   full.resize(got);
   if (StartsWith(full, L"\\\\.\\")) {
     return full; // a device name (NUL, COM1)
+  }
+  if (HasOverlongName(full)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::nullopt;
   }
   // A trailing "\" is kept only where it is the drive's root ("C:\").
   while (full.size() > 3 && full.back() == L'\\') {
@@ -297,6 +320,8 @@ std::string LastErrorText() {
     return "The file is in use by another program";
   case ERROR_NO_UNICODE_TRANSLATION:
     return "The name is not valid UTF-8";
+  case ERROR_FILENAME_EXCED_RANGE:
+    return "File name too long";
   case ERROR_WRITE_PROTECT:
     return "The disk is write-protected";
   default:

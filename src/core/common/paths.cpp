@@ -117,11 +117,21 @@ std::size_t RootLength(std::string_view path) {
 
 std::string NormalizePath(std::string_view path, std::string_view currentFolder) {
   std::string full;
-  if (RootLength(path) > 0) {
-    full = path;
-  } else {
+  const std::size_t givenRoot = RootLength(path);
+  if (givenRoot == 0) {
     full = AppendSeparator(currentFolder);
     full += path;
+#ifdef _WIN32
+  } else if (givenRoot == 1) {
+    // "\Pics" is on the current folder's drive (or share), as the system reads it.
+    std::string_view drive = currentFolder.substr(0, RootLength(currentFolder));
+    while (!drive.empty() && IsPathSeparator(drive.back())) {
+      drive.remove_suffix(1);
+    }
+    full = std::string(drive) + std::string(path);
+#endif
+  } else {
+    full = path;
   }
   const std::size_t rootLength = RootLength(full);
   std::string root = full.substr(0, rootLength);
