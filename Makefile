@@ -13,7 +13,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             desktop-file-utils appstream dpkg-dev file
 
 .PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install \
-        package windows-setup windows test-windows
+        package windows-setup windows test-windows windows-gui
 
 all: build
 
@@ -99,6 +99,14 @@ test-windows: setup windows
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target lumora-cli
 	./scripts/windows-cli-test.py $(WINDOWS_DIR) $(BUILD_DIR)
 	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
+
+# The Windows window program: Qt 6 for Windows is built from Debian's source the first time
+# (scripts/windows-qt.sh, about half an hour on 2 cores, kept under ~/.cache/lumora), then
+# $(WINDOWS_GUI_DIR)/Lumora gathers lumora.exe with everything it needs to run. Not part of
+# make test because of that first Qt build.
+WINDOWS_GUI_DIR ?= build-windows-gui
+windows-gui: setup windows-setup
+	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) ./scripts/windows-gui.sh $(WINDOWS_GUI_DIR) $(WINDOWS_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -19,6 +19,10 @@ set(CMAKE_ASM_NASM_COMPILER nasm)
 # Headers and libraries come only from the MinGW-w64 tree (and from the exact paths the
 # dependency script hands over), never from the Linux system; programs run on the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${LUMORA_MINGW_TRIPLET})
+# The Windows Qt that scripts/windows-qt.sh built, for the window program.
+if(LUMORA_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${LUMORA_WINDOWS_QT})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
