@@ -109,6 +109,9 @@ TEST(ColourRun, ProfiledPicturesComeOutInSrgbWithoutProfile) {
   // No output carries a profile (checked by exiftool too).
   for (const char *file : {"adobe_640x480.jpg", "prophoto_640x480.jpg"}) {
     EXPECT_FALSE(HasIccMarker(testing::ReadBytes(out + file))) << file;
+    if (!testing::kLinuxReadersRun) {
+      continue;
+    }
     const std::string tags = ReadCommand("exiftool -a -G1 " + testing::ShellQuote(out + file));
     EXPECT_EQ(tags.find("ICC_Profile"), std::string::npos) << tags;
   }
@@ -138,6 +141,8 @@ TEST(ColourRun, BookCopyIsConvertedOnce) {
   const RgbImage expected = testing::ReferenceToSrgb(image, prophoto);
   EXPECT_LT(testing::MeanDifference(DecodeFile(out + "p.jpg"), expected), 3.0);
 
+  // The rest reads the book's copy back with poppler.
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
   ReadCommand("pdfimages -j " + testing::ShellQuote(out + "Lumora.pdf") + " " +
               testing::ShellQuote(folder / "copy"));
   const std::string copyPath = folder / "copy-000.jpg";

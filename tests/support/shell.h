@@ -23,6 +23,14 @@
 
 namespace lumora::testing {
 
+// Whether the Linux readers (exiftool, poppler, qpdf ...) can be started, for a check in the
+// middle of a test that has more to check without them.
+#ifdef _WIN32
+inline constexpr bool kLinuxReadersRun = false;
+#else
+inline constexpr bool kLinuxReadersRun = true;
+#endif
+
 // A word the shell takes as it stands, whatever characters it holds.
 inline std::string ShellQuote(const std::string &text) {
 #ifdef _WIN32
