@@ -1,9 +1,13 @@
-// Local date and time helpers that are the same on every system (see the header); the
-// conversions between the moment and the local date and time are in local_time_posix.cpp and
-// local_time_windows.cpp.
+// Local date and time as every system has it (see the header), with the rules for the hours that
+// daylight-saving time repeats or skips; the system's own conversions are in local_time_posix.cpp
+// and local_time_windows.cpp.
 #include "common/local_time.h"
 
+#include "common/local_time_system.h"
+
 #include <chrono>
+#include <optional>
+#include <vector>
 
 namespace lumora {
 
@@ -17,7 +21,39 @@ std::int64_t FloorSeconds(std::int64_t ns) {
   return sec;
 }
 
+// How far local time is ahead of UTC at the moment `sec`.
+std::int64_t OffsetAt(std::int64_t sec) {
+  return LocalSeconds(LocalAtSecond(sec)) - sec;
+}
+
 } // namespace
+
+LocalDateTime ToLocal(std::int64_t ns) {
+  return LocalAtSecond(FloorSeconds(ns));
+}
+
+std::int64_t FromLocal(const LocalDateTime &local) {
+  const std::int64_t naive = LocalSeconds(local);
+  // The offsets in force a day before and a day after: a change of offset lies between them.
+  const std::int64_t before = OffsetAt(naive - 86'400);
+  const std::int64_t after = OffsetAt(naive + 86'400);
+  std::vector<std::int64_t> candidates{naive - before, naive - after};
+  if (const std::optional<std::int64_t> system = SystemMoment(local)) {
+    candidates.push_back(*system);
+  }
+  // The system alone may pick either moment of an hour that repeats (glibc's mktime guesses from
+  // its earlier calls), so the choice is made here: of the moments that show these fields, the
+  // later one, in standard time.
+  std::optional<std::int64_t> found;
+  for (const std::int64_t sec : candidates) {
+    if (LocalAtSecond(sec) == local && (!found || sec > *found)) {
+      found = sec;
+    }
+  }
+  // A time that does not exist (the hour skipped when daylight-saving time begins) is read with
+  // the offset in force before the change: 02:30 in a skipped hour gives 03:30.
+  return (found ? *found : naive - before) * 1'000'000'000;
+}
 
 LocalDateTime LocalNow() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -24,8 +24,9 @@ LocalDateTime ToLocal(std::int64_t ns);
 std::int64_t FromLocal(const LocalDateTime &local);
 LocalDateTime LocalNow();
 
-// Seconds since 0001-01-01 00:00:00 counting every day as 86,400 s: the naive local-time axis
-// on which differences between two local times are taken.
+// Seconds since 1970-01-01 00:00:00 counting every day as 86,400 s, i.e. the local time read as
+// if it were UTC: the naive local-time axis on which differences between two local times are
+// taken.
 std::int64_t LocalSeconds(const LocalDateTime &t);
 
 // Rounded down to an even second and clamped into 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
