@@ -6,12 +6,11 @@
 #include "common/file_system.h"
 #include "common/local_time.h"
 #include "support/temp_folder.h"
+#include "support/time_zone.h"
 #include "zip/zip_readers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <random>
 #include <zlib.h>
 #ifndef _WIN32
@@ -72,38 +71,6 @@ std::string WithDeflateExcess(long excess) {
   ADD_FAILURE() << "no content found with Deflate excess " << excess;
   return {};
 }
-
-// A time zone away from UTC (and not by whole hours) for the length of a test. On Windows the
-// zone stays the one Wine started in (scripts/windows-test.sh runs the tests in several).
-class ScopedTimeZone {
-public:
-#ifdef _WIN32
-  explicit ScopedTimeZone(const char *) {}
-#else
-  explicit ScopedTimeZone(const char *zone) {
-    if (const char *old = std::getenv("TZ")) {
-      saved_ = old;
-      hadZone_ = true;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-#endif
-  ScopedTimeZone(const ScopedTimeZone &) = delete;
-  ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
-
-private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
 
 class ZipWriterTest : public ::testing::Test {
 protected:
@@ -226,7 +193,9 @@ struct TimeCase {
 };
 
 TEST_F(ZipWriterTest, StoresLocalLastWriteTimeInDosForm) {
-  const ScopedTimeZone zone("<+0530>-5:30");
+  // A zone away from UTC, and not by whole hours. On Windows the zone stays the one Wine started
+  // in (scripts/windows-test.sh runs the tests in several).
+  const testing::ZoneSetting zone("<+0530>-5:30");
   const std::vector<TimeCase> cases = {
       {{2011, 3, 9, 14, 5, 7}, 600'000'000, "2011-3-9-14-5-6"}, // odd second rounds down
       {{1999, 12, 31, 23, 59, 58}, 0, "1999-12-31-23-59-58"},

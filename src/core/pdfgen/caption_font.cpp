@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "pdfgen/library_handle.h"
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -19,17 +20,13 @@ namespace lumora {
 
 namespace {
 
-template <class T, auto Destroy> struct Releaser {
-  void operator()(T *p) const { Destroy(p); }
-};
-template <class T, auto Destroy> using Handle = std::unique_ptr<T, Releaser<T, Destroy>>;
+using BlobHandle = LibraryHandle<hb_blob_t, hb_blob_destroy>;
+using FaceHandle = LibraryHandle<hb_face_t, hb_face_destroy>;
+using FontHandle = LibraryHandle<hb_font_t, hb_font_destroy>;
+using BufferHandle = LibraryHandle<hb_buffer_t, hb_buffer_destroy>;
+using SubsetInputHandle = LibraryHandle<hb_subset_input_t, hb_subset_input_destroy>;
+using SubsetPlanHandle = LibraryHandle<hb_subset_plan_t, hb_subset_plan_destroy>;
 
-using BlobHandle = Handle<hb_blob_t, hb_blob_destroy>;
-using FaceHandle = Handle<hb_face_t, hb_face_destroy>;
-using FontHandle = Handle<hb_font_t, hb_font_destroy>;
-using BufferHandle = Handle<hb_buffer_t, hb_buffer_destroy>;
-using SubsetInputHandle = Handle<hb_subset_input_t, hb_subset_input_destroy>;
-using SubsetPlanHandle = Handle<hb_subset_plan_t, hb_subset_plan_destroy>;
 hb_unicode_general_category_t Category(char32_t c) {
   return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
 }

@@ -5,6 +5,7 @@
 
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "pdfgen/library_handle.h"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -17,13 +18,8 @@ namespace lumora {
 
 namespace {
 
-template <class T, auto Destroy> struct Releaser {
-  void operator()(T *p) const { Destroy(p); }
-};
-template <class T, auto Destroy> using Handle = std::unique_ptr<T, Releaser<T, Destroy>>;
-
-using FaceHandle = Handle<hb_face_t, hb_face_destroy>;
-using FontHandle = Handle<hb_font_t, hb_font_destroy>;
+using FaceHandle = LibraryHandle<hb_face_t, hb_face_destroy>;
+using FontHandle = LibraryHandle<hb_font_t, hb_font_destroy>;
 
 // Bounds against a damaged header naming absurd counts.
 constexpr std::uint32_t kMaxFacesPerFile = 256;

@@ -1,6 +1,8 @@
 // The installed fonts as fontconfig lists them.
 #include "pdfgen/font_catalog.h"
 
+#include "pdfgen/library_handle.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -10,15 +12,10 @@ namespace lumora {
 
 namespace {
 
-template <class T, auto Destroy> struct Releaser {
-  void operator()(T *p) const { Destroy(p); }
-};
-template <class T, auto Destroy> using Handle = std::unique_ptr<T, Releaser<T, Destroy>>;
-
-using ConfigHandle = Handle<FcConfig, FcConfigDestroy>;
-using PatternHandle = Handle<FcPattern, FcPatternDestroy>;
-using FontSetHandle = Handle<FcFontSet, FcFontSetDestroy>;
-using CharSetHandle = Handle<FcCharSet, FcCharSetDestroy>;
+using ConfigHandle = LibraryHandle<FcConfig, FcConfigDestroy>;
+using PatternHandle = LibraryHandle<FcPattern, FcPatternDestroy>;
+using FontSetHandle = LibraryHandle<FcFontSet, FcFontSetDestroy>;
+using CharSetHandle = LibraryHandle<FcCharSet, FcCharSetDestroy>;
 
 // Tried in this order for every letter: DejaVu Sans covers Latin, Greek, Cyrillic, Arabic and
 // Hebrew; Droid Sans Fallback covers Han, Kana and Hangul.
