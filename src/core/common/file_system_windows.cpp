@@ -4,6 +4,7 @@
 #include "common/file_system.h"
 
 #include "common/errors.h"
+#include "common/file_time_windows.h"
 #include "common/paths.h"
 #include "common/rgb_image.h"
 
@@ -19,7 +20,6 @@ namespace lumora {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL; // 1601-01-01 to 1970-01-01
 constexpr DWORD kMaxChunk = 1u << 30; // ReadFile and WriteFile take 32-bit counts
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -157,11 +157,9 @@ UniqueFile Own(HANDLE handle) {
 }
 
 std::int64_t ToNs(const FILETIME &time) {
-  const std::int64_t ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
   // Nanoseconds since 1970 hold the years 1678 to 2262; times beyond stay at the end of that.
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
-  const std::int64_t since1970 = ticks - kUnixEpochIn100ns;
+  const std::int64_t since1970 = TicksSince1970(time);
   if (since1970 > kLimit || since1970 < -kLimit) {
     return since1970 > 0 ? kLimit * 100 : -kLimit * 100;
   }
@@ -175,11 +173,7 @@ FILETIME ToFileTime(std::int64_t ns) {
   if (ns % 100 < 0) {
     --ticks;
   }
-  const auto value = static_cast<std::uint64_t>(ticks + kUnixEpochIn100ns);
-  FILETIME time{};
-  time.dwLowDateTime = static_cast<DWORD>(value);
-  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
-  return time;
+  return FileTimeAt(ticks);
 }
 
 // The POSIX form of the type and permission bits, as the ZIP entries record them.

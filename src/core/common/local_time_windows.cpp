@@ -4,6 +4,8 @@
 // every Windows and Wine has (Wine lacks the *Ex forms that take the dynamic zone).
 #include "common/local_time_system.h"
 
+#include "common/file_time_windows.h"
+
 #include <algorithm>
 #include <windows.h>
 
@@ -11,18 +13,13 @@ namespace lumora {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL; // 1601-01-01 to 1970-01-01
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // FILETIME and SYSTEMTIME hold 1601 to 30827; moments outside are taken at the nearest end.
 constexpr std::int64_t kFirstSecond = -kUnixEpochIn100ns / kTicksPerSecond;
 constexpr std::int64_t kLastSecond = 910'000'000'000LL; // in the year 30806
 
 SYSTEMTIME ToSystemTime(std::int64_t sec) {
   sec = std::clamp(sec, kFirstSecond, kLastSecond);
-  const auto ticks = static_cast<std::uint64_t>(sec * kTicksPerSecond + kUnixEpochIn100ns);
-  FILETIME file{};
-  file.dwLowDateTime = static_cast<DWORD>(ticks);
-  file.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const FILETIME file = FileTimeAt(sec * kTicksPerSecond);
   SYSTEMTIME time{};
   FileTimeToSystemTime(&file, &time);
   return time;
@@ -33,9 +30,7 @@ std::int64_t ToSeconds(const SYSTEMTIME &time) {
   if (!SystemTimeToFileTime(&time, &file)) {
     return 0;
   }
-  const auto ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime);
-  return (ticks - kUnixEpochIn100ns) / kTicksPerSecond;
+  return TicksSince1970(file) / kTicksPerSecond;
 }
 
 SYSTEMTIME ToSystemTime(const LocalDateTime &local) {
