@@ -13,7 +13,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             desktop-file-utils appstream dpkg-dev file
 
 .PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install \
-        package windows-setup windows test-windows windows-gui
+        package windows-setup windows test-windows windows-gui windows-installer
 
 all: build
 
@@ -78,7 +78,7 @@ bench-peers: build
 # build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-                    nasm googletest dpkg-dev cmake ninja-build wine64 \
+                    nasm googletest dpkg-dev cmake ninja-build wine64 nsis \
                     libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
                     python3
 windows-setup:
@@ -107,6 +107,12 @@ test-windows: setup windows
 WINDOWS_GUI_DIR ?= build-windows-gui
 windows-gui: setup windows-setup
 	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) ./scripts/windows-gui.sh $(WINDOWS_GUI_DIR) $(WINDOWS_DIR)
+
+# The 64-bit installer $(WINDOWS_GUI_DIR)/Lumora-<version>-Setup.exe of that folder, made with NSIS
+# (packaging/windows/lumora.nsi). scripts/windows-installer-test.sh installs, starts and uninstalls
+# it under Wine.
+windows-installer: windows-gui
+	./scripts/windows-installer.sh $(WINDOWS_GUI_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
