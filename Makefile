@@ -13,7 +13,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             desktop-file-utils appstream dpkg-dev file
 
 .PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install \
-        package windows-setup windows test-windows windows-gui windows-installer
+        package windows-setup windows test-windows windows-gui-setup windows-gui windows-installer \
+        test-windows-gui
 
 all: build
 
@@ -78,7 +79,7 @@ bench-peers: build
 # build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-                    nasm googletest dpkg-dev cmake ninja-build wine64 nsis \
+                    nasm googletest dpkg-dev cmake ninja-build wine64 \
                     libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
                     python3
 windows-setup:
@@ -105,14 +106,26 @@ test-windows: setup windows
 # $(WINDOWS_GUI_DIR)/Lumora gathers lumora.exe with everything it needs to run. Not part of
 # make test because of that first Qt build.
 WINDOWS_GUI_DIR ?= build-windows-gui
-windows-gui: setup windows-setup
+# NSIS makes the installer; the tests drive the windows on a private X server.
+WINDOWS_GUI_PACKAGES := nsis xvfb openbox xdotool imagemagick
+windows-gui-setup: windows-setup
+	@./scripts/setup.sh $(WINDOWS_GUI_PACKAGES)
+
+windows-gui: setup windows-gui-setup
 	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) ./scripts/windows-gui.sh $(WINDOWS_GUI_DIR) $(WINDOWS_DIR)
 
 # The 64-bit installer $(WINDOWS_GUI_DIR)/Lumora-<version>-Setup.exe of that folder, made with NSIS
-# (packaging/windows/lumora.nsi). scripts/windows-installer-test.sh installs, starts and uninstalls
-# it under Wine.
+# (packaging/windows/lumora.nsi).
 windows-installer: windows-gui
 	./scripts/windows-installer.sh $(WINDOWS_GUI_DIR)
+
+# Under Wine, on a private X server with openbox: the window tests, the main window, AutoPlay with
+# a removable drive letter and the registry (scripts/windows-gui-test.sh), then the installer's
+# silent install, start and uninstall (scripts/windows-installer-test.sh). Not in CI because of
+# the first Qt build; run it whenever window or Windows code changes.
+test-windows-gui: windows-installer
+	./scripts/windows-gui-test.sh $(WINDOWS_GUI_DIR)
+	./scripts/windows-installer-test.sh $(WINDOWS_GUI_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

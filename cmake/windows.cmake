@@ -15,8 +15,10 @@ set(LUMORA_WINDOWS_PENDING
     # Runs lumora-cli as a whole process and needs tmpfs and loop mounts, debugfs, resource
     # limits and signals: Linux-only throughout.
     tests/faults/
-    # The Linux drive listing: /proc/self/mountinfo and /sys/block, which Windows does not have.
-    tests/media/removable_drives_test.cpp)
+    # The Linux drive listing and mount watching: /proc/self/mountinfo and /sys/block, which
+    # Windows does not have (it sends the AutoPlay message instead).
+    tests/media/removable_drives_test.cpp
+    tests/gui/media_watcher_test.cpp)
 
 foreach(entry IN LISTS LUMORA_WINDOWS_PENDING)
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry})

@@ -361,6 +361,12 @@ TEST(PrepareDestination, AcceptsAbsoluteFoldersAndCreatesThem) {
       {tmp / "abs/x", tmp / "abs/x/"},
       {tmp / "file", std::nullopt},
       {tmp / "file/below", std::nullopt},
+#ifdef _WIN32
+      // A drive alone is its root; a letter without ":" and network paths are refused.
+      {"C:", "C:\\"},
+      {"D", std::nullopt},
+      {"\\\\server\\share\\Pictures", std::nullopt},
+#endif
   };
   for (const DestCase &c : cases) {
     EXPECT_EQ(PrepareDestination(c.field), c.result) << '"' << c.field << '"';

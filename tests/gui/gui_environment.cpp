@@ -3,6 +3,10 @@
 // untouched and test processes running side by side do not share a settings file.
 #include "gui_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +33,15 @@ public:
 
 LumoraApplication &App() {
   static LumoraApplication *app = [] {
+#ifdef _WIN32
+    // The registry is not redirected by Qt's test mode: the preferences go to a key of this
+    // process's own, removed at exit.
+    static const QString key =
+        QStringLiteral("Software\\Lumora Tests\\%1").arg(GetCurrentProcessId());
+    SetPreferenceKey(key);
+    std::atexit(
+        [] { RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(key.utf16())); });
+#else
     static std::string home =
         (std::filesystem::temp_directory_path() / "lumora-gui-home-XXXXXX").string();
     if (mkdtemp(home.data()) != nullptr) {
@@ -38,6 +51,7 @@ LumoraApplication &App() {
         std::filesystem::remove_all(home, ignored);
       });
     }
+#endif
     QStandardPaths::setTestModeEnabled(true);
     auto *created = new LumoraApplication(argc, argv);
     // An escaped failure must not block a test on a modal box.

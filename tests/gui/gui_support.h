@@ -6,6 +6,7 @@
 #include "app/run_mode.h"
 #include "codecs/jpeg_codec.h"
 #include "ffolder/form_folder.h"
+#include "ffolder/preferences.h"
 #include "main/form_main.h"
 #include "report/form_report.h"
 #include "support/gradient_image.h"
@@ -88,12 +89,17 @@ private:
   QTimer timer_;
 };
 
-// Removes the wizard's preferences from the test store (test mode is on: the user's real
-// settings are never touched).
+// The wizard's preference store of the tests (Qt's test mode on Linux, a test key of its own on
+// Windows: the user's real settings are never touched).
+inline std::unique_ptr<QSettings> TestStore() {
+  return OpenPreferenceStore(PreferenceAccess::Write);
+}
+
+// Removes the wizard's preferences from the test store.
 inline void ClearPreferences() {
-  QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
-  settings.clear();
-  settings.sync();
+  const std::unique_ptr<QSettings> store = TestStore();
+  store->clear();
+  store->sync();
 }
 
 // The import wizard with a clean preference store, shown without its modal loop.

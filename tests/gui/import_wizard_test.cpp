@@ -1,6 +1,8 @@
 // The import wizard: its scan, the destination check of Start, the remembered preferences and
 // the way out with Escape.
 #include "app/run_mode.h"
+#include "common/file_system.h"
+#include "common/paths.h"
 #include "ffolder/directory_edit.h"
 #include "ffolder/preferences.h"
 #include "gui_support.h"
@@ -61,8 +63,7 @@ TEST_F(ImportWizard, StartRefusesADestinationSilently) {
     wizard().Button1Click();
     EXPECT_TRUE(wizard().isVisible()) << field.toStdString();
     EXPECT_FALSE(windows.report->isVisible());
-    EXPECT_FALSE(QSettings(QStringLiteral("Lumora"), QStringLiteral("Lumora"))
-                     .contains(QStringLiteral("SDDefault")));
+    EXPECT_FALSE(TestStore()->contains(QStringLiteral("SDDefault")));
     wizard().hide();
   }
   EXPECT_FALSE(std::filesystem::exists(relative));
@@ -92,12 +93,13 @@ TEST_F(ImportWizard, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImpo
   ASSERT_GE(log.size(), 3);
   EXPECT_EQ(log.at(log.size() - 3), "Left on the source (not pictures): 1");
   EXPECT_EQ(log.last(), "Finished.");
-  // The field is used as typed ("new/deeper  " with its blanks); the store gets it trimmed.
-  EXPECT_TRUE(std::filesystem::is_directory(destination + "  "));
+  // The field is used as typed, with a separator appended ("new/deeper  /" with its blanks);
+  // the store gets it trimmed.
+  EXPECT_TRUE(FolderExists(AppendSeparator(destination + "  ")));
   EXPECT_TRUE(std::filesystem::exists(source / "a.jpg")); // a copy leaves the original
-  QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
-  EXPECT_EQ(settings.value(QStringLiteral("SDInterval")).toInt(), 15);
-  EXPECT_EQ(settings.value(QStringLiteral("SDDefault")).toString().toStdString(), destination);
+  const std::unique_ptr<QSettings> settings = TestStore();
+  EXPECT_EQ(settings->value(QStringLiteral("SDInterval")).toInt(), 15);
+  EXPECT_EQ(settings->value(QStringLiteral("SDDefault")).toString().toStdString(), destination);
 }
 
 TEST_F(ImportWizard, PreferencesAreLoadedWithFallbackAndClamping) {
@@ -110,12 +112,12 @@ TEST_F(ImportWizard, PreferencesAreLoadedWithFallbackAndClamping) {
                         {QVariant("abc"), 60}, {QVariant("12"), 12}, {QVariant(2.5), 60}};
   for (const Case &c : cases) {
     {
-      QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
-      settings.clear();
+      const std::unique_ptr<QSettings> settings = TestStore();
+      settings->clear();
       if (c.stored.isValid()) {
-        settings.setValue(QStringLiteral("SDInterval"), c.stored);
+        settings->setValue(QStringLiteral("SDInterval"), c.stored);
       }
-      settings.setValue(QStringLiteral("SDDefault"), QStringLiteral("/media/photos"));
+      settings->setValue(QStringLiteral("SDDefault"), QStringLiteral("/media/photos"));
     }
     wizard().SpinEdit1->setValue(100);
     wizard().LoadReg();
@@ -143,8 +145,7 @@ TEST_F(ImportWizard, EscapeCancelsAndStoresNothing) {
   QTest::keyClick(&wizard(), Qt::Key_Escape);
   EXPECT_FALSE(wizard().isVisible());
   EXPECT_EQ(wizard().result(), QDialog::Rejected);
-  EXPECT_FALSE(QSettings(QStringLiteral("Lumora"), QStringLiteral("Lumora"))
-                   .contains(QStringLiteral("SDDefault")));
+  EXPECT_FALSE(TestStore()->contains(QStringLiteral("SDDefault")));
 }
 
 } // namespace

@@ -220,16 +220,16 @@ void TFormFolder::reject() {
 }
 
 void TFormFolder::LoadReg() {
-  QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
-  const ImportPreferences preferences = LoadPreferences(settings);
+  const std::unique_ptr<QSettings> store = OpenPreferenceStore(PreferenceAccess::Read);
+  const ImportPreferences preferences = store ? LoadPreferences(*store) : ImportPreferences{};
   SpinEdit1->setValue(preferences.interval);
   DirectoryEdit1->setText(preferences.destination);
 }
 
 void TFormFolder::SaveReg() {
-  QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
   // A store that cannot be written loses the preferences; the import starts all the same.
-  SavePreferences(settings, {SpinEdit1->value(), DirectoryEdit1->text()});
+  SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
+                  {SpinEdit1->value(), DirectoryEdit1->text()});
 }
 
 } // namespace lumora

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace lumora {
 
 namespace {
@@ -45,7 +49,50 @@ std::optional<qlonglong> IntegerValue(const QVariant &value) {
   }
 }
 
+#ifdef Q_OS_WIN
+QString &StoreKey() {
+  static QString key = QStringLiteral("Software\\Lumora");
+  return key;
+}
+
+// Whether the key exists, tested without creating it (QSettings creates its key on any access).
+bool StoreKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(StoreKey().utf16()), 0,
+                    KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+#endif
+
 } // namespace
+
+#ifdef Q_OS_WIN
+QString PreferenceKey() {
+  return StoreKey();
+}
+
+void SetPreferenceKey(const QString &subKey) {
+  StoreKey() = subKey;
+}
+
+std::unique_ptr<QSettings> OpenPreferenceStore(PreferenceAccess access) {
+  if (access == PreferenceAccess::Read && !StoreKeyExists()) {
+    return nullptr;
+  }
+  // The values lie directly under the key; QSettings("Lumora", "Lumora") would use a sub-key
+  // Software\Lumora\Lumora.
+  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + StoreKey(),
+                                     QSettings::NativeFormat);
+}
+#else
+std::unique_ptr<QSettings> OpenPreferenceStore(PreferenceAccess access) {
+  (void)access; // reading a settings file never creates it
+  return std::make_unique<QSettings>(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+}
+#endif
 
 ImportPreferences LoadPreferences(QSettings &settings) {
   ImportPreferences preferences;

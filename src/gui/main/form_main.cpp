@@ -11,6 +11,7 @@
 #include "common/option_ranges.h"
 #include "common/version.h"
 #include "ffolder/form_folder.h"
+#include "main/autoplay_query.h"
 #include "main/media_watcher.h"
 #include "media/drive_check.h"
 #include "report/form_report.h"
@@ -422,9 +423,22 @@ QWidget *TForm1::MakeRightColumn() {
 }
 
 void TForm1::FormCreate() {
-  // Linux has no AutoPlay query: a new mount in the mount table is the notification.
-  watcher_ = new MediaWatcher(this);
-  connect(watcher_, &MediaWatcher::MediaMounted, this, Guarded([this] { MediaMounted(); }));
+  AutoPlayMessageId = RegisterAutoPlayMessage();
+  if (AutoPlayMessageId == 0) {
+    // No AutoPlay query (Linux): a new mount in the mount table is the notification.
+    watcher_ = new MediaWatcher(this);
+    connect(watcher_, &MediaWatcher::MediaMounted, this, Guarded([this] { MediaMounted(); }));
+  }
+}
+
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+  if (IsAutoPlayQuery(eventType, message, AutoPlayMessageId)) {
+    // The shell asks only the foreground window, so no test of the window's state is needed.
+    *result = 1; // cancels AutoPlay
+    CallGuarded([this] { ArmDriveCheck(); });
+    return true;
+  }
+  return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TForm1::showEvent(QShowEvent *event) {

@@ -118,6 +118,8 @@ public:
   ClickLabel *Label13;
 
   QTimer *TimerAutoPlay;
+  // The identifier of the shell's "QueryCancelAutoPlay" message (0 where there is none).
+  quint16 AutoPlayMessageId = 0;
 
   UserPrompts prompts = StandardPrompts();
   // Where the drive check looks for ready removable drives.
@@ -128,6 +130,8 @@ public:
 protected:
   void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // The window procedure: answers the AutoPlay query, passes everything else on.
+  bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
   QWidget *MakeBand();

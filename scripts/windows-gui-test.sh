@@ -1,0 +1,178 @@
+#!/bin/sh
+# Tests the Windows window program under Wine, on a private X server (Xvfb) with openbox, in a
+# fresh Wine prefix of its own (make test-windows-gui, after make windows-gui):
+#   1. the window tests offscreen;
+#   2. the tests that need the Windows platform on a display (the AutoPlay answer);
+#   3. lumora.exe started from the gathered folder shows its main window (screenshot);
+#   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
+#      removable; a program standing in for the shell sends "QueryCancelAutoPlay" to the
+#      foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that
+#      drive, Start moves the card's pictures into time groups, and the registry holds the
+#      preferences directly under HKEY_CURRENT_USER\Software\Lumora.
+# Screenshots and the card's import are kept in BUILD_DIR/gui-test.
+#   windows-gui-test.sh [BUILD_DIR]      (default build-windows-gui)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(cd "${1:-build-windows-gui}" && pwd)
+folder=$build_dir/Lumora
+out=$build_dir/gui-test
+title="Lumora 3.0 by Quillan"
+triplet=x86_64-w64-mingw32
+
+fail() {
+  echo "windows-gui-test: FAILED: $*" >&2
+  exit 1
+}
+say() { echo "windows-gui-test: $*"; }
+
+[ -f "$folder/lumora.exe" ] || fail "$folder/lumora.exe is missing; run make windows-gui first"
+for tool in wine Xvfb openbox xdotool import; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (make windows-setup installs it)"
+done
+qt=$("$root/scripts/windows-qt.sh")
+cmake --build "$build_dir" --target test_gui autoplay_query >/dev/null
+
+export WINEPREFIX="$build_dir/wine-gui-test" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX" "$out"
+mkdir -p "$out"
+
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+server=$!
+export DISPLAY=":$display"
+tries=0
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || fail "Xvfb did not start (see $out/xvfb.log)"
+  sleep 0.1
+done
+openbox >"$out/openbox.log" 2>&1 &
+wm=$!
+
+start=$(date +%s)
+wine wineboot --init >/dev/null 2>&1
+wineserver --wait
+
+# The card: three pictures in a camera folder, taken 10:00, 10:05 and 11:00.
+card=$out/card
+mkdir -p "$card/DCIM/100TEST"
+n=0
+for moment in "2024-05-04 10:00" "2024-05-04 10:05" "2024-05-04 11:00"; do
+  n=$((n + 1))
+  cp "$root/tests/data/jpeg/good/$(ls "$root/tests/data/jpeg/good" | grep -i 'jpe\?g$' | head -n 1)" \
+    "$card/DCIM/100TEST/IMG_000$n.JPG"
+  touch -d "$moment" "$card/DCIM/100TEST/IMG_000$n.JPG"
+done
+# Drive R: is the card, of the type that Wine reports as removable ("floppy"); the drive
+# manager reads the types when the wine server starts.
+ln -s "$card" "$WINEPREFIX/dosdevices/r:"
+wine reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d floppy /f >/dev/null
+# An earlier visit left the interval as text (as another program might); the destination is set.
+dest=$out/imported
+dest_windows="Z:$(printf '%s' "$dest" | tr '/' '\\')"
+wine reg add 'HKCU\Software\Lumora' /v SDInterval /t REG_SZ /d 15 /f >/dev/null
+wine reg add 'HKCU\Software\Lumora' /v SDDefault /t REG_SZ /d "$dest_windows" /f >/dev/null
+wineserver --kill
+wineserver --wait
+say "Wine prefix ready in $(($(date +%s) - start)) s"
+
+runtime="Z:$qt/bin;Z:$(dirname "$($triplet-gcc-posix -print-libgcc-file-name)");Z:/usr/$triplet/lib"
+tests=$(echo "$build_dir/tests" | tr '/' '\\')
+# 1. Wine keeps QT_* variables of Linux away from Windows programs: the platform is set inside.
+say "window tests, offscreen"
+(unset DISPLAY && WINEPATH="$runtime" wine cmd /c \
+  "set QT_QPA_PLATFORM=offscreen&& Z:$tests\\test_gui.exe --gtest_brief=1") ||
+  fail "window tests (offscreen)"
+# The Wine session started without a display keeps to it: a new one for the display.
+wineserver --kill
+wineserver --wait
+# 2.
+say "window tests on the display"
+WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*' \
+  --gtest_brief=1 || fail "window tests on the display"
+
+# Waits up to $2 seconds for a window titled exactly $1 and prints its id (the newest one).
+window_named() {
+  waited=0
+  while :; do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    waited=$((waited + 1))
+    [ "$waited" -le "$(($2 * 5))" ] || return 1
+    sleep 0.2
+  done
+}
+shot() { import -window root "$out/$1.png"; }
+
+# 3.
+say "starting lumora.exe"
+(cd "$folder" && exec wine lumora.exe) >"$out/lumora.log" 2>&1 &
+main=$(window_named "$title" 60) || fail "the main window did not appear"
+sleep 2
+shot main-window
+say "main window shown (screenshot $out/main-window.png)"
+
+# 4.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+sleep 1
+answer=$(wine "$build_dir/tests/autoplay_query.exe") || fail "AutoPlay query: ${answer:-no answer}"
+answer=$(printf '%s' "$answer" | tr -d '\r') # the console's line end
+[ "$answer" = "$title: 1" ] || fail "AutoPlay query answered: $answer"
+say "AutoPlay query answered: $answer"
+# The question has the main window's title too: it is the newest window of that name.
+waited=0
+until [ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ]; do
+  waited=$((waited + 1))
+  [ "$waited" -le 100 ] || { shot no-question; fail "no question after the AutoPlay query"; }
+  sleep 0.2
+done
+sleep 1
+shot question
+xdotool key Return # "Yes", the default button
+wizard=$(window_named "$title - Import Wizard" 20) || { shot no-wizard; fail "no import wizard"; }
+sleep 2
+shot wizard
+xdotool key Return # "Start", which has the focus after the scan
+waited=0
+until [ "$(find "$dest" -type f 2>/dev/null | wc -l)" -ge 3 ] &&
+  [ -z "$(find "$card" -type f)" ]; do
+  waited=$((waited + 1))
+  [ "$waited" -le 100 ] || { shot no-import; fail "the card was not imported into $dest"; }
+  sleep 0.2
+done
+sleep 1
+shot import-finished
+xdotool key Return # "Ok" of the progress window
+waited=0
+while xdotool search --onlyvisible --name "^$title - Import Wizard\$" >/dev/null 2>&1; do
+  waited=$((waited + 1))
+  [ "$waited" -le 50 ] || { shot wizard-stays; fail "the wizard did not close"; }
+  sleep 0.2
+done
+shot after-import
+
+# The run folder holds two groups: 10:00 and 10:05 together, 11:00 alone (15 minutes apart).
+groups=$(find "$dest" -mindepth 2 -maxdepth 2 -type d | wc -l)
+[ "$groups" = 2 ] || fail "expected 2 groups in $dest, found $groups: $(find "$dest")"
+[ -z "$(find "$card" -type f)" ] || fail "pictures left on the card"
+
+registry=$(wine reg query 'HKCU\Software\Lumora' | tr -d '\r')
+printf '%s\n' "$registry"
+printf '%s\n' "$registry" | grep -Eq 'SDInterval[[:space:]]+REG_DWORD[[:space:]]+0xf$' ||
+  fail "SDInterval is not the DWORD 15"
+printf '%s\n' "$registry" | grep -Fq "SDDefault    REG_SZ    $dest_windows" || fail "SDDefault is not $dest_windows"
+if wine reg query 'HKCU\Software\Lumora\Lumora' >/dev/null 2>&1; then
+  fail "a sub-key Software\\Lumora\\Lumora was written"
+fi
+say "passed in $(($(date +%s) - start)) s (screenshots in $out)"
