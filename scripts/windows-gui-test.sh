@@ -2,7 +2,8 @@
 # Tests the Windows window program under Wine, on a private X server (Xvfb) with openbox, in a
 # fresh Wine prefix of its own (make test-windows-gui, after make windows-gui):
 #   1. the window tests offscreen;
-#   2. the tests that need the Windows platform on a display (the AutoPlay answer);
+#   2. the tests that need the Windows platform on a display (the AutoPlay answer, minimizing
+#      during a run, the dialogs' frames and places);
 #   3. lumora.exe started from the gathered folder shows its main window (screenshot);
 #   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
 #      removable; a program standing in for the shell sends "QueryCancelAutoPlay" to the
@@ -19,11 +20,12 @@ out=$build_dir/gui-test
 title="Lumora 3.0 by Quillan"
 triplet=x86_64-w64-mingw32
 
+# printf, not echo: dash's echo would read the "\" of Windows paths as escapes.
 fail() {
-  echo "windows-gui-test: FAILED: $*" >&2
+  printf 'windows-gui-test: FAILED: %s\n' "$*" >&2
   exit 1
 }
-say() { echo "windows-gui-test: $*"; }
+say() { printf 'windows-gui-test: %s\n' "$*"; }
 
 [ -f "$folder/lumora.exe" ] || fail "$folder/lumora.exe is missing; run make windows-gui first"
 for tool in wine Xvfb openbox xdotool import; do
@@ -83,6 +85,13 @@ dest=$out/imported
 dest_windows="Z:$(printf '%s' "$dest" | tr '/' '\\')"
 wine reg add 'HKCU\Software\Lumora' /v SDInterval /t REG_SZ /d 15 /f >/dev/null
 wine reg add 'HKCU\Software\Lumora' /v SDDefault /t REG_SZ /d "$dest_windows" /f >/dev/null
+# Web pages open with the shell's "open" verb of their type; here that verb writes down what it
+# was given (a fresh prefix has no browser, and no type for ".html" as Windows has).
+opened=$out/opened.txt
+opened_windows="Z:$(printf '%s' "$opened" | tr '/' '\\')"
+wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null
+wine reg add 'HKCR\htmlfile\shell\open\command' /ve /f \
+  /d "C:\\windows\\system32\\cmd.exe /c echo %1> \"$opened_windows\"" >/dev/null
 wineserver --kill
 wineserver --wait
 say "Wine prefix ready in $(($(date +%s) - start)) s"
@@ -99,7 +108,7 @@ wineserver --kill
 wineserver --wait
 # 2.
 say "window tests on the display"
-WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*' \
+WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*:OnDesktop.*' \
   --gtest_brief=1 || fail "window tests on the display"
 
 # Waits up to $2 seconds for a window titled exactly $1 and prints its id (the newest one).
@@ -122,6 +131,23 @@ main=$(window_named "$title" 60) || fail "the main window did not appear"
 sleep 2
 shot main-window
 say "main window shown (screenshot $out/main-window.png)"
+
+# The link "Video Instructions for Lumora - First Part" at the bottom left of the maximized
+# window opens the help page beside lumora.exe.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 540 $((HEIGHT - 26)) click 1
+waited=0
+until [ -s "$opened" ]; do
+  waited=$((waited + 1))
+  [ "$waited" -le 50 ] || { shot no-link; fail "the link opened nothing"; }
+  sleep 0.2
+done
+page=$(tr -d '\r' <"$opened" | sed 's/ *$//')
+expected="$(printf '%s' "$folder" | tr '/' '\\')\\help\\conversion.html"
+case "$page" in
+*"$expected"*) say "the link opened $page" ;;
+*) fail "the link opened \"$page\", not the help page $expected" ;;
+esac
 
 # 4.
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"

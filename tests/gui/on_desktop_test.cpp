@@ -1,7 +1,7 @@
-// The dialogs on a real X server with a window manager (tests/gui/on_desktop.sh starts Xvfb and
-// openbox and runs these with the xcb platform; elsewhere they are skipped): minimizing through
-// the window manager during a run, the frame the window manager gives, and the place of each
-// showing.
+// The dialogs on a real desktop: on an X server with a window manager (tests/gui/on_desktop.sh
+// starts Xvfb and openbox and runs these with the xcb platform) and with the Windows platform
+// (scripts/windows-gui-test.sh); offscreen they are skipped. Minimizing through the window
+// manager during a run, the frame of the dialogs, and the place of each showing.
 #include "app/run_mode.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
@@ -14,6 +14,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace lumora::testing {
 namespace {
 
@@ -22,12 +26,15 @@ namespace fs = std::filesystem;
 class OnDesktop : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-      GTEST_SKIP() << "needs an X server with a window manager (tests/gui/on_desktop.sh)";
+    if (!OnX11() && QGuiApplication::platformName() != QLatin1String("windows")) {
+      GTEST_SKIP() << "needs a desktop: an X server with a window manager "
+                      "(tests/gui/on_desktop.sh) or Windows";
     }
   }
+  static bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 };
 
+#ifndef _WIN32
 // A window property as xprop prints it, e.g. "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0".
 QString WindowProperty(const QWidget &window, const char *name) {
   QProcess xprop;
@@ -35,6 +42,36 @@ QString WindowProperty(const QWidget &window, const char *name) {
               {QStringLiteral("-id"), QString::number(window.winId()), QString::fromLatin1(name)});
   xprop.waitForFinished(5000);
   return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+#endif
+
+// Whether the window system shows the window minimized, whatever Qt believes.
+bool ShownMinimized(const QWidget &window) {
+#ifdef _WIN32
+  return IsIconic(reinterpret_cast<HWND>(window.winId())) != 0;
+#else
+  return !WindowProperty(window, "WM_STATE").contains("Normal");
+#endif
+}
+
+// The window system offers no buttons for the window: on X11 the window manager draws no frame
+// at all (the caption is the dialog's own), on Windows the native title bar has no system menu,
+// so no close, minimize or maximize button.
+::testing::AssertionResult HasNoFrameButtons(const QWidget &window) {
+#ifdef _WIN32
+  const LONG_PTR style = GetWindowLongPtrW(reinterpret_cast<HWND>(window.winId()), GWL_STYLE);
+  if ((style & WS_CAPTION) == WS_CAPTION &&
+      (style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "window style " << std::hex << style;
+#else
+  const QString extents = WindowProperty(window, "_NET_FRAME_EXTENTS");
+  if (extents == "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0") {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << extents.toStdString();
+#endif
 }
 
 TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
@@ -63,8 +100,8 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
       &report, [&] { return !report.BtnOK->isHidden(); },
       [&] {
         QTest::qWait(200);
-        leftMinimized = report.isMinimized() || windows.main->isMinimized() ||
-                        !WindowProperty(report, "WM_STATE").contains("Normal");
+        leftMinimized =
+            report.isMinimized() || windows.main->isMinimized() || ShownMinimized(report);
         report.BtnOK->click();
       });
   report.exec();
@@ -93,9 +130,7 @@ TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
       windows.folder->TmrScan->stop();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
       QTest::qWait(100);
-      // The window manager draws no frame of its own, so it has no buttons to offer.
-      EXPECT_EQ(WindowProperty(*dialog, "_NET_FRAME_EXTENTS"),
-                "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0");
+      EXPECT_TRUE(HasNoFrameButtons(*dialog));
       const QPoint centre = dialog->frameGeometry().center();
       EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << "showing " << showing;
       if (showing == 0) {

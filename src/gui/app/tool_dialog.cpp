@@ -117,7 +117,11 @@ void ToolDialog::CenterOnScreen() {
     return;
   }
   // The frame's own rectangle, so that a native title bar counts and each showing lands on the
-  // same place.
+  // same place. The native window is made first: before it exists the frame is not known, and
+  // the first showing would sit half a title bar low.
+  if (NativeFrameWithoutButtons()) {
+    winId();
+  }
   QRect frame = frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   move(frame.topLeft());
