@@ -6,7 +6,7 @@
 #      during a run, the dialogs' frames and places);
 #   3. lumora.exe started from the gathered folder shows its main window (screenshot);
 #   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
-#      removable; a program standing in for the shell sends "QueryCancelAutoPlay" to the
+#      removable, beside an empty one (a reader's slot without a card); a program standing in for the shell sends "QueryCancelAutoPlay" to the
 #      foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that
 #      drive, Start moves the card's pictures into time groups, and the registry holds the
 #      preferences directly under HKEY_CURRENT_USER\Software\Lumora.
@@ -80,6 +80,9 @@ done
 # manager reads the types when the wine server starts.
 ln -s "$card" "$WINEPREFIX/dosdevices/r:"
 wine reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d floppy /f >/dev/null
+# Drive Q: is an empty slot of the same reader: removable, without media, so not ready.
+ln -s "$out/no-card" "$WINEPREFIX/dosdevices/q:"
+wine reg add 'HKLM\Software\Wine\Drives' /v 'q:' /d floppy /f >/dev/null
 # An earlier visit left the interval as text (as another program might); the destination is set.
 dest=$out/imported
 dest_windows="Z:$(printf '%s' "$dest" | tr '/' '\\')"

@@ -35,6 +35,11 @@ for dll in "$gcc_dir/libgcc_s_seh-1.dll" "$gcc_dir/libstdc++-6.dll" \
   cp "$dll" "$folder/"
 done
 cp -r "$root/assets/help" "$folder/help"
+# The folder is what users get: without debug information (the build folder keeps it), which
+# would otherwise be most of its size.
+find "$folder" -name '*.exe' -o -name '*.dll' | while read -r file; do
+  $triplet-strip --strip-debug "$file"
+done
 
 # Every DLL that a file of the folder imports is either in the folder or part of Windows.
 missing=$(for file in "$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll; do
