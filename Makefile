@@ -102,7 +102,7 @@ test-windows: setup windows
 	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 # The Windows window program: Qt 6 for Windows is built from Debian's source the first time
-# (scripts/windows-qt.sh, about half an hour on 2 cores, kept under ~/.cache/lumora), then
+# (scripts/windows-qt.sh, about an hour on 2 cores, kept under ~/.cache/lumora), then
 # $(WINDOWS_GUI_DIR)/Lumora gathers lumora.exe with everything it needs to run. Not part of
 # make test because of that first Qt build.
 WINDOWS_GUI_DIR ?= build-windows-gui

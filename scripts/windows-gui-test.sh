@@ -34,7 +34,10 @@ done
 qt=$("$root/scripts/windows-qt.sh")
 cmake --build "$build_dir" --target test_gui autoplay_query >/dev/null
 
-export WINEPREFIX="$build_dir/wine-gui-test" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No offer to download Mono or Gecko, and nothing of the prefix (the ".html" type below) in the
+# Linux desktop's menus and file types.
+export WINEPREFIX="$build_dir/wine-gui-test" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$out"
 

@@ -3,7 +3,7 @@
 # x86_64-w64-mingw32 from Debian's own qt6-base source package, of the version the Linux build
 # uses, with the Linux Qt's host tools (moc, rcc, uic). The result is shared by every checkout of
 # the machine: it is installed under the user's cache folder, keyed by the version and the flags,
-# and marked done by a stamp, so it is built once per machine (about half an hour on 2 cores).
+# and marked done by a stamp, so it is built once per machine (about an hour on 2 cores).
 #
 # Usage: windows-qt.sh            prints the installed Qt's prefix (building it when missing)
 set -eu
