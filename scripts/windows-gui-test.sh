@@ -9,7 +9,8 @@
 #      removable, beside an empty one (a reader's slot without a card); a program standing in for the shell sends "QueryCancelAutoPlay" to the
 #      foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that
 #      drive, Start moves the card's pictures into time groups, and the registry holds the
-#      preferences directly under HKEY_CURRENT_USER\Software\Lumora.
+#      preferences directly under HKEY_CURRENT_USER\Software\Lumora;
+#   5. with a card in the empty slot too, the one-device message and no wizard.
 # Screenshots and the card's import are kept in BUILD_DIR/gui-test.
 #   windows-gui-test.sh [BUILD_DIR]      (default build-windows-gui)
 set -eu
@@ -155,21 +156,29 @@ case "$page" in
 *) fail "the link opened \"$page\", not the help page $expected" ;;
 esac
 
+# The shell's part: the main window in front gets "QueryCancelAutoPlay" and must answer 1.
+query_autoplay() {
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  sleep 1
+  answer=$(wine "$build_dir/tests/autoplay_query.exe") || fail "AutoPlay query: ${answer:-no answer}"
+  answer=$(printf '%s' "$answer" | tr -d '\r') # the console's line end
+  [ "$answer" = "$title: 1" ] || fail "AutoPlay query answered: $answer"
+  say "AutoPlay query answered: $answer"
+}
+# Waits for a message box after the drive check: it has the main window's title too.
+wait_for_box() {
+  waited=0
+  until [ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ]; do
+    waited=$((waited + 1))
+    [ "$waited" -le 100 ] || { shot "no-$1"; fail "no $1 after the AutoPlay query"; }
+    sleep 0.2
+  done
+  sleep 1
+}
+
 # 4.
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-sleep 1
-answer=$(wine "$build_dir/tests/autoplay_query.exe") || fail "AutoPlay query: ${answer:-no answer}"
-answer=$(printf '%s' "$answer" | tr -d '\r') # the console's line end
-[ "$answer" = "$title: 1" ] || fail "AutoPlay query answered: $answer"
-say "AutoPlay query answered: $answer"
-# The question has the main window's title too: it is the newest window of that name.
-waited=0
-until [ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ]; do
-  waited=$((waited + 1))
-  [ "$waited" -le 100 ] || { shot no-question; fail "no question after the AutoPlay query"; }
-  sleep 0.2
-done
-sleep 1
+query_autoplay
+wait_for_box question
 shot question
 xdotool key Return # "Yes", the default button
 wizard=$(window_named "$title - Import Wizard" 20) || { shot no-wizard; fail "no import wizard"; }
@@ -198,6 +207,22 @@ shot after-import
 groups=$(find "$dest" -mindepth 2 -maxdepth 2 -type d | wc -l)
 [ "$groups" = 2 ] || fail "expected 2 groups in $dest, found $groups: $(find "$dest")"
 [ -z "$(find "$card" -type f)" ] || fail "pictures left on the card"
+
+# 5. A card in the other slot too: two ready removable drives give the one-device message, and
+# no wizard follows its "OK".
+mkdir "$out/no-card"
+query_autoplay
+wait_for_box one-device-message
+shot one-device-message
+xdotool key Return
+sleep 2
+if xdotool search --onlyvisible --name "^$title - Import Wizard\$" >/dev/null 2>&1; then
+  shot wizard-for-two
+  fail "the wizard opened with two cards in"
+fi
+[ "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l)" = 1 ] ||
+  { shot message-stays; fail "the one-device message did not close"; }
+say "two ready drives: the one-device message, no wizard"
 
 registry=$(wine reg query 'HKCU\Software\Lumora' | tr -d '\r')
 printf '%s\n' "$registry"
