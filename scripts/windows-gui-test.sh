@@ -6,8 +6,8 @@
 #      during a run, the dialogs' frames and places);
 #   3. lumora.exe started from the gathered folder shows its main window (screenshot);
 #   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
-#      removable, beside an empty one (a reader's slot without a card); a program standing in for the shell sends "QueryCancelAutoPlay" to the
-#      foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that
+#      removable, beside an empty one (a reader's slot without a card); a program standing in
+#      for the shell sends "QueryCancelAutoPlay" to the foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that
 #      drive, Start moves the card's pictures into time groups, and the registry holds the
 #      preferences directly under HKEY_CURRENT_USER\Software\Lumora;
 #   5. with a card in the empty slot too, the one-device message and no wizard.
@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "${1:-build-windows-gui}" && pwd)
 folder=$build_dir/Lumora
 out=$build_dir/gui-test
-title="Lumora 3.0 by Quillan"
+title=$(sed -n 's/.*kAppTitle = "\([^"]*\)".*/\1/p' "$root/src/core/common/version.h")
 triplet=x86_64-w64-mingw32
 
 # printf, not echo: dash's echo would read the "\" of Windows paths as escapes.
@@ -27,10 +27,13 @@ fail() {
   exit 1
 }
 say() { printf 'windows-gui-test: %s\n' "$*"; }
+# The Windows form of a Linux path (without the drive: Wine shows "/" as Z:).
+# shellcheck disable=SC1003 # '\\' is one backslash, not an escaped quote
+windows_path() { printf '%s' "$1" | tr '/' '\\'; }
 
 [ -f "$folder/lumora.exe" ] || fail "$folder/lumora.exe is missing; run make windows-gui first"
 for tool in wine Xvfb openbox xdotool import; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (make windows-setup installs it)"
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (make windows-gui-setup installs it)"
 done
 qt=$("$root/scripts/windows-qt.sh")
 cmake --build "$build_dir" --target test_gui autoplay_query >/dev/null
@@ -42,10 +45,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$out"
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
 cleanup() {
   wineserver -k 2>/dev/null || true
   [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
@@ -54,15 +53,17 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the descriptor given.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
 server=$!
-export DISPLAY=":$display"
 tries=0
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
+until [ -s "$out/display" ]; do
   tries=$((tries + 1))
   [ "$tries" -lt 100 ] || fail "Xvfb did not start (see $out/xvfb.log)"
   sleep 0.1
 done
+DISPLAY=":$(cat "$out/display")"
+export DISPLAY
 openbox >"$out/openbox.log" 2>&1 &
 wm=$!
 
@@ -76,8 +77,7 @@ mkdir -p "$card/DCIM/100TEST"
 n=0
 for moment in "2024-05-04 10:00" "2024-05-04 10:05" "2024-05-04 11:00"; do
   n=$((n + 1))
-  cp "$root/tests/data/jpeg/good/$(ls "$root/tests/data/jpeg/good" | grep -i 'jpe\?g$' | head -n 1)" \
-    "$card/DCIM/100TEST/IMG_000$n.JPG"
+  cp "$root/tests/data/jpeg/good/baseline-420.jpg" "$card/DCIM/100TEST/IMG_000$n.JPG"
   touch -d "$moment" "$card/DCIM/100TEST/IMG_000$n.JPG"
 done
 # Drive R: is the card, of the type that Wine reports as removable ("floppy"); the drive
@@ -89,13 +89,13 @@ ln -s "$out/no-card" "$WINEPREFIX/dosdevices/q:"
 wine reg add 'HKLM\Software\Wine\Drives' /v 'q:' /d floppy /f >/dev/null
 # An earlier visit left the interval as text (as another program might); the destination is set.
 dest=$out/imported
-dest_windows="Z:$(printf '%s' "$dest" | tr '/' '\\')"
+dest_windows="Z:$(windows_path "$dest")"
 wine reg add 'HKCU\Software\Lumora' /v SDInterval /t REG_SZ /d 15 /f >/dev/null
 wine reg add 'HKCU\Software\Lumora' /v SDDefault /t REG_SZ /d "$dest_windows" /f >/dev/null
 # Web pages open with the shell's "open" verb of their type; here that verb writes down what it
 # was given (a fresh prefix has no browser, and no type for ".html" as Windows has).
 opened=$out/opened.txt
-opened_windows="Z:$(printf '%s' "$opened" | tr '/' '\\')"
+opened_windows="Z:$(windows_path "$opened")"
 wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null
 wine reg add 'HKCR\htmlfile\shell\open\command' /ve /f \
   /d "C:\\windows\\system32\\cmd.exe /c echo %1> \"$opened_windows\"" >/dev/null
@@ -104,7 +104,7 @@ wineserver --wait
 say "Wine prefix ready in $(($(date +%s) - start)) s"
 
 runtime="Z:$qt/bin;Z:$(dirname "$($triplet-gcc-posix -print-libgcc-file-name)");Z:/usr/$triplet/lib"
-tests=$(echo "$build_dir/tests" | tr '/' '\\')
+tests=$(windows_path "$build_dir/tests")
 # 1. Wine keeps QT_* variables of Linux away from Windows programs: the platform is set inside.
 say "window tests, offscreen"
 (unset DISPLAY && WINEPATH="$runtime" wine cmd /c \
@@ -150,7 +150,7 @@ until [ -s "$opened" ]; do
   sleep 0.2
 done
 page=$(tr -d '\r' <"$opened" | sed 's/ *$//')
-expected="$(printf '%s' "$folder" | tr '/' '\\')\\help\\conversion.html"
+expected="$(windows_path "$folder")\\help\\conversion.html"
 case "$page" in
 *"$expected"*) say "the link opened $page" ;;
 *) fail "the link opened \"$page\", not the help page $expected" ;;
@@ -181,7 +181,7 @@ query_autoplay
 wait_for_box question
 shot question
 xdotool key Return # "Yes", the default button
-wizard=$(window_named "$title - Import Wizard" 20) || { shot no-wizard; fail "no import wizard"; }
+window_named "$title - Import Wizard" 20 >/dev/null || { shot no-wizard; fail "no import wizard"; }
 sleep 2
 shot wizard
 xdotool key Return # "Start", which has the focus after the scan
