@@ -1,6 +1,7 @@
 // The application object of the window tests, created before any widget. Settings go to Qt's
-// test location under a home folder of this process's own, so that the user's preferences stay
-// untouched and test processes running side by side do not share a settings file.
+// test location under a home folder of this process's own (on Windows to a registry key of the
+// process's own), so that the user's preferences stay untouched and test processes running side
+// by side do not share a settings store.
 #include "gui_support.h"
 
 #ifdef _WIN32
