@@ -38,38 +38,12 @@ done
 qt=$("$root/scripts/windows-qt.sh")
 cmake --build "$build_dir" --target test_gui autoplay_query >/dev/null
 
-# No offer to download Mono or Gecko, and nothing of the prefix (the ".html" type below) in the
-# Linux desktop's menus and file types.
-export WINEPREFIX="$build_dir/wine-gui-test" WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-rm -rf "$WINEPREFIX" "$out"
-mkdir -p "$out"
-
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+rm -rf "$out"
+. "$root/scripts/wine-desktop.sh"
+trap wine_desktop_stop EXIT
 trap 'exit 130' INT TERM
-# Xvfb picks a free display itself and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-server=$!
-tries=0
-until [ -s "$out/display" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 100 ] || fail "Xvfb did not start (see $out/xvfb.log)"
-  sleep 0.1
-done
-DISPLAY=":$(cat "$out/display")"
-export DISPLAY
-openbox >"$out/openbox.log" 2>&1 &
-wm=$!
-
 start=$(date +%s)
-wine wineboot --init >/dev/null 2>&1
-wineserver --wait
+wine_desktop_start "$build_dir/wine-gui-test" "$out"
 
 # The card: three pictures in a camera folder, taken 10:00, 10:05 and 11:00.
 card=$out/card
@@ -118,23 +92,12 @@ say "window tests on the display"
 WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*:OnDesktop.*' \
   --gtest_brief=1 || fail "window tests on the display"
 
-# Waits up to $2 seconds for a window titled exactly $1 and prints its id (the newest one).
-window_named() {
-  waited=0
-  while :; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    waited=$((waited + 1))
-    [ "$waited" -le "$(($2 * 5))" ] || return 1
-    sleep 0.2
-  done
-}
 shot() { import -window root "$out/$1.png"; }
 
 # 3.
 say "starting lumora.exe"
 (cd "$folder" && exec wine lumora.exe) >"$out/lumora.log" 2>&1 &
-main=$(window_named "$title" 60) || fail "the main window did not appear"
+main=$(wine_window "$title" 60) || fail "the main window did not appear"
 sleep 2
 shot main-window
 say "main window shown (screenshot $out/main-window.png)"
@@ -181,7 +144,7 @@ query_autoplay
 wait_for_box question
 shot question
 xdotool key Return # "Yes", the default button
-window_named "$title - Import Wizard" 20 >/dev/null || { shot no-wizard; fail "no import wizard"; }
+wine_window "$title - Import Wizard" 20 >/dev/null || { shot no-wizard; fail "no import wizard"; }
 sleep 2
 shot wizard
 xdotool key Return # "Start", which has the focus after the scan

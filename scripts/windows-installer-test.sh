@@ -28,22 +28,14 @@ folder="$build_dir/Lumora"
 [ -f "$setup" ] || fail "$setup not found; run scripts/windows-installer.sh $build_dir first"
 
 prefix="$build_dir/wine-installer"
-rm -rf "$prefix"
-mkdir -p "$prefix"
 work=$(mktemp -d)
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-# No offer to download Mono or Gecko, and no menu entries or file types in the Linux desktop for
-# what the installer creates in Wine.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WAYLAND_DISPLAY
+. "$root/scripts/wine-desktop.sh"
 
-xvfb_pid="" openbox_pid="" app_pid=""
+app_pid=""
 cleanup() {
   set +e
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  wineserver -k 2>/dev/null
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wine_desktop_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,21 +44,8 @@ trap 'exit 1' HUP INT TERM
 started=$(date +%s)
 step() { echo "windows-installer-test: [$(($(date +%s) - started)) s] $*"; }
 
-# Xvfb picks a free display itself and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.2
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-openbox_pid=$!
-step "display $DISPLAY; making the Wine prefix $prefix"
-wine wineboot -i >/dev/null 2>&1
-wineserver -w
+wine_desktop_start "$prefix" "$work"
+step "display $DISPLAY; Wine prefix $prefix made"
 
 # What belongs to the user, made before anything is installed: a preference and a picture.
 wine reg add 'HKCU\Software\Lumora' /v SDInterval /t REG_DWORD /d 15 /f >/dev/null 2>&1 ||
@@ -146,14 +125,10 @@ step "Start-menu entry: ${shortcut#"$prefix/"}"
 step "starting $program_win\\lumora.exe"
 wine "$program_win\\lumora.exe" >"$work/lumora.log" 2>&1 &
 app_pid=$!
-window=""
-for _ in $(seq 60); do
-  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
+if ! window=$(wine_window "$title" 60 "$app_pid"); then
   kill -0 "$app_pid" 2>/dev/null || fail "lumora.exe ended without a window: $(cat "$work/lumora.log")"
-  sleep 1
-done
-[ -n "$window" ] || fail "no window \"$title\" within 60 s"
+  fail "no window \"$title\" within 60 s"
+fi
 sleep 3 # let it paint
 screenshot="$build_dir/installer-test-screenshot.png"
 import -window root "$screenshot"
