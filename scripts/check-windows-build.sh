@@ -19,7 +19,7 @@ trap 'rm -rf "$out"' EXIT
 
 status=0
 for source in src/core/media/*.cpp src/core/common/paths.cpp src/core/common/file_system*.cpp \
-  src/core/import/*.cpp src/core/ffolder/*.cpp; do
+  src/core/common/utf16_windows.cpp src/core/import/*.cpp src/core/ffolder/*.cpp; do
   case "$source" in *_linux.cpp | *_posix.cpp) continue ;; esac
   object="$out/$(echo "$source" | tr / _).o"
   if ! "$CXX" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I src/core -c "$source" -o "$object"

@@ -2,10 +2,13 @@
 // console is switched to UTF-8 for the run, and the stop requests are console control events.
 #include "cli/console.h"
 
+#include "common/utf16_windows.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -26,17 +29,6 @@ UINT savedOutputCodePage = 0;
 DWORD savedErrorMode = 0;
 bool errorModeChanged = false;
 bool escapesShown = false; // the console of standard error interprets "\033[K"
-
-std::string Narrow(const wchar_t *text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) {
-    return {};
-  }
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-  narrow.pop_back(); // the terminating null
-  return narrow;
-}
 
 bool IsConsole(DWORD stream, DWORD *mode = nullptr) {
   DWORD ignored = 0;
@@ -135,7 +127,7 @@ std::vector<std::string> StartConsole(int, char **) {
     return args;
   }
   for (int i = 1; i < count; ++i) {
-    args.push_back(Narrow(wide[i]));
+    args.push_back(Utf8(wide[i], wcslen(wide[i])));
   }
   LocalFree(wide);
   return args;

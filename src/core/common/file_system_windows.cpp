@@ -7,6 +7,7 @@
 #include "common/file_time_windows.h"
 #include "common/paths.h"
 #include "common/rgb_image.h"
+#include "common/utf16_windows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,34 +31,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 bool StartsWith(const std::wstring &text, const wchar_t *prefix) {
   return text.rfind(prefix, 0) == 0;
-}
-
-// UTF-8 to UTF-16; nullopt (ERROR_NO_UNICODE_TRANSLATION) for bytes that are not UTF-8, rather
-// than a name with replacement characters that would open some other file.
-std::optional<std::wstring> Wide(const std::string &text) {
-  if (text.empty()) {
-    return std::wstring();
-  }
-  const int size = static_cast<int>(text.size());
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length == 0) {
-    return std::nullopt;
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const wchar_t *text, std::size_t size) {
-  if (size == 0) {
-    return {};
-  }
-  const int wideSize = static_cast<int>(size);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, wideSize, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wideSize, narrow.data(), length, nullptr, nullptr);
-  return narrow;
 }
 
 // Whether a part of the path is longer than the 255 UTF-16 units a name may have on the file
@@ -90,7 +63,7 @@ std::optional<std::wstring> NativePath(const std::string &path) {
     SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
     return std::nullopt;
   }
-  std::optional<std::wstring> wide = Wide(path);
+  std::optional<std::wstring> wide = Utf16(path);
   if (!wide) {
     return std::nullopt;
   }
@@ -331,7 +304,7 @@ std::string LastErrorText() {
   if (length == 0) {
     return "System error " + std::to_string(code);
   }
-  return Narrow(text, length);
+  return Utf8(text, length);
 }
 
 bool UniqueFile::Close() {
@@ -513,7 +486,7 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
   }
   std::vector<DirEntry> entries;
   do {
-    const std::string name = Narrow(found.cFileName, wcslen(found.cFileName));
+    const std::string name = Utf8(found.cFileName, wcslen(found.cFileName));
     if (name == "." || name == "..") {
       continue;
     }
@@ -537,7 +510,7 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
 std::string PathComparisonKey(const std::string &normalPath) {
   // NTFS and FAT ignore case with the system's own upper-case table, which the invariant
   // locale's upper case follows.
-  std::optional<std::wstring> wide = Wide(normalPath);
+  std::optional<std::wstring> wide = Utf16(normalPath);
   if (!wide || wide->empty()) {
     return normalPath;
   }
@@ -547,7 +520,7 @@ std::string PathComparisonKey(const std::string &normalPath) {
                     nullptr, nullptr, 0) != size) {
     return normalPath;
   }
-  return Narrow(upper.data(), upper.size());
+  return Utf8(upper.data(), upper.size());
 }
 
 std::string CurrentFolder() {
@@ -557,7 +530,7 @@ std::string CurrentFolder() {
   if (length == 0 || got == 0 || got >= length) {
     return {};
   }
-  return Narrow(buffer.data(), got);
+  return Utf8(buffer.data(), got);
 }
 
 bool PathExists(const std::string &path) {

@@ -1,24 +1,13 @@
 // The installed fonts on Windows: the system's fonts folder, then the current user's own.
 #include "pdfgen/font_catalog.h"
 
-#include <windows.h>
+#include "common/utf16_windows.h"
 
-#include <algorithm>
+#include <windows.h>
 
 namespace lumora {
 
 namespace {
-
-std::string Utf8(const wchar_t *text, std::size_t size) {
-  if (size == 0) {
-    return {};
-  }
-  const int wideSize = static_cast<int>(size);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, wideSize, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wideSize, narrow.data(), length, nullptr, nullptr);
-  return narrow;
-}
 
 // <Windows folder>\Fonts, where every user's fonts are installed.
 std::string SystemFontsFolder() {
