@@ -160,6 +160,12 @@ TEST(ColourProfile, DamagedProfilesAreIgnoredWithAReason) {
   noSignature[36] = 'x';
   Bytes badTags = adobe;
   std::fill(badTags.begin() + 132, badTags.end(), 0xEE); // tag table and data overwritten
+  // Header signatures that are none of the known values (as fuzzed files carry them): the values
+  // must be compared as numbers, never held in LittleCMS's enum types (UBSan checks this).
+  Bytes unknownSpace = adobe;
+  testing::PutU32BigEndian(unknownSpace, 16, 0xC20E0000U);
+  Bytes unknownClass = adobe;
+  testing::PutU32BigEndian(unknownClass, 12, 0xFFFFFFFFU);
 
   std::vector<Bytes> missing = testing::IccChunks(adobe, 200);
   ASSERT_GE(missing.size(), 3U);
@@ -192,6 +198,10 @@ TEST(ColourProfile, DamagedProfilesAreIgnoredWithAReason) {
        testing::BmpWithProfile(image, adobe, static_cast<std::uint32_t>(adobe.size() + 1))},
       {"BMP profile size far beyond", Format::Bmp,
        testing::BmpWithProfile(image, adobe, 0xFFFFFFF0U)},
+      {"unknown colour space in JPEG", Format::Jpeg, testing::JpegWithProfile(image, unknownSpace)},
+      {"unknown colour space in PNG", Format::Png, testing::PngWithRawIccp(image, unknownSpace)},
+      {"unknown colour space in BMP", Format::Bmp, testing::BmpWithProfile(image, unknownSpace)},
+      {"unknown device class", Format::Jpeg, testing::JpegWithProfile(image, unknownClass)},
       {"grey profile on a colour picture", Format::Jpeg,
        testing::JpegWithProfile(image, testing::GreyGamma16Profile())},
   };
@@ -267,14 +277,18 @@ TEST(ColourProfile, CmykJpegsGoThroughTheirProfile) {
   }
 }
 
-// An RGB profile on a CMYK picture cannot describe it: ignored, the ink formula is used.
-TEST(ColourProfile, RgbProfileOnCmykPictureIsIgnored) {
+// A profile that cannot describe CMYK pixels (an RGB one, or one whose colour space is none of
+// the known ones) is ignored: the ink formula is used.
+TEST(ColourProfile, NonCmykProfileOnCmykPictureIsIgnored) {
   const Bytes original =
       ReadFile(std::filesystem::path(LUMORA_TESTDATA) / "jpeg" / "cmyk" / "cmyk-adobe.jpg");
-  const Bytes tagged = WithProfileAfterSoi(original, testing::AdobeRgbProfile());
-  const Decoded d = Decode(Format::Jpeg, tagged);
-  EXPECT_NE(d.profile.problem, "");
-  EXPECT_EQ(d.converted.pixels, d.plain.pixels);
+  Bytes unknownSpace = testing::AdobeRgbProfile();
+  testing::PutU32BigEndian(unknownSpace, 16, 0xC20E0000U);
+  for (const Bytes &icc : {testing::AdobeRgbProfile(), unknownSpace}) {
+    const Decoded d = Decode(Format::Jpeg, WithProfileAfterSoi(original, icc));
+    EXPECT_NE(d.profile.problem, "");
+    EXPECT_EQ(d.converted.pixels, d.plain.pixels);
+  }
 }
 
 } // namespace

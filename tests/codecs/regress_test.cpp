@@ -1,8 +1,10 @@
 // Inputs that once crashed, hung or exhausted a decoder (kept under tests/data/regress): each
-// must decode to a consistent picture or fail with LumoraError, within bounded memory. Every
+// must decode to a consistent picture or fail with LumoraError, within bounded memory, with its
+// embedded colour profile read and, where usable, applied as a conversion does. Every
 // file is decoded in a child process, so that a crash names its file and the peak memory of
 // that one decode can be measured.
 #include "codecs/bmp_reader.h"
+#include "codecs/colour_profile.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 
@@ -32,15 +34,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Decoder = void (*)(const unsigned char *, std::size_t, RgbImage &);
+using Decoder = void (*)(const unsigned char *, std::size_t, RgbImage &, EmbeddedProfile &);
+
+void DecodeJpegWithProfile(const unsigned char *data, std::size_t size, RgbImage &out,
+                           EmbeddedProfile &profile) {
+  bool damaged = false;
+  DecodeJpeg(data, size, out, damaged, profile);
+}
 
 struct Format {
   const char *extension; // lower case, with the dot
   Decoder decode;
 };
 
-constexpr Format kFormats[] = {
-    {".bmp", DecodeBmp}, {".png", DecodePng}, {".jpg", DecodeJpeg}, {".jpeg", DecodeJpeg}};
+constexpr Format kFormats[] = {{".bmp", DecodeBmp},
+                               {".png", DecodePng},
+                               {".jpg", DecodeJpegWithProfile},
+                               {".jpeg", DecodeJpegWithProfile}};
 
 // Inputs of the writers' name handling are plain text, not pictures.
 constexpr const char *kTextExtension = ".txt";
@@ -67,7 +77,11 @@ std::string LowerExtension(const fs::path &path) {
 int DecodeInChild(Decoder decode, const std::vector<unsigned char> &bytes) {
   try {
     RgbImage image;
-    decode(bytes.data(), bytes.size(), image);
+    EmbeddedProfile profile;
+    decode(bytes.data(), bytes.size(), image, profile);
+    SrgbConversion conversion;
+    conversion.Prepare(profile);
+    conversion.Apply(image);
     const bool consistent = image.width > 0 && image.height > 0 &&
                             image.pixels.size() == static_cast<std::size_t>(image.width) *
                                                        static_cast<std::size_t>(image.height) * 3;

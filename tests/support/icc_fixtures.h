@@ -230,6 +230,13 @@ inline Bytes PngWithRawIccp(const RgbImage &image, const Bytes &icc) {
   return png;
 }
 
+// A profile header field: ICC profiles store their numbers big-endian.
+inline void PutU32BigEndian(Bytes &b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  }
+}
+
 inline void PutU32(Bytes &b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) {
     b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));

@@ -27,6 +27,19 @@ std::uint32_t ReadBigEndian32(const std::uint8_t *p) {
          std::uint32_t{p[3]};
 }
 
+// The header fields that decide whether a profile is used. They are read from the profile's bytes
+// as plain numbers, never through LittleCMS's getters: a profile may carry any 32-bit value there,
+// and LittleCMS's enum types cannot hold a value outside their enumerators in C++.
+constexpr std::size_t kDeviceClassOffset = 12;
+constexpr std::size_t kColourSpaceOffset = 16;
+
+constexpr cmsUInt32Number Signature(cmsProfileClassSignature known) {
+  return static_cast<cmsUInt32Number>(known);
+}
+constexpr cmsUInt32Number Signature(cmsColorSpaceSignature known) {
+  return static_cast<cmsUInt32Number>(known);
+}
+
 void KeepLastError(cmsContext context, cmsUInt32Number, const char *text) {
   auto *message = static_cast<std::string *>(cmsGetContextUserData(context));
   if (message != nullptr && text != nullptr) {
@@ -41,6 +54,7 @@ struct LcmsSession {
   cmsHPROFILE source = nullptr;
   cmsHPROFILE srgb = nullptr;
   cmsHTRANSFORM transform = nullptr;
+  cmsUInt32Number colourSpace = 0; // of the opened profile, as its header states it
 
   LcmsSession() {
     context = cmsCreateContext(nullptr, &lastError);
@@ -75,15 +89,16 @@ struct LcmsSession {
     if (source == nullptr) {
       return "damaged profile";
     }
-    switch (cmsGetDeviceClass(source)) {
-    case cmsSigInputClass:
-    case cmsSigDisplayClass:
-    case cmsSigOutputClass:
-    case cmsSigColorSpaceClass:
-      return "";
-    default:
-      return "unsupported profile class";
+    // LittleCMS accepted the profile, so its header is all there.
+    colourSpace = ReadBigEndian32(icc.data() + kColourSpaceOffset);
+    const cmsUInt32Number deviceClass = ReadBigEndian32(icc.data() + kDeviceClassOffset);
+    for (cmsProfileClassSignature usable :
+         {cmsSigInputClass, cmsSigDisplayClass, cmsSigOutputClass, cmsSigColorSpaceClass}) {
+      if (deviceClass == Signature(usable)) {
+        return "";
+      }
     }
+    return "unsupported profile class";
   }
 
   // Builds the transform from the opened profile to LittleCMS's own sRGB; "" or the reason not.
@@ -201,12 +216,12 @@ void SrgbConversion::PrepareNew(const EmbeddedProfile &profile) {
   LcmsSession &session = made->session;
   std::string problem = session.Open(profile.icc);
   if (problem.empty()) {
-    const cmsColorSpaceSignature space = cmsGetColorSpace(session.source);
-    if (space == cmsSigGrayData && profile.grey) {
+    const cmsUInt32Number space = session.colourSpace;
+    if (space == Signature(cmsSigGrayData) && profile.grey) {
       made->inputFormat = kGreyInRgb;
-    } else if (space == cmsSigGrayData) {
+    } else if (space == Signature(cmsSigGrayData)) {
       problem = "grey profile on a colour picture";
-    } else if (space != cmsSigRgbData) {
+    } else if (space != Signature(cmsSigRgbData)) {
       problem = "profile not for RGB pixels";
     }
   }
@@ -249,7 +264,7 @@ bool CmykConversion::Prepare(const std::vector<std::uint8_t> &icc, bool inverted
   transform_.reset();
   auto made = std::make_unique<Transform>();
   problem = made->session.Open(icc);
-  if (problem.empty() && cmsGetColorSpace(made->session.source) != cmsSigCmykData) {
+  if (problem.empty() && made->session.colourSpace != Signature(cmsSigCmykData)) {
     problem = "profile not for CMYK pixels";
   }
   if (problem.empty()) {
