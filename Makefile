@@ -55,11 +55,14 @@ test-asan: setup
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The decoders and the writers' name handling under libFuzzer, FUZZ_SECONDS per target.
+# The decoders and the writers' name handling under libFuzzer: FUZZ_SECONDS per target from a
+# random seed, or with FUZZ_MODE=repeatable (CI) a fixed seed and a fixed number of inputs per
+# target, so that the same commit gets the same verdict on every machine.
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?=
+FUZZ_MODE ?= timed
 fuzz: setup
-	FUZZ_SEED=$(FUZZ_SEED) ./scripts/fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_SEED=$(FUZZ_SEED) FUZZ_MODE=$(FUZZ_MODE) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Speed and memory on a generated corpus (built under build/bench/corpus on first use);
 # bench-peers times lumora-cli against GraphicsMagick, ImageMagick, vipsthumbnail and djpeg.

@@ -1,13 +1,17 @@
 #!/bin/bash
 # Builds the libFuzzer targets (fuzz/, the main project configured with LUMORA_FUZZ) with clang
-# into build-fuzz and runs each one for a bounded time.
+# into build-fuzz and runs each one for a bounded time or a fixed number of inputs.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Seeds come from tests/data and are copied into build-fuzz/corpus, which the runs extend; the
 # conformance pictures themselves are never written. Exits non-zero when a target fails, after
 # printing the path of the input that made it fail. One allocation over 512 MB counts as a
 # failure: no input of a few kilobytes that passes the targets' size cap needs that much.
-# FUZZ_SEED=N makes the runs repeatable: the same seed and a fresh corpus explore the same inputs
-# in the same order (CI uses this, so that its result does not depend on chance).
+# By hand, each target runs for the given time from a random seed, and the corpus grows from run
+# to run. FUZZ_MODE=repeatable (CI) makes the verdict the same on every machine for the same
+# commit: each target starts from the seeds alone, with FUZZ_SEED (default 1), and stops after a
+# fixed number of inputs (runs_per_target below, about a minute each on a 2-core machine)
+# instead of after a time.
+# FUZZ_SEED=N alone fixes the seed of the timed runs.
 set -u
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,11 +21,23 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(bmp png jpeg names)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 data="$root/tests/data"
+mode="${FUZZ_MODE:-timed}"
+
+# Inputs per target in the repeatable mode: about a minute each on a 2-core machine.
+declare -A runs_per_target=([bmp]=15000 [png]=600000 [jpeg]=80000 [names]=250000)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz.sh: the time per target must be a whole number of seconds, not '$seconds'" >&2
   exit 2
 fi
+case "$mode" in
+timed) ;;
+repeatable) FUZZ_SEED="${FUZZ_SEED:-1}" ;;
+*)
+  echo "fuzz.sh: FUZZ_MODE must be 'repeatable' or unset, not '$mode'" >&2
+  exit 2
+  ;;
+esac
 for tool in clang++ cmake; do
   if ! command -v "$tool" >/dev/null; then
     echo "fuzz.sh: $tool is missing (Debian: apt-get install clang libclang-rt-14-dev cmake)" >&2
@@ -48,10 +64,12 @@ for target in "${targets[@]}"; do
 done
 cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}" || exit 2
 
-# Copies the seed files into the target's working corpus, which keeps what earlier runs found.
+# Copies the seed files into the target's working corpus, which keeps what earlier timed runs
+# found; a repeatable run starts from the seeds alone.
 seed() {
   local target="$1" corpus="$build/corpus/$1"
   shift
+  [ "$mode" = repeatable ] && rm -rf "$corpus"
   mkdir -p "$corpus"
   local dir
   for dir in "$@"; do
@@ -83,13 +101,21 @@ run_target() {
   [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   local seed_option=()
   [ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")
-  "$binary" "$build/corpus/$target" "${dict[@]}" "${seed_option[@]}" -max_total_time="$seconds" \
+  local bound=(-max_total_time="$seconds") launch=()
+  if [ "$mode" = repeatable ]; then
+    # -reload=0: the corpus folder is not reread on a timer, which would make the inputs tried
+    # depend on the machine's speed. Without address randomisation, the compared values that
+    # libFuzzer feeds back into its mutations (pointers among them) are the same in every run.
+    bound=(-runs="${runs_per_target[$target]}" -reload=0)
+    launch=(setarch "$(uname -m)" --addr-no-randomize)
+  fi
+  "${launch[@]}" "$binary" "$build/corpus/$target" "${dict[@]}" "${seed_option[@]}" "${bound[@]}" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1
   local rc=$?
   local report="$build/fuzz_$target.report"
   {
-    echo "== fuzz_$target, ${seconds}s (log: $log)"
+    echo "== fuzz_$target (log: $log)"
     # The last status line: executions, coverage, corpus size and speed.
     grep -E '^#[0-9]+' "$log" | tail -n 1
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
@@ -121,7 +147,11 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 running=0
 for target in "${targets[@]}"; do
   rm -f "$build/fuzz_$target.report" "$build/fuzz_$target.report.status"
-  echo "== starting fuzz_$target for ${seconds}s"
+  if [ "$mode" = repeatable ]; then
+    echo "== starting fuzz_$target for ${runs_per_target[$target]} inputs, seed $FUZZ_SEED"
+  else
+    echo "== starting fuzz_$target for ${seconds}s"
+  fi
   run_target "$target" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
