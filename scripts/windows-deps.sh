@@ -88,7 +88,15 @@ entries in /etc/apt/sources.list.d/*.sources (Types: deb deb-src) and run apt-ge
       rm -f /etc/apt/sources.list.d/lumora-deb-src.list
   fi
   if [ -s "$list.new" ]; then mv "$list.new" "$list"; else rm -f "$list.new"; fi
-  say "added deb-src entries; refreshing the package lists"
+  # Said once: the next run finds the source lists and changes nothing.
+  say "apt listed no Debian source packages, which the Windows libraries are built from; this"
+  say "machine's apt now also lists the sources of its Debian archives, in:"
+  for added in "$list" /etc/apt/sources.list.d/lumora-deb-src.list; do
+    [ -f "$added" ] || continue
+    say "  $added:"
+    sed 's/^/    /' "$added" >&2
+  done
+  say "(delete those files to undo this); refreshing the package lists"
   apt-get update >&2
   [ -n "$(listed_versions libpng1.6)" ] || fail "apt still lists no source packages"
 }

@@ -18,7 +18,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "${1:-build-windows-gui}" && pwd)
 folder=$build_dir/Lumora
 out=$build_dir/gui-test
-title=$(sed -n 's/.*kAppTitle = "\([^"]*\)".*/\1/p' "$root/src/core/common/version.h")
+# LUMORA_APP_TITLE, as the build configured it.
+# shellcheck source=/dev/null # written by the build
+. "$build_dir/lumora-version.sh"
+title=$LUMORA_APP_TITLE
 triplet=x86_64-w64-mingw32
 
 # printf, not echo: dash's echo would read the "\" of Windows paths as escapes.

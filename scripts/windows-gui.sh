@@ -34,7 +34,7 @@ for dll in "$gcc_dir/libgcc_s_seh-1.dll" "$gcc_dir/libstdc++-6.dll" \
   [ -f "$dll" ] || { echo "windows-gui: $dll missing" >&2; exit 1; }
   cp "$dll" "$folder/"
 done
-cp -r "$root/assets/help" "$folder/help"
+cp -r "$build_dir/help" "$folder/help"
 # The folder is what users get: without debug information (the build folder keeps it), which
 # would otherwise be most of its size.
 find "$folder" -name '*.exe' -o -name '*.dll' | while read -r file; do

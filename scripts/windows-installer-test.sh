@@ -21,8 +21,11 @@ for tool in wine wineserver winepath Xvfb openbox xdotool import; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (make windows-setup, make setup)"
 done
 build_dir=$(cd "$build_dir" && pwd)
-version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$root/src/core/common/version.h")
-title=$(sed -n 's/.*kAppTitle = "\([^"]*\)".*/\1/p' "$root/src/core/common/version.h")
+# LUMORA_VERSION and LUMORA_APP_TITLE, as the build configured them.
+# shellcheck source=/dev/null # written by the build
+. "$build_dir/lumora-version.sh"
+version=$LUMORA_VERSION
+title=$LUMORA_APP_TITLE
 setup="$build_dir/Lumora-$version-Setup.exe"
 folder="$build_dir/Lumora"
 [ -f "$setup" ] || fail "$setup not found; run scripts/windows-installer.sh $build_dir first"

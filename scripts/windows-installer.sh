@@ -18,11 +18,10 @@ command -v makensis >/dev/null 2>&1 || {
 }
 build_dir=$(cd "$build_dir" && pwd)
 source_dir="$build_dir/Lumora"
-version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$root/src/core/common/version.h")
-[ -n "$version" ] || {
-  echo "windows-installer: no kVersion in src/core/common/version.h" >&2
-  exit 1
-}
+# LUMORA_VERSION, as the build configured it.
+# shellcheck source=/dev/null # written by the build
+. "$build_dir/lumora-version.sh"
+version=$LUMORA_VERSION
 work="$build_dir/installer"
 mkdir -p "$work"
 

@@ -64,8 +64,19 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
 export XDG_CACHE_HOME="$scratch/home/.cache" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Every installed file that shows the version shows the project's one version, as the build
+# configured it (LUMORA_VERSION).
+# shellcheck source=/dev/null # written by the build
+. "$build/lumora-version.sh"
 version=$("$root/usr/bin/lumora-cli" --version)
-[ "$version" = "lumora-cli 3.0" ] || { echo "unexpected version line: $version" >&2; exit 1; }
+[ "$version" = "lumora-cli $LUMORA_VERSION" ] ||
+  { echo "unexpected version line: $version" >&2; exit 1; }
+gzip -dc "$root/usr/share/man/man1/lumora-cli.1.gz" | head -n 1 | grep -qF "\"Lumora $LUMORA_VERSION\"" ||
+  { echo "the man page does not show version $LUMORA_VERSION" >&2; exit 1; }
+grep -qF "<release version=\"$LUMORA_VERSION\"" "$root/usr/share/metainfo/org.lumora.lumora.metainfo.xml" ||
+  { echo "the AppStream data do not list release $LUMORA_VERSION" >&2; exit 1; }
+grep -qF "<h1>Lumora $LUMORA_VERSION</h1>" "$root/usr/share/lumora/help/about.html" ||
+  { echo "the About page does not show version $LUMORA_VERSION" >&2; exit 1; }
 
 # The help pages the links open, as the probe resolves them from where it lies: $1 the probe,
 # $2 the folder the pages must come from.

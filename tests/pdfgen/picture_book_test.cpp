@@ -5,6 +5,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/local_time.h"
+#include "common/version.h"
 #include "pdfgen/pdf_document.h"
 #include "pdfgen/pdf_readers.h"
 #include "support/folder_names.h"
@@ -241,7 +242,7 @@ TEST_F(PictureBook, InformationAndDocumentSettings) {
   EXPECT_NE(raw.find("/BaseFont /Helvetica /Encoding /WinAnsiEncoding"), std::string::npos);
   EXPECT_EQ(raw.find("/FontFile"), std::string::npos); // not embedded
   LUMORA_SKIP_WITHOUT_LINUX_READERS();
-  EXPECT_EQ(PdfInfoField(pdf, "Producer"), "Lumora 3.0");
+  EXPECT_EQ(PdfInfoField(pdf, "Producer"), std::string("Lumora ") + kVersion);
   EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
 }
 

@@ -1,6 +1,6 @@
 // Does what the Windows shell does before it starts AutoPlay for newly inserted media: sends the
 // registered message "QueryCancelAutoPlay" to the foreground window. Prints the window's title
-// and its answer ("Lumora 3.0 by Quillan: 1"); exits 0 when the answer is 1 (AutoPlay cancelled),
+// and its answer ("<main window title>: 1"); exits 0 when the answer is 1 (AutoPlay cancelled),
 // 1 when it is anything else, 2 when there is no foreground window or it does not answer.
 #include <windows.h>
 

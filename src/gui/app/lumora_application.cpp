@@ -12,8 +12,8 @@ namespace lumora {
 
 LumoraApplication::LumoraApplication(int &argc, char **argv) : QApplication(argc, argv) {
   // The organisation and application names place the per-user settings and caches; the title
-  // "Lumora 3.0 by Quillan" is carried by the window captions (a display name would be appended
-  // to every caption by the window system).
+  // kAppTitle ("Lumora <version> by Quillan") is carried by the window captions (a display name
+  // would be appended to every caption by the window system).
   setOrganizationName(QStringLiteral("Lumora"));
   setApplicationName(QStringLiteral("Lumora"));
   InitResources();
