@@ -89,9 +89,8 @@ windows-setup:
 
 windows: windows-setup
 	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_DIR)
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -C $(WINDOWS_DIR)/deps/windows-deps.cmake \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMORA_BUILD_GUI=OFF
+	cmake -S . --preset windows -B $(WINDOWS_DIR) -DLUMORA_WINDOWS_DEPS=$(abspath $(WINDOWS_DIR))/deps \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # lumora-cli.exe is compared with the Linux lumora-cli, and its PDF and ZIP read with the Linux

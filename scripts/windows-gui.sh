@@ -14,10 +14,10 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-li
 
 qt=$("$root/scripts/windows-qt.sh")
 JOBS=$jobs "$root/scripts/windows-deps.sh" "$deps_dir" >&2
-cmake -S "$root" -B "$build_dir" -G Ninja -C "$deps_dir/deps/windows-deps.cmake" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DLUMORA_BUILD_GUI=ON -DLUMORA_WINDOWS_QT="$qt" -DCMAKE_PREFIX_PATH="$qt" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" >/dev/null
+deps_dir=$(cd "$deps_dir" && pwd)
+cmake -S "$root" --preset windows-gui -B "$build_dir" -DLUMORA_WINDOWS_DEPS="$deps_dir/deps" \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DLUMORA_WINDOWS_QT="$qt" \
+  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target lumora lumora-cli
 
 folder="$build_dir/Lumora"
