@@ -23,4 +23,8 @@ int ImportCommand(const std::vector<std::string> &args);
 // Usage text of the whole program.
 const char *UsageText();
 
+// Reports a wrong command line on standard error: "<prefix>: <message>" on one line, then where
+// to find the usage. Returns kExitBadArguments.
+int ReportBadArguments(const char *prefix, const std::string &message);
+
 } // namespace lumora::cli

@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/terminal_log.h"
 #include "common/display_text.h"
+#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
@@ -17,6 +18,11 @@
 namespace lumora::cli {
 
 namespace {
+
+// `, not "VALUE"` for a message on a wrong option value, the value readable on one line.
+std::string NotValue(const std::string &value) {
+  return ", not \"" + DisplayText(value) + "\"";
+}
 
 std::optional<int> ParseInt(const std::string &text) {
   int value = 0;
@@ -77,14 +83,15 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
          } else if (v == "none") {
            o.reduceTo = ReduceTo::None;
          } else {
-           throw BadArguments{"--size must be 640x480, 800x600, 1024x768 or none"};
+           throw BadArguments{"--size must be 640x480, 800x600, 1024x768 or none" + NotValue(v)};
          }
        }},
       {"--quality", true,
        [&o](const std::string &v) {
          const auto q = ParseInt(v);
          if (!q || !kJpegQualityRange.Contains(*q)) {
-           throw BadArguments{"--quality must be a whole number " + kJpegQualityRange.Text()};
+           throw BadArguments{"--quality must be a whole number " + kJpegQualityRange.Text() +
+                              NotValue(v)};
          }
          o.JpegQuality = *q;
        }},
@@ -97,7 +104,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
          } else if (v == "hundreds") {
            o.colorDepth = ColorDepth::Hundreds;
          } else {
-           throw BadArguments{"--colors must be millions, thousands or hundreds"};
+           throw BadArguments{"--colors must be millions, thousands or hundreds" + NotValue(v)};
          }
        }},
       {"--rename", true,
@@ -109,7 +116,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
        [&o](const std::string &v) {
          const auto n = ParseInt(v);
          if (!n || !kPicturesPerPageRange.Contains(*n)) {
-           throw BadArguments{"--pdf must be 1, 2 or 3 (pictures per page)"};
+           throw BadArguments{"--pdf must be 1, 2 or 3 (pictures per page)" + NotValue(v)};
          }
          o.CreatePdf = true;
          o.PicturesPerPage = *n;
@@ -130,7 +137,8 @@ ConvertArguments Parse(const std::vector<std::string> &args) {
     return parsed;
   }
   if (operands.size() > 1) {
-    throw BadArguments{"only one FOLDER may be given"};
+    throw BadArguments{"unexpected argument \"" + DisplayText(operands[1]) +
+                       "\": only one FOLDER may be given"};
   }
   if (operands.empty()) {
     throw BadArguments{"FOLDER is missing"};
@@ -173,8 +181,7 @@ int ConvertCommand(const std::vector<std::string> &args) {
   try {
     parsed = Parse(args);
   } catch (const BadArguments &bad) {
-    std::fprintf(stderr, "lumora-cli convert: %s\n\n%s", bad.message.c_str(), UsageText());
-    return kExitBadArguments;
+    return ReportBadArguments("lumora-cli convert", bad.message);
   }
   if (parsed.help) {
     std::fputs(UsageText(), stdout);
@@ -193,7 +200,13 @@ int ConvertCommand(const std::vector<std::string> &args) {
   StopSignals signals;
   TerminalLog log;
   TerminalConfirmation confirm(parsed.overwrite, outputFolder);
-  const ConversionResult result = RunConversion(parsed.options, log, confirm);
+  ConversionResult result;
+  try {
+    result = RunConversion(parsed.options, log, confirm);
+  } catch (const RunNotStarted &e) {
+    std::fprintf(stderr, "lumora-cli convert: %s\n", e.what());
+    return kExitNotRun;
+  }
   log.Flush();
   if (StopSignals::Caught() != 0) {
     return CancelledExitStatus(); // also when a signal cut the overwrite question short
@@ -206,7 +219,7 @@ int ConvertCommand(const std::vector<std::string> &args) {
   if (result.cancelled || log.CancelRequested()) {
     return CancelledExitStatus();
   }
-  return result.errors > 0 || missing ? kExitPictureErrors : kExitOk;
+  return result.errors > 0 || result.damaged > 0 || missing ? kExitPictureErrors : kExitOk;
 }
 
 } // namespace lumora::cli

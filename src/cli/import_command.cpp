@@ -64,7 +64,7 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
          const std::optional<int> minutes = ParseInterval(value);
          if (!minutes) {
            throw BadArguments{"--interval must be a whole number " + kIntervalMinutesRange.Text() +
-                              ", not \"" + value + "\""};
+                              ", not \"" + DisplayText(value) + "\""};
          }
          out.interval = *minutes;
        },
@@ -81,8 +81,13 @@ ImportArguments ParseArguments(const std::vector<std::string> &args) {
   if (out.help) {
     return out;
   }
+  if (operands.size() > 2) {
+    throw BadArguments{"unexpected argument \"" + DisplayText(operands[2]) +
+                       "\": only SOURCE and DESTINATION may be given"};
+  }
   if (operands.size() != 2) {
-    throw BadArguments{"expected SOURCE and DESTINATION"};
+    throw BadArguments{operands.empty() ? "SOURCE and DESTINATION are missing"
+                                        : "DESTINATION is missing"};
   }
   out.source = operands[0];
   out.destination = operands[1];
@@ -150,8 +155,7 @@ int ImportCommand(const std::vector<std::string> &args) {
   try {
     arguments = ParseArguments(args);
   } catch (const BadArguments &bad) {
-    std::cerr << "lumora-cli import: " << bad.message << "\n\n" << UsageText();
-    return kExitBadArguments;
+    return ReportBadArguments("lumora-cli import", bad.message);
   }
   if (arguments.help) {
     std::cout << UsageText();

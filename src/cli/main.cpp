@@ -1,6 +1,7 @@
 // lumora-cli: the conversion and the import without a window, over the same engine.
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "common/display_text.h"
 #include "common/version.h"
 
 #include <cstdio>
@@ -25,11 +26,17 @@ const char *UsageText() {
          "options.\n"
          "A relative FOLDER, SOURCE or DESTINATION is taken from the current folder.\n"
          "\n"
-         "Exit status: 0 done; 1 some pictures failed, or a requested PDF or ZIP was not written;\n"
-         "2 bad arguments; 3 the run did not happen; 130 cancelled with Ctrl-C or because "
-         "standard\n"
-         "output was closed; 129 (SIGHUP) or 143 (SIGTERM) cancelled by that signal. On Windows\n"
-         "Ctrl-Break counts as Ctrl-C, and closing the console as SIGHUP.\n";
+         "Exit status: 0 done; 1 some pictures failed or were damaged (decoded in part), or a\n"
+         "requested PDF or ZIP was not written; 2 bad arguments; 3 the run did not happen; 130\n"
+         "cancelled with Ctrl-C or because standard output was closed; 129 (SIGHUP) or 143\n"
+         "(SIGTERM) cancelled by that signal. On Windows Ctrl-Break counts as Ctrl-C, and\n"
+         "closing the console as SIGHUP.\n";
+}
+
+int ReportBadArguments(const char *prefix, const std::string &message) {
+  std::fprintf(stderr, "%s: %s\nTry 'lumora-cli --help' for more information.\n", prefix,
+               message.c_str());
+  return kExitBadArguments;
 }
 
 } // namespace lumora::cli
@@ -38,8 +45,7 @@ int main(int argc, char **argv) {
   using namespace lumora::cli;
   std::vector<std::string> args = StartConsole(argc, argv);
   if (args.empty()) {
-    std::fputs(UsageText(), stderr);
-    return kExitBadArguments;
+    return ReportBadArguments("lumora-cli", "a command is missing (convert or import)");
   }
   const std::string command = args.front();
   args.erase(args.begin());
@@ -57,6 +63,6 @@ int main(int argc, char **argv) {
   if (command == "import") {
     return ImportCommand(args);
   }
-  std::fprintf(stderr, "lumora-cli: unknown command \"%s\"\n\n%s", command.c_str(), UsageText());
-  return kExitBadArguments;
+  return ReportBadArguments("lumora-cli",
+                            "unknown command \"" + lumora::DisplayText(command) + "\"");
 }

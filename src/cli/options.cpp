@@ -1,6 +1,7 @@
 // Command-line options of the sub-commands (see the header).
 #include "cli/options.h"
 
+#include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 
@@ -18,7 +19,7 @@ const Option &Find(const std::vector<Option> &table, std::string_view name) {
   const auto it =
       std::find_if(table.begin(), table.end(), [&](const Option &o) { return o.name == name; });
   if (it == table.end()) {
-    throw BadArguments{"unknown option " + std::string(name)};
+    throw BadArguments{"unknown option " + DisplayText(name)};
   }
   return *it;
 }

@@ -1,4 +1,5 @@
 // lumora-cli convert as a user runs it: arguments, standard output, exit status.
+#include "support/jpeg_fixtures.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace lumora {
 namespace {
@@ -16,24 +18,38 @@ using testing::TempFolder;
 const std::string kCli = LUMORA_CLI;
 const std::string kPicture = std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg";
 
-TEST(ConvertCommand, BadArgumentsExitWithTwoAndUsage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"convert"},
-      {"convert", "/tmp", "--size", "10x10"},
-      {"convert", "/tmp", "--quality", "69"},
-      {"convert", "/tmp", "--quality", "9x"},
-      {"convert", "/tmp", "--colors", "billions"},
-      {"convert", "/tmp", "--pdf", "4"},
-      {"convert", "/tmp", "--rename"},
-      {"convert", "/tmp", "--bogus"},
-      {"convert", "/tmp", "/other"},
-      {"frobnicate"},
+// A wrong command line is named on one line (a value as it was given, readable on that line),
+// followed by where the usage is, not the whole usage.
+TEST(ConvertCommand, BadArgumentsAreNamedOnOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "lumora-cli: a command is missing (convert or import)"},
+      {{"frobnicate"}, "lumora-cli: unknown command \"frobnicate\""},
+      {{"convert"}, "lumora-cli convert: FOLDER is missing"},
+      {{"convert", "/tmp", "--size", "10x10"},
+       "lumora-cli convert: --size must be 640x480, 800x600, 1024x768 or none, not \"10x10\""},
+      {{"convert", "/tmp", "--size", "1\n2"},
+       "lumora-cli convert: --size must be 640x480, 800x600, 1024x768 or none, not \"1\\x0A2\""},
+      {{"convert", "/tmp", "--quality", "69"},
+       "lumora-cli convert: --quality must be a whole number from 70 to 100, not \"69\""},
+      {{"convert", "/tmp", "--quality", "9x"},
+       "lumora-cli convert: --quality must be a whole number from 70 to 100, not \"9x\""},
+      {{"convert", "/tmp", "--colors", "billions"},
+       "lumora-cli convert: --colors must be millions, thousands or hundreds, not \"billions\""},
+      {{"convert", "/tmp", "--pdf", "4"},
+       "lumora-cli convert: --pdf must be 1, 2 or 3 (pictures per page), not \"4\""},
+      {{"convert", "/tmp", "--rename"}, "lumora-cli convert: --rename needs a value"},
+      {{"convert", "/tmp", "--bogus"}, "lumora-cli convert: unknown option --bogus"},
+      {{"convert", "/tmp", "/other"},
+       "lumora-cli convert: unexpected argument \"/other\": only one FOLDER may be given"},
   };
-  for (const auto &args : cases) {
-    const auto result = RunCommand(kCli, args);
-    EXPECT_EQ(result.status, 2) << args.back();
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << args.back();
-    EXPECT_TRUE(result.out.empty());
+  for (const auto &c : cases) {
+    const auto result = RunCommand(kCli, c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, c.message + "\nTry 'lumora-cli --help' for more information.\n");
+    EXPECT_TRUE(result.out.empty()) << c.message;
   }
 }
 
@@ -123,7 +139,8 @@ TEST(ConvertCommand, SaysWhyEachPictureFailedOnStandardError) {
   const auto result = RunCommand(kCli, {"convert", source});
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_NE(result.out.find("\nb.png !!! Error. Bad format?\n"), std::string::npos);
-  EXPECT_NE(result.out.find("\ncut.jpg\n"), std::string::npos);
+  EXPECT_NE(result.out.find("\ncut.jpg !!! Warning. Damaged, decoded in part.\n"),
+            std::string::npos);
   EXPECT_EQ(result.out.find("lumora-cli"), std::string::npos);
 
   std::vector<std::string> lines;
@@ -138,6 +155,87 @@ TEST(ConvertCommand, SaysWhyEachPictureFailedOnStandardError) {
   EXPECT_TRUE(lines[1].starts_with("lumora-cli: bell\\x07.bmp: ") && lines[1].size() > 26)
       << lines[1];
   EXPECT_EQ(lines[2], "lumora-cli: cut.jpg: damaged, decoded in part");
+}
+
+// What the run's outcome makes of the exit status: a damaged picture (decoded in part) and a
+// book that was not written are failures; junk between a JPEG's header segments is not; an
+// output folder that cannot exist stops the run before it starts.
+TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
+  const std::string damaged = std::string(LUMORA_TESTDATA) + "/jpeg/damaged/truncated-in-scan.jpg";
+  struct Case {
+    const char *label;
+    std::string folderName;
+    std::function<void(const std::string &folder)> fill;
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> out; // lines of standard output that must be there
+    std::string err;              // all of standard error; "@" stands for the source folder
+  };
+  const std::vector<Case> cases = {
+      {"a damaged picture",
+       "Trip",
+       [&](const std::string &folder) {
+         std::filesystem::copy_file(damaged, folder + "/cut.jpg");
+         std::filesystem::copy_file(kPicture, folder + "/a.jpg");
+       },
+       {},
+       1,
+       {"a.jpg", "cut.jpg !!! Warning. Damaged, decoded in part.",
+        "Finished: 2 pictures processed, 0 errors."},
+       "lumora-cli: cut.jpg: damaged, decoded in part\n"},
+      {"junk between header segments",
+       "Trip",
+       [](const std::string &folder) {
+         testing::WriteBytes(folder + "/junk.jpg",
+                             testing::WithHeaderJunk(testing::ReadBytes(kPicture)));
+       },
+       {},
+       0,
+       {"junk.jpg", "Finished: 1 pictures processed, 0 errors."},
+       ""},
+      {"every picture failed, with a book",
+       "Trip",
+       [](const std::string &folder) { testing::WriteBytes(folder + "/a.jpg", "no JPEG"); },
+       {"--pdf", "2"},
+       1,
+       {"a.jpg !!! Error. Bad format?",
+        "PDF error: Lumora.pdf was not written: no picture went into the book",
+        "Finished: 0 pictures processed, 1 errors."},
+       "lumora-cli: a.jpg: not a JPEG picture\n"
+       "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"},
+      {"an output folder name too long",
+       std::string(250, 'F'),
+       [](const std::string &folder) { std::filesystem::copy_file(kPicture, folder + "/a.jpg"); },
+       {"--zip"},
+       3,
+       {},
+       "lumora-cli convert: Cannot create the output folder \"@/" + std::string(250, 'F') +
+           " Revised\": its name is longer than the file system allows\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder root;
+    const std::string folder = root / c.folderName;
+    std::filesystem::create_directory(folder);
+    c.fill(folder);
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(folder);
+    const auto result = RunCommand(kCli, args);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    for (const std::string &line : c.out) {
+      EXPECT_NE(result.out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                        << result.out;
+    }
+    if (c.out.empty()) {
+      EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+    std::string err = c.err;
+    for (std::size_t at = 0; (at = err.find('@', at)) != std::string::npos; at += folder.size()) {
+      err.replace(at, 1, folder);
+    }
+    EXPECT_EQ(result.err, err);
+  }
 }
 
 } // namespace

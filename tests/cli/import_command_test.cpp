@@ -37,25 +37,35 @@ protected:
   std::string second;
 };
 
+// A wrong command line is named on one line, followed by where the usage is; nothing is touched.
 TEST_F(ImportCommand, BadArgumentsExitWithTwoAndTouchNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"import"},
-      {"import", src, dest},
-      {"import", src, dest, "--move", "--copy"},
-      {"import", src, "--copy"},
-      {"import", src, dest, "extra", "--copy"},
-      {"import", src, dest, "--copy", "--interval"},
-      {"import", src, dest, "--copy", "--interval", "361"},
-      {"import", src, dest, "--copy", "--interval", "-1"},
-      {"import", src, dest, "--copy", "--interval", "6O"},
-      {"import", src, dest, "--copy", "--bogus"},
-      {"import", "--copy", "--", src, dest, "--move"},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"import"}, "SOURCE and DESTINATION are missing"},
+      {{"import", src, dest}, "choose --move or --copy"},
+      {{"import", src, dest, "--move", "--copy"}, "--move and --copy exclude each other"},
+      {{"import", src, "--copy"}, "DESTINATION is missing"},
+      {{"import", src, dest, "extra", "--copy"},
+       "unexpected argument \"extra\": only SOURCE and DESTINATION may be given"},
+      {{"import", src, dest, "--copy", "--interval"}, "--interval needs a number of minutes"},
+      {{"import", src, dest, "--copy", "--interval", "361"},
+       "--interval must be a whole number from 0 to 360, not \"361\""},
+      {{"import", src, dest, "--copy", "--interval", "-1"},
+       "--interval must be a whole number from 0 to 360, not \"-1\""},
+      {{"import", src, dest, "--copy", "--interval", "6O"},
+       "--interval must be a whole number from 0 to 360, not \"6O\""},
+      {{"import", src, dest, "--copy", "--bogus"}, "unknown option --bogus"},
+      {{"import", "--copy", "--", src, dest, "--move"},
+       "unexpected argument \"--move\": only SOURCE and DESTINATION may be given"},
   };
-  for (const auto &args : cases) {
-    const auto result = RunCommand(kCli, args);
-    EXPECT_EQ(result.status, 2) << args.back();
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << args.back();
-    EXPECT_TRUE(result.out.empty()) << args.back();
+  for (const auto &c : cases) {
+    const auto result = RunCommand(kCli, c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, "lumora-cli import: " + c.message +
+                              "\nTry 'lumora-cli --help' for more information.\n");
+    EXPECT_TRUE(result.out.empty()) << c.message;
   }
   EXPECT_FALSE(PathExists(dest));
   EXPECT_TRUE(FileExists(first));

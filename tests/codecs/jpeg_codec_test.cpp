@@ -155,6 +155,46 @@ TEST(JpegDecode, DamagedFlagFollowsLostPictureData) {
   }
 }
 
+// Stray bytes between the header's segments ("extraneous bytes before marker 0xdb", as some
+// cameras and editors write them) hold no picture data: the picture decodes whole, to the same
+// pixels as without them, and is not called damaged.
+TEST(JpegDecode, JunkBetweenHeaderSegmentsIsNotDamage) {
+  const std::vector<unsigned char> clean = FileBytes(kJpeg / "good/baseline-420.jpg");
+  // The offsets of the file's segments: APP0 at 2, the first DQT at 20, SOS at 609.
+  ASSERT_EQ(clean.size(), 5770u);
+  ASSERT_EQ(clean[20], 0xFF);
+  ASSERT_EQ(clean[21], 0xDB);
+  ASSERT_EQ(clean[609], 0xFF);
+  ASSERT_EQ(clean[610], 0xDA);
+  const auto inserted = [&clean](std::size_t at, const std::string &bytes) {
+    std::vector<unsigned char> out(clean.begin(), clean.begin() + static_cast<long>(at));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.insert(out.end(), clean.begin() + static_cast<long>(at), clean.end());
+    return out;
+  };
+  using namespace std::string_literals;
+  const std::string exif = "\xFF\xE1\x00\x0C"s + "Exif\0\0II*\0"s; // a minimal APP1 segment
+  const struct {
+    const char *label;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"junk before a DQT segment", inserted(20, "\x00\x01junk"s)},
+      {"an FF 00 pair before a DQT segment", inserted(20, "\xFF\x00"s)},
+      {"junk before an APP1 (Exif) segment", inserted(20, "garbage" + exif)},
+      {"junk before the scan's marker", inserted(609, "\x00\x00\x00"s)},
+  };
+  RgbImage reference;
+  DecodeJpeg(clean.data(), clean.size(), reference);
+  for (const auto &c : cases) {
+    RgbImage image;
+    bool damaged = true;
+    DecodeJpeg(c.bytes.data(), c.bytes.size(), image, damaged);
+    EXPECT_FALSE(damaged) << c.label;
+    EXPECT_EQ(image.width, reference.width) << c.label;
+    EXPECT_TRUE(image.pixels == reference.pixels) << c.label;
+  }
+}
+
 TEST(JpegDecode, BadFilesFailAndDamagedFilesDecodeWithGreyFill) {
   for (const char *file :
        {"bad/precision-12bit.jpg", "bad/truncated-in-header.jpg", "bad/bad-huffman-table.jpg"}) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,12 @@ TEST(ColourRun, ProfiledPicturesComeOutInSrgbWithoutProfile) {
   ASSERT_EQ(log.problems.size(), 1U);
   EXPECT_EQ(log.problems[0].first, "damaged.jpg");
   EXPECT_EQ(log.problems[0].second, "colour profile ignored: truncated profile");
+  // Its log line is marked, the window's only report of it; the picture itself is whole.
+  std::vector<std::string> marked;
+  std::copy_if(log.Lines().begin(), log.Lines().end(), std::back_inserter(marked),
+               [](const std::string &line) { return line.find(" !!! ") != std::string::npos; });
+  EXPECT_EQ(marked, std::vector<std::string>{"damaged.jpg !!! Warning. Colour profile ignored."});
+  EXPECT_EQ(result.damaged, 0);
 }
 
 // At full size the picture is converted once and the book's copy is drawn from the converted

@@ -1,11 +1,13 @@
 // The conversion run through the engine, on real folders, with the log kept in memory.
 #include "codecs/jpeg_codec.h"
+#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 #include "pdfgen/pdf_readers.h"
 #include "support/folder_names.h"
 #include "support/gradient_image.h"
+#include "support/jpeg_fixtures.h"
 #include "support/memory_log.h"
 #include "support/shell.h"
 #include "support/temp_folder.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <utility>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -150,11 +153,22 @@ protected:
   }
   // The output folder as the engine names it (with the system's separator).
   std::string Output() const { return source + NativePath("/Smith Pictures Revised"); }
-  std::vector<std::string> PictureLines() const {
-    const auto &lines = log.Lines();
+  std::vector<std::string> PictureLines() const { return PictureLinesOf(log); }
+  // The pictures' lines of a run's log: after the header, before the book's, the archive's and
+  // the closing lines.
+  static std::vector<std::string> PictureLinesOf(const MemoryLog &runLog) {
+    const auto &lines = runLog.Lines();
     const auto first = std::find(lines.begin(), lines.end(), "---");
-    const auto last = std::find(first + 1, lines.end(), "---");
+    const auto last = std::find_if(first + 1, lines.end(), [](const std::string &line) {
+      return line == "---" || line == "Creating ZIP archive" || line.starts_with("PDF error: ");
+    });
     return {first + 1, last};
+  }
+  // A run of its own (a case of a table), with its own log.
+  ConversionResult RunAgain(ReasonLog &runLog) {
+    options.SourceFolder = source;
+    FixedAnswer yes(true);
+    return RunConversion(options, runLog, yes);
   }
 
   TempFolder root;
@@ -310,9 +324,12 @@ TEST_F(ConversionRunTest, EmptyFolderEndsWithZeroSummaryAndNoOutputFolder) {
 TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
   WriteJpeg(source + "/photo.jpg", 64, 48);
   WriteBmp(source + "/photo.bmp", 64, 48);
-  Run();
+  WriteBytes(source + "/photo.png",
+             ReadBytes(std::string(LUMORA_TESTDATA) + "/pngsuite/basn2c08.png"));
+  EXPECT_EQ(Run().processed, 3);
   EXPECT_EQ(FolderNames(Output()),
-            (std::vector<std::string>{"photo (2)_640x480.jpg", "photo_640x480.jpg"}));
+            (std::vector<std::string>{"photo (2)_640x480.jpg", "photo (3)_640x480.jpg",
+                                      "photo_640x480.jpg"}));
 }
 
 TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {
@@ -521,10 +538,17 @@ TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
   EXPECT_EQ(FolderNames(source), (std::vector<std::string>{"Smith Pictures Revised", "a.jpg"}));
 }
 
+// A JPEG with stray bytes between its header segments, and all of its picture data.
+void WriteHeaderJunkJpeg(const std::string &path) {
+  const std::string bytes = testing::WithHeaderJunk(ReadBytes(kJpegData + "good/baseline-420.jpg"));
+  ASSERT_FALSE(bytes.empty());
+  WriteBytes(path, bytes);
+}
+
 // Why each picture failed, once per failed picture, by its file name; the log line keeps its
-// fixed suffix. A damaged JPEG converts and is named as damaged.
+// fixed suffix. A damaged JPEG converts, is named as damaged, and its line is marked; one with
+// junk between its header segments is whole.
 TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
-  const std::string tooLong = std::string(245, 'L') + ".jpg"; // its output name passes 255 bytes
   struct Case {
     std::string name;
     std::function<void(const std::string &path)> make;
@@ -546,7 +570,7 @@ TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
       {"pipe.jpg", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
        "not a regular file"},
 #endif
-      {tooLong, [](const std::string &p) { WriteJpeg(p, 32, 24); }, "File name too long"},
+      {"junk.jpg", [](const std::string &p) { WriteHeaderJunkJpeg(p); }, ""},
       {"cut.jpg",
        [](const std::string &p) {
          std::filesystem::copy_file(FsPath(kJpegData + "damaged/truncated-in-scan.jpg"), FsPath(p));
@@ -571,18 +595,22 @@ TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
 
   EXPECT_EQ(result.errors, failures);
   EXPECT_EQ(result.processed, static_cast<int>(std::size(cases)) - failures);
+  EXPECT_EQ(result.damaged, 2);
   std::sort(expected.begin(), expected.end());
   std::vector<std::pair<std::string, std::string>> problems = log.problems;
   std::sort(problems.begin(), problems.end());
   EXPECT_EQ(problems, expected);
   for (const Case &c : cases) {
-    const bool failed = !c.reason.empty() && !c.reason.starts_with("damaged");
+    const std::string suffix = c.reason.empty() ? ""
+                               : c.reason.starts_with("damaged")
+                                   ? " !!! Warning. Damaged, decoded in part."
+                                   : " !!! Error. Bad format?";
     const std::vector<std::string> lines = PictureLines();
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), failed ? c.name + " !!! Error. Bad format?" : c.name),
-        lines.end())
-        << c.name;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.name + suffix), lines.end()) << c.name;
   }
+  EXPECT_EQ(log.Lines().back(), "Finished: " + std::to_string(result.processed) +
+                                    " pictures processed, " + std::to_string(failures) +
+                                    " errors.");
 }
 
 // Which of the requested files the run could not write: an old folder of the archive's or the
@@ -720,6 +748,231 @@ TEST_F(ConversionRunTest, NonAsciiNamesAndLongPathsConvertAndReplace) {
       }
     }
   }
+}
+
+// Outputs whose names start with a dot (a rename to ".trip", a source ".hidden.jpg") are outputs
+// like any other: the archive holds them all, as independent readers see it.
+TEST_F(ConversionRunTest, HiddenOutputsAreBundled) {
+  struct Case {
+    const char *label;
+    std::vector<std::string> sources;
+    const char *rename; // "" for none
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {"renamed to a dot name",
+       {"a.jpg", "b.jpg"},
+       ".trip",
+       {".trip_1_640x480.jpg", ".trip_2_640x480.jpg"}},
+      {"a hidden source",
+       {".hidden.jpg", "plain.jpg"},
+       "",
+       {".hidden_640x480.jpg", "plain_640x480.jpg"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveFolder(source);
+    MakeFolder(source);
+    for (const std::string &name : c.sources) {
+      WriteJpeg(source + "/" + name, 64, 48);
+    }
+    options.RenameAll = *c.rename != '\0';
+    options.BaseName = c.rename;
+    options.CreatePdf = true;
+    options.CreateZip = true;
+    ReasonLog runLog;
+    const ConversionResult result = RunAgain(runLog);
+    EXPECT_EQ(result.processed, 2);
+    EXPECT_FALSE(result.zipFailed);
+    std::vector<std::string> all = {"Lumora.pdf", "Lumora.zip"};
+    all.insert(all.end(), c.outputs.begin(), c.outputs.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(FolderNames(Output()), all);
+    std::vector<std::string> entries = ArchiveNames(Output() + "/Lumora.zip");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, c.outputs);
+    testing::ExpectToolsAccept(Output() + "/Lumora.zip");
+  }
+}
+
+// The width and height of every picture in a PDF, as pdfimages lists them.
+std::vector<std::pair<int, int>> PdfImageSizes(const std::string &pdf) {
+  std::vector<std::pair<int, int>> sizes;
+  std::istringstream lines(ReadWith("pdfimages -list " + ShellQuote(pdf)));
+  std::string line;
+  for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string page, number, type;
+    int width = 0, height = 0;
+    if (fields >> page >> number >> type >> width >> height) {
+      sizes.emplace_back(width, height);
+    }
+  }
+  return sizes;
+}
+
+// Pictures far thinner than their box keep at least one pixel on their short side, in the
+// output and in the book's copy (turned to the frame), instead of failing as empty pictures.
+TEST_F(ConversionRunTest, ThinPicturesKeepAtLeastOnePixel) {
+  WriteJpeg(source + "/wide.jpg", 20000, 10);
+  WriteJpeg(source + "/tall.jpg", 10, 20000);
+  struct Case {
+    int perPage;
+    std::vector<std::pair<int, int>> copies; // tall, then wide (the names' order)
+  };
+  const Case cases[] = {
+      {1, {{1, 754}, {1, 754}}}, // an upright frame: the wide copy is turned
+      {3, {{530, 1}, {530, 1}}}, // a lying frame: the tall copy is turned
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.perPage);
+    RemoveFolder(Output());
+    options.CreatePdf = true;
+    options.PicturesPerPage = c.perPage;
+    ReasonLog runLog;
+    const ConversionResult result = RunAgain(runLog);
+    EXPECT_EQ(result.errors, 0);
+    EXPECT_EQ(result.processed, 2);
+    EXPECT_FALSE(result.pdfFailed);
+    EXPECT_EQ(PictureLinesOf(runLog), (std::vector<std::string>{"tall.jpg", "wide.jpg"}));
+    EXPECT_EQ(SizeOf(Output() + "/wide_640x480.jpg").width, 640);
+    EXPECT_EQ(SizeOf(Output() + "/wide_640x480.jpg").height, 1);
+    EXPECT_EQ(SizeOf(Output() + "/tall_640x480.jpg").width, 1);
+    EXPECT_EQ(SizeOf(Output() + "/tall_640x480.jpg").height, 640);
+    if (kPdfReadersRun) {
+      EXPECT_EQ(PdfImageSizes(Output() + "/Lumora.pdf"), c.copies);
+    }
+  }
+}
+
+// A character that counts 2 toward the file system's limit of 255: bytes of UTF-8 on Linux,
+// UTF-16 units on Windows.
+#ifdef _WIN32
+const std::string kTwoUnits = "\U0001F600"; // a surrogate pair
+#else
+const std::string kTwoUnits = "\u00E9"; // two bytes
+#endif
+
+std::string Repeat(const std::string &text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += text;
+  }
+  return out;
+}
+
+// An output name that would pass what the file system allows is shortened, at a character
+// boundary, in the part taken from the source's name (or the rename's base name); the ending
+// and the book's copy fit too, a clash inside the run gets " (2)", and the log still names the
+// source. Every picture converts and reaches the book and the archive.
+TEST_F(ConversionRunTest, LongNamesAreShortenedToFit) {
+  const std::string a255 = std::string(250, 'L') + "a.jpg"; // 255 bytes, as long as names go
+  const std::string b255 = std::string(250, 'L') + "b.jpg"; // the same start: a clash
+  const std::string wide = Repeat(kTwoUnits, 124) + ".jpg"; // the cut falls inside a character
+  const std::string n252 = std::string(248, 'N') + ".jpg";
+  struct Case {
+    const char *label;
+    ReduceTo box;
+    std::vector<std::string> sources; // in the order of the run
+    const char *rename;               // "" for none
+    std::vector<std::string> outputs; // in the order of the run
+  };
+  const Case cases[] = {
+      // The full-size output fits; the book's copy ("_pdf.jpg") would not.
+      {"full size", ReduceTo::None, {n252}, "", {std::string(247, 'N') + ".jpg"}},
+      {"a sized box",
+       ReduceTo::Size640x480,
+       {a255, b255, wide},
+       "",
+       {std::string(243, 'L') + "_640x480.jpg", std::string(239, 'L') + " (2)_640x480.jpg",
+        Repeat(kTwoUnits, 121) + "_640x480.jpg"}},
+      {"a long rename",
+       ReduceTo::Size640x480,
+       {"x.jpg", "y.jpg"},
+       "R",
+       {std::string(241, 'R') + "_1_640x480.jpg", std::string(241, 'R') + "_2_640x480.jpg"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RemoveFolder(source);
+    MakeFolder(source);
+    for (const std::string &name : c.sources) {
+      WriteJpeg(source + "/" + name, 64, 48);
+    }
+    options.reduceTo = c.box;
+    options.RenameAll = *c.rename != '\0';
+    options.BaseName = std::string(300, *c.rename);
+    options.CreatePdf = true;
+    options.PicturesPerPage = 3;
+    options.PdfFileNames = true;
+    options.CreateZip = true;
+    ReasonLog runLog;
+    const ConversionResult result = RunAgain(runLog);
+    EXPECT_EQ(result.errors, 0);
+    EXPECT_EQ(result.processed, static_cast<int>(c.sources.size()));
+    EXPECT_FALSE(result.pdfFailed);
+    EXPECT_FALSE(result.zipFailed);
+    EXPECT_TRUE(runLog.problems.empty());
+    EXPECT_EQ(PictureLinesOf(runLog), c.sources);
+    std::vector<std::string> all = {"Lumora.pdf", "Lumora.zip"};
+    all.insert(all.end(), c.outputs.begin(), c.outputs.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(FolderNames(Output()), all);
+    std::vector<std::string> entries = ArchiveNames(Output() + "/Lumora.zip");
+    std::vector<std::string> outputs = c.outputs;
+    std::sort(entries.begin(), entries.end());
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(entries, outputs);
+    if (kPdfReadersRun) {
+      EXPECT_EQ(PdfImageSizes(Output() + "/Lumora.pdf").size(), c.sources.size());
+    }
+  }
+}
+
+// A source folder whose output folder cannot have its name (" Revised" added to a name near the
+// limit) stops the run before it starts: one error, nothing logged, asked or made.
+TEST_F(ConversionRunTest, AnOutputFolderThatCannotExistStopsTheRunBeforeItStarts) {
+  const std::string folder = root / std::string(250, 'F');
+  MakeFolder(folder);
+  WriteJpeg(folder + "/a.jpg", 64, 48);
+  options.SourceFolder = folder;
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  FixedAnswer yes(true);
+  try {
+    RunConversion(options, log, yes);
+    ADD_FAILURE() << "the run started";
+  } catch (const RunNotStarted &e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create the output folder \"" + folder + NativePath("/") +
+                  std::string(250, 'F') +
+                  " Revised\": its name is longer than the file system allows");
+  }
+  EXPECT_EQ(yes.asked, 0);
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_FALSE(log.Finished());
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"a.jpg"});
+}
+
+// When no picture made it into the book, no book without pages is written: the run says why,
+// and an older book of the folder is gone, as it is for every book the run writes.
+TEST_F(ConversionRunTest, NoBookWhenEveryPictureFailed) {
+  WriteBytes(source + "/a.jpg", "this is no JPEG");
+  WriteBytes(source + "/b.png", "nor a PNG");
+  MakeFolder(Output());
+  WriteBytes(Output() + "/Lumora.pdf", "an older book");
+  options.CreatePdf = true;
+  const ConversionResult result = Run();
+  EXPECT_EQ(result.errors, 2);
+  EXPECT_TRUE(result.pdfFailed);
+  const auto &lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "PDF error: Lumora.pdf was not written: no picture went into the book"),
+            lines.end());
+  EXPECT_EQ(lines.back(), "Finished: 0 pictures processed, 2 errors.");
+  EXPECT_EQ(FolderNames(Output()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -163,9 +163,13 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
   }
 
   if (c.pdfAndZip) {
-    // The book may still fit where its copies were; if not, it says so and leaves no file.
+    // The book may still fit where its copies were; if not, it says so and leaves no file. With
+    // no picture converted there is no book to write at all.
     const std::string pdfError = testing::LineStartingWith(log->Lines(), "PDF error: ");
-    if (!pdfError.empty() || c.outputsRoom == 0) {
+    if (result.processed == 0) {
+      EXPECT_EQ(pdfError, "PDF error: Lumora.pdf was not written: no picture went into the book");
+      EXPECT_FALSE(PathExists(Output() + "/Lumora.pdf"));
+    } else if (!pdfError.empty()) {
       EXPECT_NE(pdfError.find("No space left on device"), std::string::npos) << pdfError;
       EXPECT_FALSE(PathExists(Output() + "/Lumora.pdf"));
     } else {

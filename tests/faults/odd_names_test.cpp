@@ -68,6 +68,7 @@ struct OddName {
   std::string name;
   std::string shown; // the log line
   bool converts;
+  std::string output = {}; // the output's name where it is not <name>_640x480.jpg
 };
 
 std::vector<OddName> OddNames() {
@@ -84,8 +85,9 @@ std::vector<OddName> OddNames() {
       {"عربي.jpg", "عربي.jpg", true},
       {"😀 emoji.jpg", "😀 emoji.jpg", true},
       {stem236 + ".jpg", stem236 + ".jpg", true},
-      // Its output name would pass the 255-byte limit: it fails like any unwritable output.
-      {longest, longest, false},
+      // Its output name would pass the 255-byte limit: it is shortened to fit, and the log still
+      // names the source.
+      {longest, longest, true, std::string(243, 'L') + "_640x480.jpg"},
   };
 }
 
@@ -148,7 +150,8 @@ TEST(OddNames, ConversionWritesTheRightFilesArchiveAndLog) {
   std::vector<std::string> expectedEntries;
   int converting = 0;
   for (const OddName &odd : OddNames()) {
-    const std::string out = WithoutExtension(odd.name) + "_640x480.jpg";
+    const std::string out =
+        odd.output.empty() ? WithoutExtension(odd.name) + "_640x480.jpg" : odd.output;
     if (odd.converts) {
       ++converting;
       EXPECT_TRUE(testing::Contains(log.Lines(), odd.shown)) << odd.shown;

@@ -173,5 +173,43 @@ TEST_F(ReportWindow, AFailingRunIsReportedAndTheWindowCanBeClosed) {
   EXPECT_FALSE(window.isVisible());
 }
 
+// What the terminal says of a run is in the window too: a picture decoded only in part is marked
+// on its own log line, and an output folder whose name cannot exist is one error box.
+TEST_F(ReportWindow, ADamagedPictureIsMarkedAndAnImpossibleOutputFolderIsOneBox) {
+  TempFolder temp;
+  const std::string source = temp / "Pictures";
+  std::filesystem::create_directories(source);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/damaged/truncated-in-scan.jpg",
+                             source + "/cut.jpg");
+  ConversionOptions options;
+  options.SourceFolder = source;
+  window.PrepareConversion(options);
+  ShowStopped(RunMode::Conversion);
+  window.Timer1Timer();
+  EXPECT_TRUE(LogLines(window).contains("cut.jpg !!! Warning. Damaged, decoded in part."))
+      << window.Memo1->toPlainText().toStdString();
+  EXPECT_EQ(LogLines(window).last(), "Finished: 1 pictures processed, 0 errors.");
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  window.BtnOK->click();
+
+  const std::string longName = temp / std::string(250, 'F');
+  std::filesystem::create_directories(longName);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg",
+                             longName + "/a.jpg");
+  options.SourceFolder = longName;
+  window.PrepareConversion(options);
+  ShowStopped(RunMode::Conversion);
+  window.Timer1Timer();
+  const QString error = QString::fromStdString(
+      "Cannot create the output folder \"" + longName + "/" + std::string(250, 'F') +
+      " Revised\": its name is longer than the file system allows");
+  EXPECT_EQ(prompts.errors, QStringList({error}));
+  EXPECT_EQ(LogLines(window), QStringList({"Error: " + error}));
+  EXPECT_FALSE(window.BtnOK->isHidden());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(longName),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 } // namespace
 } // namespace lumora::testing

@@ -246,13 +246,17 @@ TEST_F(PictureBook, InformationAndDocumentSettings) {
   EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
 }
 
-TEST_F(PictureBook, EmptyListWritesABookWithoutPages) {
-  LUMORA_SKIP_WITHOUT_LINUX_READERS();
-  Make(3, true);
-  ExpectSound(pdf);
-  const std::string qdf =
-      CaptureShell("qpdf --show-npages " + ShellQuote(pdf), StandardError::Dropped).output;
-  EXPECT_EQ(qdf, "0\n");
+// Every picture failed: a book without pages is no valid PDF, so none is written, and the old
+// book is gone all the same (it belonged to other pictures).
+TEST_F(PictureBook, EmptyListWritesNoBook) {
+  WriteBytes(pdf, "old book");
+  try {
+    Make(3, true);
+    ADD_FAILURE() << "a book without pictures was written";
+  } catch (const LumoraError &e) {
+    EXPECT_STREQ(e.what(), "Lumora.pdf was not written: no picture went into the book");
+  }
+  EXPECT_FALSE(std::filesystem::exists(FsPath(pdf)));
 }
 
 TEST_F(PictureBook, StartDeletesTheOldBookAndRestartDropsTheUnfinishedOne) {

@@ -37,11 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{1920, 1080, 640, 480, 640, 360}, FitCase{1080, 1920, 640, 480, 360, 640},
         FitCase{1000, 1000, 640, 480, 480, 480}, FitCase{320, 240, 640, 480, 640, 480},
         FitCase{500, 100, 640, 480, 640, 128}, FitCase{4000, 3000, 754, 530, 707, 530},
-        FitCase{3000, 4000, 754, 530, 530, 707}, FitCase{10000, 3, 640, 480, 640, 0},
+        FitCase{3000, 4000, 754, 530, 530, 707}, FitCase{10000, 3, 640, 480, 640, 1},
         FitCase{3000, 4000, 800, 600, 600, 800}, FitCase{320, 240, 1024, 768, 1024, 768},
         // halves go to the even neighbour: 2.5 -> 2, 3.5 -> 4, 7.5 -> 8
         FitCase{8, 5, 4, 4, 4, 2}, FitCase{8, 7, 4, 4, 4, 4}, FitCase{4, 1, 10, 10, 10, 2},
-        FitCase{4, 3, 10, 10, 10, 8}));
+        FitCase{4, 3, 10, 10, 10, 8},
+        // a side that would round to 0 keeps 1 pixel, also in the book's frames
+        FitCase{20000, 10, 640, 480, 640, 1}, FitCase{10, 20000, 640, 480, 1, 640},
+        FitCase{20000, 10, 754, 530, 754, 1}, FitCase{10, 20000, 530, 236, 1, 530}));
 
 TEST_P(FitSizeTable, GivesTheWorkedSize) {
   const FitCase c = GetParam();

@@ -119,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(folder + "notes.txt", "not a picture");
                      WriteBytes(folder + "x.jpeg", "other extension");
                      WriteBytes(folder + "x.jpg.bak", "other extension");
+                     // A hidden output is an output; a temporary of the engine is not.
                      WriteBytes(folder + ".hidden.jpg", "hidden");
+                     WriteBytes(folder + ".a.jpg.lumora-4242-7.tmp", "a write in progress");
                      fs::create_directory(testing::FsPath(folder + "old.jpg"));
                      WriteBytes(folder + "old.jpg/inner.jpg", "inside a sub-folder");
                      WriteBytes(elsewhere + "target.jpg", "outside the folder");
                      MakeLinks(folder, elsewhere);
                    },
-                   {"a.jpg", "B.JPG", "c.JpG", "empty.jpg", "Grüße.jpg"}},
+                   {".hidden.jpg", "a.jpg", "B.JPG", "c.JpG", "empty.jpg", "Grüße.jpg"}},
         FolderCase{
             "NumberedNames",
             [](const std::string &folder, const std::string &) {

@@ -34,18 +34,23 @@ namespace {
 
 // libjpeg's error manager with a count of the warnings that mean picture data was lost or
 // garbled: the decoder then made up the missing part (grey), skipped to the next marker, or
-// decoded corrupt data. Harmless ones (an unknown JFIF revision, a bad ICC marker) are not among
-// them.
+// decoded corrupt data. Harmless ones (an unknown JFIF revision, a bad ICC marker, stray bytes
+// between header segments) are not among them.
 struct ErrorManager {
   jpeg_error_mgr pub; // first, so that libjpeg's pointer to it is a pointer to the whole
   int dataLost = 0;
 };
 
-bool MeansLostData(int messageCode) {
-  switch (messageCode) {
+bool MeansLostData(j_common_ptr cinfo) {
+  switch (cinfo->err->msg_code) {
+  case JWRN_EXTRANEOUS_DATA:
+    // Junk between the header's segments, up to the first scan's marker, holds no picture data
+    // (some cameras and editors leave stray bytes there). Once a scan has begun, it is what is
+    // left of damaged scan data before the next marker.
+    return !cinfo->is_decompressor ||
+           reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > 0;
   case JWRN_ARITH_BAD_CODE:
   case JWRN_BOGUS_PROGRESSION:
-  case JWRN_EXTRANEOUS_DATA: // what is left of damaged scan data before the next marker
   case JWRN_HIT_MARKER:
   case JWRN_HUFF_BAD_CODE:
   case JWRN_JPEG_EOF:
@@ -61,7 +66,7 @@ bool MeansLostData(int messageCode) {
 void CountMessage(j_common_ptr cinfo, int level) {
   if (level < 0) {
     ++cinfo->err->num_warnings;
-    if (MeansLostData(cinfo->err->msg_code)) {
+    if (MeansLostData(cinfo)) {
       ++reinterpret_cast<ErrorManager *>(cinfo->err)->dataLost;
     }
   }

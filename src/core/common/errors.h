@@ -21,4 +21,12 @@ private:
   std::string reason_;
 };
 
+// A run that cannot begin (its output folder cannot exist): it stops before its first step,
+// having logged, written and asked nothing. The window shows the message in an error box, the
+// command line exits with "the run did not happen".
+class RunNotStarted : public LumoraError {
+public:
+  using LumoraError::LumoraError;
+};
+
 } // namespace lumora

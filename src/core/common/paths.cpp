@@ -1,6 +1,8 @@
 // Path text rules (see the header).
 #include "common/paths.h"
 
+#include "common/display_text.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -38,6 +40,57 @@ bool IsHiddenName(std::string_view name) {
 #else
   return !name.empty() && name.front() == '.';
 #endif
+}
+
+namespace {
+
+// The length of the character at the start of `text` in bytes, and in the units NameLength
+// counts.
+struct NameCharacter {
+  std::size_t bytes = 0;
+  std::size_t units = 0;
+};
+
+NameCharacter FirstNameCharacter(std::string_view text) {
+  const Utf8Char c = DecodeUtf8Char(text);
+  if (c.length == 0) {
+    return {1, 1};
+  }
+#ifdef _WIN32
+  return {c.length, c.code >= 0x10000 ? 2u : 1u}; // beyond U+FFFF: a surrogate pair
+#else
+  return {c.length, c.length};
+#endif
+}
+
+} // namespace
+
+std::size_t NameLength(std::string_view name) {
+#ifdef _WIN32
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < name.size();) {
+    const NameCharacter c = FirstNameCharacter(name.substr(at));
+    at += c.bytes;
+    units += c.units;
+  }
+  return units;
+#else
+  return name.size();
+#endif
+}
+
+std::string_view NameStart(std::string_view name, std::size_t length) {
+  std::size_t at = 0;
+  std::size_t units = 0;
+  while (at < name.size()) {
+    const NameCharacter c = FirstNameCharacter(name.substr(at));
+    if (units + c.units > length) {
+      break;
+    }
+    at += c.bytes;
+    units += c.units;
+  }
+  return name.substr(0, at);
 }
 
 std::string AppendSeparator(std::string_view folder) {

@@ -3,6 +3,7 @@
 // byte strings; on Linux the separator is "/", on Windows "\" (and "/").
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ bool IsDriveRoot(std::string_view path);
 // A name that the file manager hides by its text alone: a dot-file on Linux. Windows hides by a
 // file attribute, which the folder listing reports instead.
 bool IsHiddenName(std::string_view name);
+
+// The most a file or folder name may hold, as NameLength counts it: 255 bytes on Linux, 255
+// UTF-16 units on Windows.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// The length of a name as the file system counts it: bytes on Linux, UTF-16 units on Windows.
+std::size_t NameLength(std::string_view name);
+
+// The longest start of `name` whose NameLength is at most `length`, cut between two characters
+// (a byte that is not part of well-formed UTF-8 counts as a character of its own).
+std::string_view NameStart(std::string_view name, std::size_t length);
 
 // The folder path with one separator appended unless it already ends in one ("/"; on Windows
 // "\" or "/"). On Linux a trailing "\" is part of the name and gets a "/" after it.

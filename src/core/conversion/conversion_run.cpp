@@ -28,21 +28,44 @@ constexpr const char *kOverwriteQuestion =
     "Do you wish to overwrite the previously reduced pictures located in this folder?";
 constexpr const char *kErrorSuffix = " !!! Error. Bad format?";
 constexpr const char *kDamaged = "damaged, decoded in part";
+// The marks of a picture that converted with a remark, on its own log line after its name.
+constexpr const char *kWarningSuffix = " !!! Warning.";
+constexpr const char *kDamagedWarning = " Damaged, decoded in part.";
+constexpr const char *kProfileWarning = " Colour profile ignored.";
 
 std::string SizeSuffix(BoxSize box) {
   return "_" + std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
-// Output bases already written by a successful picture of this run. A later picture that would
-// get the same base (photo.jpg and photo.png) gets "photo (2)" instead of replacing them.
+// What follows the base in the name of a picture's output file.
+std::string OutputEnding(BoxSize box) {
+  return (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
+}
+constexpr const char *kCopyEnding = "_pdf.jpg";
+
+// The longest ending a base of this run gets, as NameLength counts it.
+std::size_t LongestEnding(const ConversionOptions &options) {
+  const std::size_t output = NameLength(OutputEnding(BoxOf(options.reduceTo)));
+  return options.CreatePdf ? std::max(output, NameLength(kCopyEnding)) : output;
+}
+
+// The output bases of a run's pictures. A base is the part taken from the source's name (or the
+// rename's base name) and then the rename's number; that part is shortened, at a character
+// boundary, where the longest file name made from the base would pass what the file system
+// allows. A base already written by a successful picture of this run gets " (2)", " (3)" ...
+// instead of replacing its files: photo.jpg and photo.png, or two long names that shorten alike.
 class BaseNames {
 public:
-  std::string Unique(const std::string &base) const {
-    if (used_.count(base) == 0) {
-      return base;
-    }
-    for (int n = 2;; ++n) {
-      std::string candidate = base + " (" + std::to_string(n) + ")";
+  // `endingLength`: the NameLength of the longest ending a base gets ("_pdf.jpg", ...).
+  explicit BaseNames(std::size_t endingLength)
+      : room_(kMaxNameLength > endingLength ? kMaxNameLength - endingLength : 0) {}
+
+  std::string Unique(const std::string &part, const std::string &number) const {
+    for (int n = 1;; ++n) {
+      const std::string tail = number + (n == 1 ? "" : " (" + std::to_string(n) + ")");
+      const std::size_t tailLength = NameLength(tail);
+      const std::string candidate =
+          std::string(NameStart(part, room_ > tailLength ? room_ - tailLength : 0)) + tail;
       if (used_.count(candidate) == 0) {
         return candidate;
       }
@@ -51,6 +74,7 @@ public:
   void MarkUsed(const std::string &base) { used_.insert(base); }
 
 private:
+  std::size_t room_;
   std::set<std::string> used_;
 };
 
@@ -131,7 +155,8 @@ public:
   Run(const ConversionOptions &options, const RunFolders &folders, ProgressLog &log,
       ConversionResult &result)
       : options_(options), folders_(folders), log_(log), result_(result),
-        box_(BoxOf(options.reduceTo)), safeBase_(SafeBaseName(options.BaseName)) {}
+        box_(BoxOf(options.reduceTo)), safeBase_(SafeBaseName(options.BaseName)),
+        baseNames_(LongestEnding(options)) {}
 
   // Runs the steps. Returns the step an unexpected failure cut the run short at, or
   // RunStep::None when the run went to its end.
@@ -214,10 +239,11 @@ private:
     if (FolderExists(folders_.source)) {
       CreateFolders(folders_.output); // a failure shows up as failed writes below
     }
-    const std::string baseName = options_.RenameAll
-                                     ? safeBase_ + "_" + std::to_string(result_.processed + 1)
-                                     : WithoutExtension(name);
-    const std::string base = folders_.output + baseNames_.Unique(baseName);
+    const std::string baseName =
+        options_.RenameAll
+            ? baseNames_.Unique(safeBase_, "_" + std::to_string(result_.processed + 1))
+            : baseNames_.Unique(WithoutExtension(name), "");
+    const std::string base = folders_.output + baseName;
     const std::size_t listed = pdfPictures_.size();
     try {
       const PreparedPicture *p = pipeline.Await(i, log_);
@@ -227,12 +253,7 @@ private:
       WriteOutputs(pipeline, i, *p, base);
       ++result_.processed;
       baseNames_.MarkUsed(baseName);
-      if (p->damaged) {
-        log_.PictureProblem(name, kDamaged);
-      }
-      if (!p->colourProblem.empty()) {
-        log_.PictureProblem(name, "colour profile ignored: " + p->colourProblem);
-      }
+      MarkRemarks(name, *p);
     } catch (const std::exception &e) {
       // A copy that could not be written would leave the book a cell it cannot fill.
       pdfPictures_.resize(listed);
@@ -243,17 +264,34 @@ private:
     return true;
   }
 
+  // A picture that converted with a remark is marked on its log line, which is still the last
+  // one: the window shows nothing else, and a damaged picture must not pass for a whole one.
+  void MarkRemarks(const std::string &name, const PreparedPicture &p) {
+    if (!p.damaged && p.colourProblem.empty()) {
+      return;
+    }
+    log_.AppendToLastLine(std::string(kWarningSuffix) + (p.damaged ? kDamagedWarning : "") +
+                          (p.colourProblem.empty() ? "" : kProfileWarning));
+    if (p.damaged) {
+      ++result_.damaged;
+      log_.PictureProblem(name, kDamaged);
+    }
+    if (!p.colourProblem.empty()) {
+      log_.PictureProblem(name, "colour profile ignored: " + p.colourProblem);
+    }
+  }
+
   // The sized output, then the picture book's copy, which is listed for the book.
   void WriteOutputs(PicturePipeline &pipeline, std::size_t i, const PreparedPicture &p,
                     const std::string &base) {
-    const std::string path = base + (box_.width > 0 ? SizeSuffix(box_) : "") + ".jpg";
+    const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
     pipeline.Write(i, p.output, path, log_);
     log_.PumpEvents();
     if (!options_.CreatePdf) {
       return;
     }
-    const std::string copyPath = base + "_pdf.jpg";
+    const std::string copyPath = base + kCopyEnding;
     pdfPictures_.push_back(copyPath);
     ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, copyPath);
     pipeline.Write(i, p.pdfCopy, copyPath, log_);
@@ -310,6 +348,12 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
                                Confirmation &confirm) {
   ConversionResult result;
   const RunFolders folders = FoldersOf(options.SourceFolder);
+  // Every write of the run would fail on such a folder, one picture at a time.
+  if (NameLength(folders.outputName) > kMaxNameLength) {
+    throw RunNotStarted("Cannot create the output folder \"" +
+                        DisplayText(folders.source + folders.outputName) +
+                        "\": its name is longer than the file system allows");
+  }
   if (FolderExists(folders.source + folders.outputName) && !confirm.AskYesNo(kOverwriteQuestion)) {
     log.Abandon();
     result.abandoned = true;

@@ -13,6 +13,7 @@ namespace lumora {
 struct ConversionResult {
   int processed = 0;
   int errors = 0;
+  int damaged = 0; // converted, but with part of their picture data lost (counted in processed)
   bool abandoned = false; // the overwrite question was declined: nothing was done
   bool cancelled = false;
   bool pdfFailed = false; // a PDF was asked for and not written ("PDF error: ...")
@@ -20,7 +21,9 @@ struct ConversionResult {
 };
 
 // Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing
-// output folder is reused. Returns when the run has finished or was abandoned.
+// output folder is reused. Returns when the run has finished or was abandoned. Throws
+// RunNotStarted, before anything is logged or asked, when the output folder's name is longer
+// than the file system allows.
 ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
                                Confirmation &confirm);
 

@@ -199,6 +199,7 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
   CaptionWriter captions(*document);
   const int cellHeight = CellHeight(page.rows);
   const int frameHeight = cellHeight - kCaptionBand;
+  bool anyPage = false;
   while (!pdfPictureList.empty()) {
     std::string content;
     std::vector<int> images;
@@ -236,7 +237,13 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
     // Only listed paths that all turned out to be repeats can leave a page with nothing on it.
     if (!images.empty() || standardFont || !embeddedFonts.empty()) {
       document->AddPage(std::move(content), images, standardFont, embeddedFonts);
+      anyPage = true;
     }
+  }
+  // A document without pages is no PDF that readers accept ("Invalid page count 0"): when every
+  // picture of the run failed there is no book, and the old one is already gone.
+  if (!anyPage) {
+    throw LumoraError(bookName + " was not written: no picture went into the book");
   }
   captions.Finish();
   document->Write(impl_->path);

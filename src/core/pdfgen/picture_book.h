@@ -30,8 +30,9 @@ public:
   void StartPdf(const std::string &path);
 
   // Lays out pages from the copies in list order (each copy deleted once taken in), then writes
-  // the document. Empties the list. Throws LumoraError when the file cannot be written or a copy
-  // cannot be read; the message is meant for a "PDF error: " log line. On failure no file is
+  // the document. Empties the list. Throws LumoraError when the file cannot be written, a copy
+  // cannot be read, or no picture was placed (a book without pages is not written); the message
+  // is meant for a "PDF error: " log line. On failure no file is
   // written, the document is dropped, and every copy still listed is deleted all the same.
   // A path listed twice is placed once: when its file is gone because the first entry took it
   // in, the later entry is skipped without leaving a gap.

@@ -84,9 +84,10 @@ FittedSize FitSize(int width, int height, int longLimit, int shortLimit) {
   const double r2 = static_cast<double>(std::min(width, height)) / shortLimit;
   const double ratio = r1 > r2 ? r1 : r2;
   // nearbyint in the default rounding mode rounds halves to the even neighbour. Each result is
-  // at most the larger limit, so it fits an int.
-  return {static_cast<int>(std::nearbyint(width / ratio)),
-          static_cast<int>(std::nearbyint(height / ratio))};
+  // at most the larger limit, so it fits an int. A side that would round to 0 keeps 1 pixel: the
+  // picture is a line then, not nothing.
+  return {std::max(1, static_cast<int>(std::nearbyint(width / ratio))),
+          std::max(1, static_cast<int>(std::nearbyint(height / ratio)))};
 }
 
 void RenderJpeg(const RgbImage &bitmap, JpegPicture &picture, int nw, int nh, int quality) {

@@ -46,7 +46,8 @@ void LoadPicture(const std::string &path, WorkBitmap &bitmap,
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth);
 
 // Long side to `longLimit`, short side to `shortLimit`: ratio = the larger of the two ratios,
-// in double precision; each side rounded to nearest, halves to even. May give 0.
+// in double precision; each side rounded to nearest, halves to even, and at least 1, so that a
+// very thin picture (20000 by 10) still gives a picture (640 by 1). 0 by 0 for an empty picture.
 FittedSize FitSize(int width, int height, int longLimit, int shortLimit);
 
 // The whole of `bitmap` stretched into the whole of `picture` at nw x nh; quality := q.

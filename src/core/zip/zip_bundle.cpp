@@ -1,5 +1,6 @@
-// WriteZip: bundles the plain *.jpg files of the output folder into "Lumora.zip", written under a
-// temporary name and renamed into place, so a failure never leaves a broken archive behind.
+// WriteZip: bundles the plain *.jpg files of the output folder, hidden ones included, into
+// "Lumora.zip", written under a temporary name and renamed into place, so a failure never leaves
+// a broken archive behind.
 #include "zip/zip_bundle.h"
 
 #include "common/display_text.h"
@@ -27,9 +28,12 @@ std::vector<std::string> ArchivedNames(const std::string &outputFolder,
                                        const std::string &tempName) {
   std::vector<std::string> names;
   for (const DirEntry &entry : ListFolder(outputFolder)) {
-    // Plain files only: no hidden files, folders or links (a link may point anywhere).
-    if (!entry.isFile || entry.isFolder || entry.isSymlink || entry.isHidden ||
-        entry.name == tempName || entry.name == "Lumora.zip" || !MatchesJpgMask(entry.name)) {
+    // Plain files only: no folders or links (a link may point anywhere). A hidden name is an
+    // output like any other (a source ".hidden.jpg", a rename to ".trip"); the engine's own
+    // temporaries (".<name>.lumora-<process>-<n>.tmp", this archive's among them) never match
+    // the mask.
+    if (!entry.isFile || entry.isFolder || entry.isSymlink || entry.name == tempName ||
+        entry.name == "Lumora.zip" || !MatchesJpgMask(entry.name)) {
       continue;
     }
     names.push_back(entry.name);

@@ -1,4 +1,5 @@
-// The ZIP bundle "Lumora.zip": every plain *.jpg file directly in the output folder.
+// The ZIP bundle "Lumora.zip": every plain *.jpg file directly in the output folder, hidden ones
+// (a dot name, the hidden attribute) included.
 #pragma once
 
 #include "common/progress_log.h"
