@@ -10,11 +10,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace lumora::testing {
@@ -22,12 +24,13 @@ namespace {
 
 // The window's visible controls: each at least as large as it needs to be read and used, and
 // inside the window (inside the scrolled panels for those that scroll).
-void ExpectControlsFit(const QWidget &window, const QWidget *scrolled = nullptr) {
+void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scrolled = nullptr) {
   const QList<QWidget *> children = window.findChildren<QWidget *>();
   int checked = 0;
   for (const QWidget *child : children) {
-    if (!child->isVisible() || child->objectName() == QLatin1String("promotion")) {
-      continue; // the promotion gives way where room is short; it holds no control
+    if (!child->isVisible() || child->objectName() == QLatin1String("promotion") ||
+        child->objectName().startsWith(QLatin1String("qt_"))) {
+      continue; // the promotion gives way where room is short; Qt's inner parts follow theirs
     }
     const std::string name = child->metaObject()->className() + std::string(" '") +
                              child->objectName().toStdString() + "' in " +
@@ -52,7 +55,7 @@ void ExpectControlsFit(const QWidget &window, const QWidget *scrolled = nullptr)
     const QRect placed(child->mapTo(frame, QPoint(0, 0)), child->size());
     EXPECT_TRUE(frame->rect().contains(placed)) << name;
   }
-  EXPECT_GT(checked, 5) << window.objectName().toStdString();
+  EXPECT_GE(checked, minimum) << window.objectName().toStdString();
 }
 
 TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
@@ -72,26 +75,57 @@ TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
     // 1366x768 at 125 % and anything larger: everything in view at once.
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
   }
-  ExpectControlsFit(main, scroll->widget());
+  ExpectControlsFit(main, 8, scroll->widget());
 
-  TempFolder card;
+  // Each dialog where it lies: inside the screen and centred on the main window's screen.
+  const auto expectPlaced = [&](const QWidget &dialog) {
+    EXPECT_TRUE(available.contains(dialog.frameGeometry())) << dialog.objectName().toStdString();
+    EXPECT_LE((dialog.frameGeometry().center() - available.center()).manhattanLength(), 2)
+        << dialog.objectName().toStdString();
+  };
+
+  // The progress window while a run goes on (bar and "Cancel") and at its end ("Ok").
   ProgressWindow &progress = *windows.progress;
   progress.setObjectName(QStringLiteral("progress window"));
+  int looks = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *cancel = Child<QPushButton>(progress, "cancelButton");
+    auto *ok = Child<QPushButton>(progress, "okButton");
+    if (looks == 0 && cancel->isVisible()) {
+      ++looks;
+      expectPlaced(progress);
+      ExpectControlsFit(progress, 2);
+      cancel->click();
+    } else if (looks == 1 && ok->isVisible()) {
+      ++looks;
+      ExpectControlsFit(progress, 2);
+      ok->click();
+    }
+  });
+  poll.start();
+  progress.Run([](ProgressLog &log, Confirmation &) {
+    log.SetProgress(1, 3, 1);
+    log.AddLine("IMG_001.jpg");
+    while (!log.CancelRequested()) {
+      QThread::msleep(1);
+    }
+    log.Finish("Finished.");
+    return RunOutcome{};
+  });
+  EXPECT_EQ(looks, 2);
+
+  TempFolder card;
   ImportWizard &wizard = *windows.wizard;
   wizard.setObjectName(QStringLiteral("import wizard"));
   wizard.Prepare(card.Path());
-  for (ToolDialog *dialog : std::initializer_list<ToolDialog *>{&progress, &wizard}) {
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.Scanning(); }));
-    QTest::qWait(20);
-    EXPECT_TRUE(available.contains(dialog->frameGeometry()))
-        << dialog->objectName().toStdString();
-    // Centred on the main window's screen.
-    EXPECT_LE((dialog->frameGeometry().center() - available.center()).manhattanLength(), 2)
-        << dialog->objectName().toStdString();
-    ExpectControlsFit(*dialog);
-    dialog->hide();
-  }
+  wizard.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.Scanning(); }));
+  QTest::qWait(20);
+  expectPlaced(wizard);
+  ExpectControlsFit(wizard, 8);
+  wizard.hide();
   main.hide();
 }
 

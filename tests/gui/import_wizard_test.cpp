@@ -37,7 +37,7 @@ TEST_F(ImportWizardTests, ScanCountsThePicturesOfAllSubFolders) {
   wizard().Prepare(source.Path());
   wizard().show();
   // The options are covered (and out of the keyboard's reach) until the scan is done.
-  EXPECT_EQ(Control<QStackedWidget>("scanCover")->currentIndex(), 0);
+  EXPECT_TRUE(Control<QWidget>("scanCover")->isVisible());
   EXPECT_FALSE(Control<QPushButton>("startButton")->isEnabled());
   WaitForScan();
   // notes.txt and d.jpeg; the card's Thumbs.db is no file of the user's.
@@ -45,7 +45,7 @@ TEST_F(ImportWizardTests, ScanCountsThePicturesOfAllSubFolders) {
             "Scan complete - 3 image(s) found (2 other files stay on the source)");
   EXPECT_EQ(wizard().Pictures().size(), 3u);
   EXPECT_EQ(wizard().OtherFiles().size(), 2u);
-  EXPECT_EQ(Control<QStackedWidget>("scanCover")->currentIndex(), 1);
+  EXPECT_FALSE(Control<QWidget>("scanCover")->isVisible());
 }
 
 TEST_F(ImportWizardTests, MissingSourceFindsNothing) {

@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,13 +67,18 @@ ImportWizard::ImportWizard(QWidget *parent)
   statusLine_->setMinimumHeight(2 * statusLine_->fontMetrics().lineSpacing() + 4);
   column->addWidget(statusLine_);
 
-  // The blank cover and the options: the cover stands in front while the scan runs.
-  pages_ = new QStackedWidget(client);
-  pages_->setObjectName(QStringLiteral("scanCover"));
-  pages_->addWidget(new QWidget(pages_));
-  options_ = new QWidget(pages_);
-  pages_->addWidget(options_);
-  column->addWidget(pages_, 1);
+  // The options under a blank cover that stands in front of them while the scan runs; both are
+  // laid out, so that the wizard has the options' size from its first showing on.
+  auto *pages = new QWidget(client);
+  auto *stack = new QStackedLayout(pages);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  options_ = new QWidget(pages);
+  scanCover_ = new QWidget(pages);
+  scanCover_->setObjectName(QStringLiteral("scanCover"));
+  scanCover_->setAutoFillBackground(true);
+  stack->addWidget(options_);
+  stack->addWidget(scanCover_);
+  column->addWidget(pages, 1);
 
   auto *optionColumn = new QVBoxLayout(options_);
   optionColumn->setContentsMargins(10, 4, 10, 10);
@@ -172,7 +177,8 @@ void ImportWizard::Prepare(const std::string &source) {
   intervalBox_->setValue(kDefaultInterval);
   RestorePreferences();
   // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
-  pages_->setCurrentIndex(0);
+  scanCover_->show();
+  scanCover_->raise();
   options_->setEnabled(false);
   statusLine_->setText(QStringLiteral("Please wait, scanning images"));
 
@@ -221,7 +227,7 @@ void ImportWizard::ScanEnded(ImportList pictures, std::vector<std::string> other
   }
   statusLine_->setText(complete);
   options_->setEnabled(true);
-  pages_->setCurrentIndex(1);
+  scanCover_->hide();
   startButton_->setFocus();
   if (!failure.isEmpty()) {
     ReportFailure(failure);

@@ -15,7 +15,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QStackedWidget;
 class QThread;
 
 namespace lumora {
@@ -63,8 +62,8 @@ private:
   void ScanEnded(ImportList pictures, std::vector<std::string> others, const QString &failure);
 
   QLabel *statusLine_;
-  QStackedWidget *pages_; // the options, or the blank cover while the scan runs
   QWidget *options_;
+  QWidget *scanCover_; // in front of the options while the scan runs
   QRadioButton *moveButton_;
   QRadioButton *copyButton_;
   QSpinBox *intervalBox_;
