@@ -380,7 +380,15 @@ QWidget *MainWindow::MakeConvertPage() {
 }
 
 QWidget *MainWindow::MakeMediaPage() {
+  // The instructions scroll on a short screen instead of squeezing the option pages above; the
+  // scroll area itself is no Tab stop.
+  auto *scroll = new QScrollArea();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto *tab = new QWidget();
+  scroll->setWidget(tab);
   auto *grid = new QGridLayout(tab);
   grid->setContentsMargins(10, 10, 10, 10);
   mediaInstructions_ =
@@ -408,7 +416,7 @@ QWidget *MainWindow::MakeMediaPage() {
   grid->addWidget(mediaInstructions_, 1, 0);
   grid->addWidget(newMediaNotice_, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignHCenter);
   grid->setRowStretch(1, 1);
-  return tab;
+  return scroll;
 }
 
 QWidget *MainWindow::MakeRightColumn() {

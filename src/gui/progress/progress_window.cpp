@@ -224,7 +224,7 @@ ProgressWindow::ProgressWindow(QWidget *parent)
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
   for (QLabel *notice : {runningNotice_, finishedNotice_}) {
-    notice->setMinimumWidth(120);
+    notice->setMinimumWidth(kNoticeWidth);
     notice->setMaximumWidth(kNoticeWidth);
     notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     grid->addWidget(notice, 0, 0);
