@@ -25,7 +25,7 @@ struct ImportArguments {
   std::string source;      // as given
   std::string destination; // as given
   std::optional<ImportOperation> operation;
-  int interval = 60; // kIntervalMinutesRange
+  int interval = kDefaultIntervalMinutes; // kIntervalMinutesRange
   bool help = false;
 };
 

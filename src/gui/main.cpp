@@ -2,9 +2,9 @@
 // window, progress window, import wizard), the maximized main window and the event loop.
 // `lumora --screenshot FILE` instead saves a picture of the main window (for the documentation).
 #include "app/lumora_application.h"
-#include "ffolder/form_folder.h"
-#include "main/form_main.h"
-#include "report/form_report.h"
+#include "main/main_window.h"
+#include "progress/progress_window.h"
+#include "wizard/import_wizard.h"
 
 #include <QCommandLineParser>
 #include <QTimer>
@@ -20,20 +20,26 @@ int main(int argc, char **argv) {
   parser.addHelpOption();
   parser.process(app);
 
-  lumora::TForm1 form1;
-  auto *formReport = new lumora::TFormReport(&form1);
-  auto *formFolder = new lumora::TFormFolder(&form1);
-  form1.Attach(formReport, formFolder);
-  formFolder->Attach(formReport);
+  lumora::MainWindow mainWindow;
+  auto *progressWindow = new lumora::ProgressWindow(&mainWindow);
+  auto *importWizard = new lumora::ImportWizard(&mainWindow);
+  mainWindow.Attach(progressWindow, importWizard);
+  importWizard->Attach(progressWindow);
 
   if (parser.isSet(screenshot)) {
-    // The design size, so that the picture does not depend on the screen.
-    form1.resize(1024, 747);
-    form1.show();
-    QCoreApplication::processEvents();
-    return form1.grab().save(parser.value(screenshot)) ? 0 : 1;
+    // The design size, so that the picture does not depend on the screen; taken once the event
+    // loop has laid the window out.
+    mainWindow.resize(1024, 747);
+    mainWindow.show();
+    int status = 1;
+    QTimer::singleShot(0, &app, [&] {
+      status = mainWindow.grab().save(parser.value(screenshot)) ? 0 : 1;
+      app.quit();
+    });
+    app.exec();
+    return status;
   }
 
-  form1.showMaximized();
+  mainWindow.showMaximized();
   return app.exec();
 }

@@ -3,20 +3,21 @@
 #pragma once
 
 #include "app/lumora_application.h"
-#include "app/run_mode.h"
 #include "codecs/jpeg_codec.h"
-#include "ffolder/form_folder.h"
-#include "ffolder/preferences.h"
-#include "main/form_main.h"
-#include "report/form_report.h"
+#include "main/main_window.h"
+#include "progress/progress_window.h"
 #include "support/gradient_image.h"
 #include "support/temp_folder.h"
+#include "wizard/import_wizard.h"
+#include "wizard/preferences.h"
 
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,21 +55,58 @@ struct PromptLog {
   }
 };
 
+// The child widget of `window` with the object name `name` (the windows name their controls by
+// their role); a test that asks for a missing one fails instead of crashing.
+template <typename Widget> Widget *Child(const QWidget &window, const char *name) {
+  auto *child = window.findChild<Widget *>(QLatin1String(name));
+  if (child == nullptr) {
+    throw std::runtime_error(std::string("no widget named ") + name);
+  }
+  return child;
+}
+
+// The log lines of the progress window, without the direction marks around them.
+inline QStringList LogLines(const QWidget &progress) {
+  QString text = Child<QPlainTextEdit>(progress, "logView")->toPlainText();
+  text.remove(QChar(0x2068)).remove(QChar(0x2069));
+  return text.split(QLatin1Char('\n'));
+}
+
 // The three windows wired as at start-up, every box answered by `prompts`.
 struct Windows {
   Windows() {
-    main = std::make_unique<TForm1>();
-    report = new TFormReport(main.get());
-    folder = new TFormFolder(main.get());
-    main->Attach(report, folder);
-    folder->Attach(report);
+    main = std::make_unique<MainWindow>();
+    progress = new ProgressWindow(main.get());
+    wizard = new ImportWizard(main.get());
+    main->Attach(progress, wizard);
+    wizard->Attach(progress);
     main->prompts = prompts.Prompts();
-    report->prompts = prompts.Prompts();
+    progress->prompts = prompts.Prompts();
   }
   PromptLog prompts;
-  std::unique_ptr<TForm1> main;
-  TFormReport *report;
-  TFormFolder *folder;
+  std::unique_ptr<MainWindow> main;
+  ProgressWindow *progress;
+  ImportWizard *wizard;
+};
+
+// Presses the button named `name` of `window` once it is shown and enabled (e.g. "Ok" of the
+// modal progress window, which the test cannot reach while the window's loop blocks it).
+class PressWhenReady {
+public:
+  PressWhenReady(QWidget *window, const char *name) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, window, name] {
+      auto *button = window->findChild<QPushButton *>(QLatin1String(name));
+      if (window->isVisible() && button != nullptr && button->isVisible() && button->isEnabled()) {
+        timer_.stop();
+        button->click();
+      }
+    });
+    timer_.start();
+  }
+
+private:
+  QTimer timer_;
 };
 
 // While it lives, polls for `window` to be shown and then calls `act` once (e.g. pressing "Ok"
@@ -107,28 +146,33 @@ class WizardTest : public ::testing::Test {
 protected:
   void SetUp() override { ClearPreferences(); }
   void TearDown() override {
-    wizard().TmrScan->stop();
+    WaitForScan();
     wizard().hide();
     ClearPreferences();
   }
-  TFormFolder &wizard() { return *windows.folder; }
-  // Shows the wizard on `source` and runs its scan.
+  ImportWizard &wizard() { return *windows.wizard; }
+  // Shows the wizard on `source` and waits until its scan has ended.
   void OpenAndScan(const std::string &source) {
-    wizard().SourceFolder = source;
+    wizard().Prepare(source);
     wizard().show();
-    wizard().TmrScanTimer();
+    WaitForScan();
+  }
+  void WaitForScan() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !wizard().Scanning(); }));
+  }
+  template <typename Widget> Widget *Control(const char *name) {
+    return Child<Widget>(wizard(), name);
   }
   Windows windows;
 };
 
-// Readies `report` to convert `source` with a PDF book and a ZIP bundle at its next showing.
-inline void PrepareBookAndZipRun(TFormReport &report, const std::string &source) {
+// A conversion job of `source` with a PDF book and a ZIP bundle.
+inline ProgressJob BookAndZipRun(const std::string &source) {
   ConversionOptions options;
   options.SourceFolder = source;
   options.CreatePdf = true;
   options.CreateZip = true;
-  report.PrepareConversion(options);
-  SetRunMode(RunMode::Conversion);
+  return ConversionJob(options);
 }
 
 // `count` JPEG files IMG_001.jpg ... of width x height in `folder` (created with its parents).

@@ -1,17 +1,18 @@
 // The import wizard: its scan, the destination check of Start, the remembered preferences and
 // the way out with Escape.
-#include "app/run_mode.h"
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "ffolder/directory_edit.h"
-#include "ffolder/preferences.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
+#include "wizard/directory_edit.h"
+#include "wizard/preferences.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -20,9 +21,9 @@
 namespace lumora::testing {
 namespace {
 
-using ImportWizard = WizardTest;
+using ImportWizardTests = WizardTest;
 
-TEST_F(ImportWizard, ScanCountsThePicturesOfAllSubFolders) {
+TEST_F(ImportWizardTests, ScanCountsThePicturesOfAllSubFolders) {
   TempFolder source;
   std::filesystem::create_directories(source / "DCIM/100CAMERA");
   std::filesystem::create_directories(source / ".thumbs");
@@ -33,63 +34,61 @@ TEST_F(ImportWizard, ScanCountsThePicturesOfAllSubFolders) {
   WriteBytes(source / "d.tif", "not a picture either");
   WriteBytes(source / "Thumbs.db", "system file");
 
-  wizard().SourceFolder = source.Path();
+  wizard().Prepare(source.Path());
   wizard().show();
-  EXPECT_FALSE(wizard().Panel1->isHidden()); // the options are covered until the scan is done
-  EXPECT_TRUE(wizard().TmrScan->isActive());
-  wizard().TmrScanTimer();
-  EXPECT_FALSE(wizard().TmrScan->isActive());
+  // The options are covered (and out of the keyboard's reach) until the scan is done.
+  EXPECT_TRUE(Control<QWidget>("scanCover")->isVisible());
+  EXPECT_FALSE(Control<QPushButton>("startButton")->isEnabled());
+  WaitForScan();
   // notes.txt and d.jpeg; the card's Thumbs.db is no file of the user's.
-  EXPECT_EQ(wizard().Label1->text(),
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(),
             "Scan complete - 3 image(s) found (2 other files stay on the source)");
   EXPECT_EQ(wizard().Pictures().size(), 3u);
   EXPECT_EQ(wizard().OtherFiles().size(), 2u);
-  EXPECT_TRUE(wizard().Panel1->isHidden());
+  EXPECT_FALSE(Control<QWidget>("scanCover")->isVisible());
 }
 
-TEST_F(ImportWizard, MissingSourceFindsNothing) {
+TEST_F(ImportWizardTests, MissingSourceFindsNothing) {
   TempFolder temp;
   OpenAndScan(temp / "gone");
-  EXPECT_EQ(wizard().Label1->text(), "Scan complete - 0 image(s) found");
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(), "Scan complete - 0 image(s) found");
 }
 
-TEST_F(ImportWizard, StartRefusesADestinationSilently) {
+TEST_F(ImportWizardTests, StartRefusesADestinationSilently) {
   TempFolder source;
   const auto relative = std::filesystem::current_path() / "relative";
   ASSERT_FALSE(std::filesystem::exists(relative));
   for (const QString &field : {QString(), QStringLiteral("relative"), QStringLiteral("   ")}) {
     OpenAndScan(source.Path());
-    wizard().DirectoryEdit1->setText(field);
-    wizard().Button1Click();
+    Control<DirectoryEdit>("destinationField")->setText(field);
+    Control<QPushButton>("startButton")->click();
     EXPECT_TRUE(wizard().isVisible()) << field.toStdString();
-    EXPECT_FALSE(windows.report->isVisible());
+    EXPECT_FALSE(windows.progress->isVisible());
     EXPECT_FALSE(TestStore()->contains(QStringLiteral("SDDefault")));
     wizard().hide();
   }
   EXPECT_FALSE(std::filesystem::exists(relative));
 }
 
-TEST_F(ImportWizard, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImport) {
+TEST_F(ImportWizardTests, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImport) {
   TempFolder source;
   TempFolder target;
   WriteBytes(source / "a.jpg", "picture a");
   WriteBytes(source / "clip.MOV", "a video stays on the card");
   OpenAndScan(source.Path());
-  wizard().RBCopy->setChecked(true);
-  wizard().SpinEdit1->setValue(15);
+  Control<QRadioButton>("copyButton")->setChecked(true);
+  Control<QSpinBox>("intervalBox")->setValue(15);
   const std::string destination = target / "new/deeper";
-  wizard().DirectoryEdit1->setText(QString::fromStdString(destination) + QStringLiteral("  "));
+  Control<DirectoryEdit>("destinationField")
+      ->setText(QString::fromStdString(destination) + QStringLiteral("  "));
 
-  TFormReport &report = *windows.report;
-  WhenShown pressOk(
-      &report, [&report] { return !report.BtnOK->isHidden(); },
-      [&report] { report.BtnOK->click(); });
-  wizard().Button1Click();
+  ProgressWindow &progress = *windows.progress;
+  PressWhenReady pressOk(&progress, "okButton");
+  Control<QPushButton>("startButton")->click();
 
-  EXPECT_EQ(CurrentRunMode(), RunMode::Import);
   EXPECT_FALSE(wizard().isVisible());
   EXPECT_EQ(wizard().result(), QDialog::Accepted);
-  const QStringList log = report.Memo1->toPlainText().split(QLatin1Char('\n'));
+  const QStringList log = LogLines(progress);
   ASSERT_GE(log.size(), 3);
   EXPECT_EQ(log.at(log.size() - 3), "Left on the source (not pictures): 1");
   EXPECT_EQ(log.last(), "Finished.");
@@ -102,7 +101,7 @@ TEST_F(ImportWizard, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImpo
   EXPECT_EQ(settings->value(QStringLiteral("SDDefault")).toString().toStdString(), destination);
 }
 
-TEST_F(ImportWizard, PreferencesAreLoadedWithFallbackAndClamping) {
+TEST_F(ImportWizardTests, PreferencesAreLoadedWithFallbackAndClamping) {
   struct Case {
     QVariant stored; // invalid = no value
     int interval;
@@ -119,33 +118,90 @@ TEST_F(ImportWizard, PreferencesAreLoadedWithFallbackAndClamping) {
       }
       settings->setValue(QStringLiteral("SDDefault"), QStringLiteral("/media/photos"));
     }
-    wizard().SpinEdit1->setValue(100);
-    wizard().LoadReg();
-    EXPECT_EQ(wizard().SpinEdit1->value(), c.interval) << c.stored.toString().toStdString();
-    EXPECT_EQ(wizard().DirectoryEdit1->text(), "/media/photos");
+    Control<QSpinBox>("intervalBox")->setValue(100);
+    wizard().RestorePreferences();
+    EXPECT_EQ(Control<QSpinBox>("intervalBox")->value(), c.interval)
+        << c.stored.toString().toStdString();
+    EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text(), "/media/photos");
   }
 }
 
-TEST_F(ImportWizard, SavedPreferencesComeBackTrimmedWhenTheWizardOpensAgain) {
+TEST_F(ImportWizardTests, SavedPreferencesComeBackTrimmedWhenTheWizardOpensAgain) {
   TempFolder source;
-  wizard().SpinEdit1->setValue(0);
-  wizard().DirectoryEdit1->setText(QStringLiteral(" \t/home/user/Pictures \r\n"));
-  wizard().SaveReg();
+  Control<QSpinBox>("intervalBox")->setValue(0);
+  Control<DirectoryEdit>("destinationField")
+      ->setText(QStringLiteral(" \t/home/user/Pictures \r\n"));
+  wizard().StorePreferences();
 
   OpenAndScan(source.Path());
-  EXPECT_TRUE(wizard().RBMove->isChecked());
-  EXPECT_EQ(wizard().SpinEdit1->value(), 0);
-  EXPECT_EQ(wizard().DirectoryEdit1->text(), "/home/user/Pictures");
+  EXPECT_TRUE(Control<QRadioButton>("moveButton")->isChecked());
+  EXPECT_EQ(Control<QSpinBox>("intervalBox")->value(), 0);
+  EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text(), "/home/user/Pictures");
 }
 
-TEST_F(ImportWizard, EscapeCancelsAndStoresNothing) {
+TEST_F(ImportWizardTests, EscapeCancelsAndStoresNothing) {
   TempFolder source;
   OpenAndScan(source.Path());
-  wizard().DirectoryEdit1->setText(QStringLiteral("/somewhere"));
+  Control<DirectoryEdit>("destinationField")->setText(QStringLiteral("/somewhere"));
   QTest::keyClick(&wizard(), Qt::Key_Escape);
   EXPECT_FALSE(wizard().isVisible());
   EXPECT_EQ(wizard().result(), QDialog::Rejected);
   EXPECT_FALSE(TestStore()->contains(QStringLiteral("SDDefault")));
+}
+
+TEST_F(ImportWizardTests, OneOtherFileIsNamedInTheSingular) {
+  TempFolder source;
+  WriteBytes(source / "a.jpg", "a");
+  WriteBytes(source / "clip.MOV", "a video");
+  OpenAndScan(source.Path());
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(),
+            "Scan complete - 1 image(s) found (1 other file stays on the source)");
+}
+
+TEST_F(ImportWizardTests, EnterInEveryFieldPressesStartAndNeverCancels) {
+  const char *const fields[] = {"moveButton",      "copyButton",   "intervalBox",
+                                "destinationEdit", "browseButton", "startButton"};
+  for (const char *field : fields) {
+    SCOPED_TRACE(field);
+    TempFolder source;
+    TempFolder target;
+    WriteBytes(source / "a.jpg", "picture a");
+    OpenAndScan(source.Path());
+    Control<QRadioButton>("copyButton")->setChecked(true);
+    // First a destination that Start refuses: Enter leaves the wizard open, nothing cancelled.
+    Control<DirectoryEdit>("destinationField")->setText(QStringLiteral("relative"));
+    QWidget *widget = Control<QWidget>(field);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Return);
+    EXPECT_TRUE(wizard().isVisible());
+    EXPECT_FALSE(windows.progress->isVisible());
+
+    Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+    widget->setFocus();
+    PressWhenReady ok(windows.progress, "okButton");
+    QTest::keyClick(widget, Qt::Key_Enter);
+    EXPECT_FALSE(wizard().isVisible());
+    EXPECT_EQ(wizard().result(), QDialog::Accepted);
+    EXPECT_EQ(LogLines(*windows.progress).last(), "Finished.");
+  }
+}
+
+TEST_F(ImportWizardTests, TabGoesThroughTheOptionsInReadingOrder) {
+  TempFolder source;
+  OpenAndScan(source.Path());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard()));
+  Control<QRadioButton>("moveButton")->setFocus();
+  QStringList order;
+  for (int i = 0; i < 6; ++i) {
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible());
+    order << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  // The radio buttons are one stop, as a group of them is.
+  EXPECT_EQ(order, QStringList({"moveButton", "intervalBox", "destinationEdit", "browseButton",
+                                "cancelButton", "startButton"}));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The main window driven through its controls: defaults, the option rules, the base-name key
 // filter and the reset after a conversion run.
+#include "app/click_label.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,39 +20,39 @@ namespace lumora::testing {
 namespace {
 
 // Moves every option away from its default.
-void ChangeEveryOption(TForm1 &w) {
-  w.PageControl1->setCurrentIndex(1);
-  w.PageControl2->setCurrentIndex(1);
-  w.TBCompression->setValue(75);
-  w.RadioButton3->setChecked(true);
-  w.CBPdf->click();
-  w.CmbPdf->setCurrentIndex(2);
-  w.CBPdfNames->setChecked(true);
-  w.CBZip->setChecked(true);
-  w.CB1024->click();
-  w.CBRename->click();
-  w.EdtFile->setText(QStringLiteral("Smith, John"));
+void ChangeEveryOption(MainWindow &w) {
+  Child<QTabWidget>(w, "optionPages")->setCurrentIndex(1);
+  Child<QTabWidget>(w, "actionPages")->setCurrentIndex(1);
+  Child<QSlider>(w, "qualitySlider")->setValue(75);
+  Child<QRadioButton>(w, "hundredsButton")->setChecked(true);
+  Child<QCheckBox>(w, "pdfBox")->click();
+  Child<QComboBox>(w, "pdfLayoutList")->setCurrentIndex(2);
+  Child<QCheckBox>(w, "pdfNamesBox")->setChecked(true);
+  Child<QCheckBox>(w, "zipBox")->setChecked(true);
+  Child<QCheckBox>(w, "size1024Box")->click();
+  Child<QCheckBox>(w, "renameBox")->click();
+  Child<QLineEdit>(w, "baseNameField")->setText(QStringLiteral("Smith, John"));
 }
 
-void ExpectDefaults(const TForm1 &w) {
-  EXPECT_EQ(w.PageControl1->currentIndex(), 0);
-  EXPECT_EQ(w.PageControl2->currentIndex(), 0);
-  EXPECT_EQ(w.PageControl1->tabText(0), "Basic options");
-  EXPECT_EQ(w.PageControl2->tabText(0), "Convert");
-  EXPECT_TRUE(w.CB640->isChecked());
-  EXPECT_FALSE(w.CB800->isChecked());
-  EXPECT_FALSE(w.CB1024->isChecked());
-  EXPECT_EQ(w.TBCompression->value(), 90);
-  EXPECT_TRUE(w.RadioButton1->isChecked());
-  EXPECT_FALSE(w.CBRename->isChecked());
-  EXPECT_FALSE(w.EdtFile->isEnabled());
-  EXPECT_EQ(w.EdtFile->text(), "Type File Name Here");
-  EXPECT_FALSE(w.CBPdf->isChecked());
-  EXPECT_FALSE(w.CmbPdf->isEnabled());
-  EXPECT_EQ(w.CmbPdf->currentText(), "One picture on each page");
-  EXPECT_FALSE(w.CBPdfNames->isChecked());
-  EXPECT_FALSE(w.CBPdfNames->isEnabled());
-  EXPECT_FALSE(w.CBZip->isChecked());
+void ExpectDefaults(const MainWindow &w) {
+  EXPECT_EQ(Child<QTabWidget>(w, "optionPages")->currentIndex(), 0);
+  EXPECT_EQ(Child<QTabWidget>(w, "actionPages")->currentIndex(), 0);
+  EXPECT_EQ(Child<QTabWidget>(w, "optionPages")->tabText(0), "Basic options");
+  EXPECT_EQ(Child<QTabWidget>(w, "actionPages")->tabText(0), "Convert");
+  EXPECT_TRUE(Child<QCheckBox>(w, "size640Box")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(w, "size800Box")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(w, "size1024Box")->isChecked());
+  EXPECT_EQ(Child<QSlider>(w, "qualitySlider")->value(), 90);
+  EXPECT_TRUE(Child<QRadioButton>(w, "millionsButton")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(w, "renameBox")->isChecked());
+  EXPECT_FALSE(Child<QLineEdit>(w, "baseNameField")->isEnabled());
+  EXPECT_EQ(Child<QLineEdit>(w, "baseNameField")->text(), "Type File Name Here");
+  EXPECT_FALSE(Child<QCheckBox>(w, "pdfBox")->isChecked());
+  EXPECT_FALSE(Child<QComboBox>(w, "pdfLayoutList")->isEnabled());
+  EXPECT_EQ(Child<QComboBox>(w, "pdfLayoutList")->currentText(), "One picture on each page");
+  EXPECT_FALSE(Child<QCheckBox>(w, "pdfNamesBox")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(w, "pdfNamesBox")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(w, "zipBox")->isChecked());
 
   const ConversionOptions options = w.ReadConversionOptions();
   EXPECT_EQ(options.reduceTo, ReduceTo::Size640x480);
@@ -66,7 +68,7 @@ void ExpectDefaults(const TForm1 &w) {
 
 TEST(MainWindow, ShowingResetsEveryOptionToItsDefault) {
   Windows windows;
-  TForm1 &w = *windows.main;
+  MainWindow &w = *windows.main;
   ChangeEveryOption(w);
   const ConversionOptions changed = w.ReadConversionOptions();
   EXPECT_EQ(changed.reduceTo, ReduceTo::Size1024x768);
@@ -86,34 +88,38 @@ TEST(MainWindow, ShowingResetsEveryOptionToItsDefault) {
 
 TEST(MainWindow, SizeBoxesAreExclusiveAndCanAllBeCleared) {
   Windows windows;
-  TForm1 &w = *windows.main;
+  MainWindow &w = *windows.main;
   struct Step {
     QCheckBox *clicked;
     bool on640, on800, on1024;
     ReduceTo reduceTo;
   };
   const Step steps[] = {
-      {w.CB640, false, false, false, ReduceTo::None}, // the checked default box clicked off
-      {w.CB640, true, false, false, ReduceTo::Size640x480},
-      {w.CB800, false, true, false, ReduceTo::Size800x600},
-      {w.CB800, false, false, false, ReduceTo::None},
-      {w.CB1024, false, false, true, ReduceTo::Size1024x768},
-      {w.CB640, true, false, false, ReduceTo::Size640x480},
+      {Child<QCheckBox>(w, "size640Box"), false, false, false,
+       ReduceTo::None}, // the checked default box clicked off
+      {Child<QCheckBox>(w, "size640Box"), true, false, false, ReduceTo::Size640x480},
+      {Child<QCheckBox>(w, "size800Box"), false, true, false, ReduceTo::Size800x600},
+      {Child<QCheckBox>(w, "size800Box"), false, false, false, ReduceTo::None},
+      {Child<QCheckBox>(w, "size1024Box"), false, false, true, ReduceTo::Size1024x768},
+      {Child<QCheckBox>(w, "size640Box"), true, false, false, ReduceTo::Size640x480},
   };
   for (const Step &step : steps) {
     step.clicked->click();
-    EXPECT_EQ(w.CB640->isChecked(), step.on640) << step.clicked->text().toStdString();
-    EXPECT_EQ(w.CB800->isChecked(), step.on800) << step.clicked->text().toStdString();
-    EXPECT_EQ(w.CB1024->isChecked(), step.on1024) << step.clicked->text().toStdString();
+    EXPECT_EQ(Child<QCheckBox>(w, "size640Box")->isChecked(), step.on640)
+        << step.clicked->text().toStdString();
+    EXPECT_EQ(Child<QCheckBox>(w, "size800Box")->isChecked(), step.on800)
+        << step.clicked->text().toStdString();
+    EXPECT_EQ(Child<QCheckBox>(w, "size1024Box")->isChecked(), step.on1024)
+        << step.clicked->text().toStdString();
     EXPECT_EQ(w.ReadConversionOptions().reduceTo, step.reduceTo);
   }
 }
 
 TEST(MainWindow, TypedFileNameCharactersAreReplacedByUnderscore) {
   Windows windows;
-  TForm1 &w = *windows.main;
-  w.CBRename->click();
-  ASSERT_TRUE(w.EdtFile->isEnabled());
+  MainWindow &w = *windows.main;
+  Child<QCheckBox>(w, "renameBox")->click();
+  ASSERT_TRUE(Child<QLineEdit>(w, "baseNameField")->isEnabled());
   struct Case {
     QString typed;
     QString expected;
@@ -128,72 +134,140 @@ TEST(MainWindow, TypedFileNameCharactersAreReplacedByUnderscore) {
   cases.push_back({QStringLiteral("Smith, John"), QStringLiteral("Smith, John")});
   cases.push_back({QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d")});
   for (const Case &c : cases) {
-    w.EdtFile->clear();
-    QTest::keyClicks(w.EdtFile, c.typed);
-    EXPECT_EQ(w.EdtFile->text(), c.expected) << "typed: " << c.typed.toStdString();
+    Child<QLineEdit>(w, "baseNameField")->clear();
+    QTest::keyClicks(Child<QLineEdit>(w, "baseNameField"), c.typed);
+    EXPECT_EQ(Child<QLineEdit>(w, "baseNameField")->text(), c.expected)
+        << "typed: " << c.typed.toStdString();
   }
   // Text that does not come from the keyboard is taken as it is.
-  w.EdtFile->clear();
-  w.EdtFile->insert(QStringLiteral("a/b"));
-  EXPECT_EQ(w.EdtFile->text(), "a/b");
+  Child<QLineEdit>(w, "baseNameField")->clear();
+  Child<QLineEdit>(w, "baseNameField")->insert(QStringLiteral("a/b"));
+  EXPECT_EQ(Child<QLineEdit>(w, "baseNameField")->text(), "a/b");
 }
 
 TEST(MainWindow, CheckBoxesEnableTheirControlsAndKeepTheirValues) {
   Windows windows;
-  TForm1 &w = *windows.main;
-  w.CBPdf->click();
-  EXPECT_TRUE(w.CmbPdf->isEnabled());
-  EXPECT_TRUE(w.CBPdfNames->isEnabled());
-  w.CmbPdf->setCurrentIndex(1);
-  w.CBPdfNames->setChecked(true);
-  w.CBPdf->click();
-  EXPECT_FALSE(w.CmbPdf->isEnabled());
-  EXPECT_FALSE(w.CBPdfNames->isEnabled());
-  EXPECT_EQ(w.CmbPdf->currentIndex(), 1);
-  EXPECT_TRUE(w.CBPdfNames->isChecked());
+  MainWindow &w = *windows.main;
+  Child<QCheckBox>(w, "pdfBox")->click();
+  EXPECT_TRUE(Child<QComboBox>(w, "pdfLayoutList")->isEnabled());
+  EXPECT_TRUE(Child<QCheckBox>(w, "pdfNamesBox")->isEnabled());
+  Child<QComboBox>(w, "pdfLayoutList")->setCurrentIndex(1);
+  Child<QCheckBox>(w, "pdfNamesBox")->setChecked(true);
+  Child<QCheckBox>(w, "pdfBox")->click();
+  EXPECT_FALSE(Child<QComboBox>(w, "pdfLayoutList")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(w, "pdfNamesBox")->isEnabled());
+  EXPECT_EQ(Child<QComboBox>(w, "pdfLayoutList")->currentIndex(), 1);
+  EXPECT_TRUE(Child<QCheckBox>(w, "pdfNamesBox")->isChecked());
 
-  w.CBRename->click();
-  EXPECT_TRUE(w.EdtFile->isEnabled());
-  w.EdtFile->setText(QStringLiteral("Holiday"));
-  w.CBRename->click();
-  EXPECT_FALSE(w.EdtFile->isEnabled());
-  EXPECT_EQ(w.EdtFile->text(), "Holiday");
+  Child<QCheckBox>(w, "renameBox")->click();
+  EXPECT_TRUE(Child<QLineEdit>(w, "baseNameField")->isEnabled());
+  Child<QLineEdit>(w, "baseNameField")->setText(QStringLiteral("Holiday"));
+  Child<QCheckBox>(w, "renameBox")->click();
+  EXPECT_FALSE(Child<QLineEdit>(w, "baseNameField")->isEnabled());
+  EXPECT_EQ(Child<QLineEdit>(w, "baseNameField")->text(), "Holiday");
 }
 
 TEST(MainWindow, CancelledFolderDialogStartsNothingAndKeepsTheOptions) {
   Windows windows;
-  TForm1 &w = *windows.main;
+  MainWindow &w = *windows.main;
   ChangeEveryOption(w);
   windows.prompts.folder.clear();
-  w.BtnStartClick();
-  EXPECT_FALSE(windows.report->isVisible());
+  Child<QPushButton>(w, "startButton")->click();
+  EXPECT_FALSE(windows.progress->isVisible());
   EXPECT_EQ(w.ReadConversionOptions().reduceTo, ReduceTo::Size1024x768);
-  EXPECT_TRUE(w.CBZip->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(w, "zipBox")->isChecked());
 }
 
-TEST(MainWindow, ConversionRunEndsWithTheDefaultOptions) {
-  TempFolder temp;
+TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
+  struct Case {
+    bool pdfAndZip; // both asked for, and neither can be made of an empty folder
+    const char *status;
+  };
+  for (const Case &c : {Case{false, "All done."}, Case{true, "Finished with 2 errors."}}) {
+    SCOPED_TRACE(c.status);
+    TempFolder temp;
+    Windows windows;
+    MainWindow &w = *windows.main;
+    ChangeEveryOption(w);
+    Child<QCheckBox>(w, "pdfBox")->setChecked(c.pdfAndZip);
+    Child<QCheckBox>(w, "zipBox")->setChecked(c.pdfAndZip);
+    windows.prompts.folder = QString::fromStdString(temp.Path());
+
+    ProgressWindow &progress = *windows.progress;
+    QString status;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto *ok = Child<QPushButton>(progress, "okButton");
+      if (progress.isVisible() && ok->isVisible()) {
+        poll.stop();
+        status = Child<QLabel>(progress, "statusLine")->text();
+        ok->click();
+      }
+    });
+    poll.start();
+    Child<QPushButton>(w, "startButton")->click();
+
+    const QStringList log = LogLines(progress);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.at(log.size() - 2), "---");
+    EXPECT_EQ(log.last(), "Finished: 0 pictures processed, 0 errors.");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(progress.result(), QDialog::Accepted);
+    EXPECT_FALSE(progress.isVisible());
+    ExpectDefaults(w);
+  }
+}
+
+// The Tab stops of the main window in order, from the support text in the band on.
+QList<QWidget *> TabStops(MainWindow &w) {
+  QList<QWidget *> stops;
+  QWidget *start = Child<QWidget>(w, "supportText");
+  start->setFocus();
+  QWidget *current = start;
+  for (int i = 0; i < 100; ++i) {
+    stops << current;
+    QTest::keyClick(current, Qt::Key_Tab);
+    current = QApplication::focusWidget();
+    if (current == nullptr || current == start) {
+      break;
+    }
+  }
+  return stops;
+}
+
+TEST(MainWindow, TabReachesEveryControlAndTheLinksInReadingOrderWithoutInvisibleStops) {
   Windows windows;
-  TForm1 &w = *windows.main;
-  ChangeEveryOption(w);
-  w.CBPdf->click(); // neither PDF nor ZIP: an empty folder then creates nothing at all
-  w.CBZip->setChecked(false);
-  windows.prompts.folder = QString::fromStdString(temp.Path());
+  MainWindow &w = *windows.main;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const QList<QWidget *> stops = TabStops(w);
+  for (QWidget *stop : stops) {
+    EXPECT_TRUE(stop->isVisible())
+        << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+  }
+  QStringList names;
+  for (QWidget *stop : stops) {
+    if (!stop->objectName().isEmpty() && !stop->objectName().startsWith("qt_")) {
+      names << stop->objectName();
+    }
+  }
+  const QStringList expected = {"supportText",   "size640Box",    "size800Box", "size1024Box",
+                                "zipBox",        "pdfBox",        "renameBox",  "startButton",
+                                "firstHelpLink", "secondHelpLink"};
+  EXPECT_EQ(names, expected) << names.join(' ').toStdString();
 
-  TFormReport &report = *windows.report;
-  WhenShown pressOk(
-      &report, [&report] { return !report.BtnOK->isHidden(); },
-      [&report] { report.BtnOK->click(); });
-  w.BtnStartClick();
-
-  const QStringList log = report.Memo1->toPlainText().split(QLatin1Char('\n'));
-  ASSERT_GE(log.size(), 2);
-  EXPECT_EQ(log.at(log.size() - 2), "---");
-  EXPECT_EQ(log.last(), "Finished: 0 pictures processed, 0 errors.");
-  EXPECT_EQ(report.Label1->text(), "All done.");
-  EXPECT_EQ(report.result(), QDialog::Accepted);
-  EXPECT_FALSE(report.isVisible());
-  ExpectDefaults(w);
+  // The links and the support text answer the keyboard like buttons.
+  QStringList opened;
+  for (const char *name : {"firstHelpLink", "secondHelpLink", "supportText"}) {
+    auto *link = Child<ClickLabel>(w, name);
+    QObject::connect(link, &ClickLabel::clicked, [&opened, name] { opened << name; });
+    QObject::disconnect(link, &ClickLabel::clicked, &w, nullptr); // no browser in the test
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+  }
+  EXPECT_EQ(opened, QStringList({"firstHelpLink", "secondHelpLink", "supportText"}));
+  w.hide();
 }
 
 } // namespace

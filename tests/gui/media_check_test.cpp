@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,38 +44,44 @@ const QString kQuestion = QStringLiteral(
 
 class DriveCheck : public ::testing::Test {
 protected:
-  DriveCheck() {
-    form().driveWait = [this](int ms) {
-      waits.push_back(ms);
-      blinkStates.push_back(!form().LblNewMedia->isHidden());
-    };
+  DriveCheck() { form().driveCheckPauseMs = 1; }
+  // Arms a check as a notification does and waits until it has ended.
+  void RunCheck() {
+    form().ArmDriveCheck();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return script_->calls > 0 && !form().DriveCheckRunning(); }, 5000));
   }
-  TForm1 &form() { return *windows.main; }
+  MainWindow &form() { return *windows.main; }
   ScriptedDrives &Script(std::vector<std::vector<std::string>> script) {
     auto drives = std::make_unique<ScriptedDrives>(std::move(script));
     ScriptedDrives &ref = *drives;
+    script_ = &ref;
+    // The notice's state at each attempt: it blinks while nothing is ready.
+    ref.onCall = [this] {
+      blinkStates.push_back(!Child<QLabel>(form(), "newMediaNotice")->isHidden());
+    };
     form().driveLister = std::move(drives);
     return ref;
   }
   void ExpectTabRestored() {
-    EXPECT_EQ(form().PageControl2->currentIndex(), 1);
-    EXPECT_FALSE(form().Label12->isHidden());
-    EXPECT_FALSE(form().Button2->isHidden());
-    EXPECT_TRUE(form().LblNewMedia->isHidden());
+    EXPECT_EQ(Child<QTabWidget>(form(), "actionPages")->currentIndex(), 1);
+    EXPECT_FALSE(Child<QLabel>(form(), "mediaInstructions")->isHidden());
+    EXPECT_FALSE(Child<QPushButton>(form(), "importButton")->isHidden());
+    EXPECT_TRUE(Child<QLabel>(form(), "newMediaNotice")->isHidden());
     EXPECT_FALSE(form().DriveCheckRunning());
   }
   Windows windows;
-  std::vector<int> waits;
   std::vector<bool> blinkStates;
+  ScriptedDrives *script_ = nullptr;
 };
 
 TEST_F(DriveCheck, NoDriveEndsSilentlyAfterFortyBlinkingAttempts) {
   ScriptedDrives &drives = Script({{}});
-  form().TimerAutoPlayTimer();
+  RunCheck();
   EXPECT_EQ(drives.calls, 40);
-  EXPECT_EQ(waits, std::vector<int>(40, 200));
+  ASSERT_EQ(blinkStates.size(), 40u);
   for (std::size_t i = 0; i < blinkStates.size(); ++i) {
-    EXPECT_EQ(blinkStates[i], i % 2 == 0) << "attempt " << i + 1; // shown, hidden, shown ...
+    EXPECT_EQ(blinkStates[i], i % 2 == 1) << "attempt " << i + 1; // hidden, shown, hidden ...
   }
   EXPECT_TRUE(windows.prompts.informed.isEmpty());
   EXPECT_TRUE(windows.prompts.asked.isEmpty());
@@ -83,7 +90,7 @@ TEST_F(DriveCheck, NoDriveEndsSilentlyAfterFortyBlinkingAttempts) {
 
 TEST_F(DriveCheck, SeveralDrivesGiveTheOnlyOneDeviceMessage) {
   Script({{}, {"/media/a", "/media/b"}});
-  form().TimerAutoPlayTimer();
+  RunCheck();
   EXPECT_EQ(windows.prompts.informed, QStringList({kSeveral}));
   EXPECT_TRUE(windows.prompts.asked.isEmpty());
   ExpectTabRestored();
@@ -91,52 +98,54 @@ TEST_F(DriveCheck, SeveralDrivesGiveTheOnlyOneDeviceMessage) {
 
 TEST_F(DriveCheck, OneDriveAskedAndDeclinedKeepsTheOptions) {
   ScriptedDrives &drives = Script({{}, {}, {}, {"/media/card"}});
-  form().CBZip->setChecked(true);
+  Child<QCheckBox>(form(), "zipBox")->setChecked(true);
   windows.prompts.answer = false;
-  form().TimerAutoPlayTimer();
+  RunCheck();
   EXPECT_EQ(drives.calls, 4);
   EXPECT_EQ(windows.prompts.asked, QStringList({kQuestion}));
-  EXPECT_FALSE(windows.folder->isVisible());
-  EXPECT_TRUE(form().CBZip->isChecked());
+  EXPECT_FALSE(windows.wizard->isVisible());
+  EXPECT_TRUE(Child<QCheckBox>(form(), "zipBox")->isChecked());
   ExpectTabRestored();
 }
 
 TEST_F(DriveCheck, OneDriveAcceptedOpensTheWizardOnItsRootThenResets) {
   TempFolder card;
   Script({{card.Path()}});
-  form().CBZip->setChecked(true);
+  Child<QCheckBox>(form(), "zipBox")->setChecked(true);
   windows.prompts.answer = true;
-  TFormFolder &wizard = *windows.folder;
-  WhenShown cancel(
-      &wizard, [&wizard] { return wizard.Panel1->isHidden(); },
-      [&wizard] { wizard.Button2Click(); });
-  form().TimerAutoPlayTimer();
-  EXPECT_EQ(wizard.SourceFolder, card.Path());
+  ImportWizard &wizard = *windows.wizard;
+  PressWhenReady cancel(&wizard, "cancelButton");
+  RunCheck();
+  EXPECT_EQ(wizard.SourceFolder(), card.Path());
   EXPECT_EQ(wizard.result(), QDialog::Rejected);
-  EXPECT_FALSE(form().CBZip->isChecked());
-  EXPECT_EQ(form().PageControl2->currentIndex(), 0);
+  EXPECT_FALSE(Child<QCheckBox>(form(), "zipBox")->isChecked());
+  EXPECT_EQ(Child<QTabWidget>(form(), "actionPages")->currentIndex(), 0);
 }
 
 TEST_F(DriveCheck, NotificationDuringACheckQueuesOneCheckAfterIt) {
   ScriptedDrives &drives = Script({{}, {}, {"/media/a", "/media/b"}});
-  bool armedInside = false;
+  bool startedInside = false;
+  int checksSeen = 0;
   drives.onCall = [&] {
     form().ArmDriveCheck();
-    armedInside = armedInside || form().TimerAutoPlay->isActive();
+    startedInside = startedInside || !form().DriveCheckRunning();
   };
-  form().TimerAutoPlayTimer();
-  EXPECT_FALSE(armedInside); // no check can start inside the running one
-  EXPECT_TRUE(form().TimerAutoPlay->isActive());
+  RunCheck();
+  EXPECT_FALSE(startedInside);
+  EXPECT_EQ(windows.prompts.informed.size(), 1);
+  // The queued check follows the first one.
+  drives.onCall = [&] { ++checksSeen; };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windows.prompts.informed.size() == 2; }, 5000));
+  EXPECT_GE(checksSeen, 1);
   EXPECT_FALSE(form().DriveCheckQueued());
-  form().TimerAutoPlay->stop();
 }
 
-TEST_F(DriveCheck, ButtonOneArmsACheck) {
-  EXPECT_FALSE(form().TimerAutoPlay->isActive());
-  form().Button1->click();
-  EXPECT_TRUE(form().TimerAutoPlay->isActive());
-  EXPECT_EQ(form().TimerAutoPlay->interval(), 100);
-  form().TimerAutoPlay->stop();
+TEST_F(DriveCheck, TheHiddenRecheckButtonStartsACheck) {
+  ScriptedDrives &drives = Script({{"/media/a", "/media/b"}});
+  Child<QPushButton>(form(), "recheckButton")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drives.calls == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form().DriveCheckRunning(); }, 2000));
+  EXPECT_EQ(windows.prompts.informed, QStringList({kSeveral}));
 }
 
 } // namespace

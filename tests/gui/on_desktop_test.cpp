@@ -2,13 +2,13 @@
 // starts Xvfb and openbox and runs these with the xcb platform) and with the Windows platform
 // (scripts/windows-gui-test.sh); offscreen they are skipped. Minimizing through the window
 // manager during a run, the frame of the dialogs, and the place of each showing.
-#include "app/run_mode.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <filesystem>
@@ -74,21 +74,41 @@ bool ShownMinimized(const QWidget &window) {
 #endif
 }
 
+// The dialog belongs to the main window: on X11 it is transient for it (the window manager then
+// gives it no taskbar entry of its own); on Windows it is owned by it.
+::testing::AssertionResult HasNoTaskbarEntry(const QWidget &dialog, const QWidget &owner) {
+#ifdef _WIN32
+  const HWND ownerHandle = GetWindow(reinterpret_cast<HWND>(dialog.winId()), GW_OWNER);
+  if (ownerHandle == reinterpret_cast<HWND>(owner.winId())) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "not owned by the main window";
+#else
+  const QString transient = WindowProperty(dialog, "WM_TRANSIENT_FOR");
+  if (transient.contains(QString::number(owner.winId(), 16))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << transient.toStdString() << " main window 0x"
+                                       << QString::number(owner.winId(), 16).toStdString();
+#endif
+}
+
 TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   TempFolder temp;
   const std::string source = temp / "Trip";
   WritePictures(source, 40, 800, 600);
   Windows windows;
   windows.main->show();
-  TFormReport &report = *windows.report;
-  PrepareBookAndZipRun(report, source);
+  ProgressWindow &report = *windows.progress;
+  auto *logView = Child<QPlainTextEdit>(report, "logView");
+  auto *ok = Child<QPushButton>(report, "okButton");
 
   int minimized = 0;
   QTimer poll;
   poll.setInterval(0); // at every turn of the event loop, also inside the run's PumpEvents
   QObject::connect(&poll, &QTimer::timeout, [&] {
     // Asks the window manager to minimize the window (WM_CHANGE_STATE), twice during the run.
-    if (report.Running() && minimized < 2 && report.Memo1->blockCount() > 8 + 12 * minimized &&
+    if (report.Running() && minimized < 2 && logView->blockCount() > 8 + 12 * minimized &&
         !report.isMinimized()) {
       ++minimized;
       report.showMinimized();
@@ -96,19 +116,22 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   });
   poll.start();
   bool leftMinimized = false;
-  WhenShown pressOk(
-      &report, [&] { return !report.BtnOK->isHidden(); },
-      [&] {
-        QTest::qWait(200);
-        leftMinimized =
-            report.isMinimized() || windows.main->isMinimized() || ShownMinimized(report);
-        report.BtnOK->click();
-      });
-  report.exec();
+  QTimer pressOk;
+  pressOk.setInterval(10);
+  QObject::connect(&pressOk, &QTimer::timeout, [&] {
+    if (report.isVisible() && ok->isVisible()) {
+      pressOk.stop();
+      QTest::qWait(200);
+      leftMinimized = report.isMinimized() || windows.main->isMinimized() || ShownMinimized(report);
+      ok->click();
+    }
+  });
+  pressOk.start();
+  report.Run(BookAndZipRun(source));
 
   EXPECT_GE(minimized, 1); // twice when the run lasts long enough
   EXPECT_FALSE(leftMinimized);
-  const QStringList log = report.Memo1->toPlainText().split(QLatin1Char('\n'));
+  const QStringList log = LogLines(report);
   EXPECT_EQ(log.count(QStringLiteral("Processing pictures ---")), 1);
   EXPECT_EQ(log.filter(QStringLiteral("Finished")).size(), 1);
   EXPECT_EQ(log.last(), "Finished: 40 pictures processed, 0 errors.");
@@ -120,14 +143,15 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
 TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
   Windows windows;
   windows.main->show();
-  SetRunMode(RunMode::Import);
+  TempFolder card;
   const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  for (ToolDialog *dialog : std::initializer_list<ToolDialog *>{windows.report, windows.folder}) {
+  for (ToolDialog *dialog : std::initializer_list<ToolDialog *>{windows.progress, windows.wizard}) {
     QPoint firstPlace;
     for (int showing = 0; showing < 3; ++showing) {
+      if (dialog == windows.wizard) {
+        windows.wizard->Prepare(card.Path());
+      }
       dialog->show();
-      windows.report->Timer2->stop();
-      windows.folder->TmrScan->stop();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
       QTest::qWait(100);
       EXPECT_TRUE(HasNoFrameButtons(*dialog));
@@ -137,6 +161,8 @@ TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
         firstPlace = dialog->pos();
       }
       EXPECT_EQ(dialog->pos(), firstPlace) << "showing " << showing;
+      EXPECT_TRUE(HasNoTaskbarEntry(*dialog, *windows.main));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.wizard->Scanning(); }));
       dialog->hide();
       QTest::qWait(50);
     }

@@ -3,8 +3,8 @@
 // registry, read and written through the registry functions themselves. Linux has neither.
 #ifdef _WIN32
 
-#include "ffolder/directory_edit.h"
 #include "gui_support.h"
+#include "wizard/directory_edit.h"
 
 #include <QGuiApplication>
 #include <QSpinBox>
@@ -35,30 +35,31 @@ protected:
 
 TEST_F(AutoPlayQuery, TheMainWindowAnswersOneAndArmsOneCheck) {
   Windows windows;
-  TForm1 &form = *windows.main;
+  MainWindow &form = *windows.main;
   form.show();
   QCoreApplication::processEvents();
   // The identifier is the one any other program gets for the name, as the shell does.
   EXPECT_EQ(form.AutoPlayMessageId, RegisterWindowMessageW(L"QueryCancelAutoPlay"));
-  EXPECT_FALSE(form.TimerAutoPlay->isActive());
+  auto *armTimer = form.findChild<QTimer *>(QStringLiteral("driveCheckArmTimer"));
+  ASSERT_NE(armTimer, nullptr);
+  EXPECT_FALSE(armTimer->isActive());
   EXPECT_EQ(Query(form), 1);
-  EXPECT_TRUE(form.TimerAutoPlay->isActive());
+  EXPECT_TRUE(armTimer->isActive());
   // Other messages still reach the window.
   EXPECT_NE(SendMessageW(reinterpret_cast<HWND>(form.winId()), WM_GETDLGCODE, 0, 0), 1);
-  form.TimerAutoPlay->stop();
+  armTimer->stop();
 }
 
 TEST_F(AutoPlayQuery, OtherWindowsOfLumoraLeaveAutoPlayAlone) {
   Windows windows;
   windows.main->show();
-  TFormFolder &wizard = *windows.folder;
+  ImportWizard &wizard = *windows.wizard;
   TempFolder card;
-  wizard.SourceFolder = card.Path();
+  wizard.Prepare(card.Path());
   wizard.show();
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !wizard.Scanning(); }));
   EXPECT_EQ(Query(wizard), 0);
-  EXPECT_FALSE(windows.main->TimerAutoPlay->isActive());
-  wizard.TmrScan->stop();
+  EXPECT_FALSE(windows.main->findChild<QTimer *>(QStringLiteral("driveCheckArmTimer"))->isActive());
   wizard.hide();
 }
 
@@ -114,11 +115,11 @@ TEST_F(RegistryPreferences, StartWritesADwordAndAStringDirectlyUnderTheKey) {
   TempFolder source;
   TempFolder target;
   OpenAndScan(source.Path());
-  wizard().SpinEdit1->setValue(25);
+  Control<QSpinBox>("intervalBox")->setValue(25);
   const std::string destination = target / "Pictures";
-  wizard().DirectoryEdit1->setText(QStringLiteral(" ") + QString::fromStdString(destination) +
-                                   QStringLiteral("\t"));
-  wizard().SaveReg();
+  Control<DirectoryEdit>("destinationField")
+      ->setText(QStringLiteral(" ") + QString::fromStdString(destination) + QStringLiteral("\t"));
+  wizard().StorePreferences();
 
   const std::optional<RegistryValue> interval = ReadValue(L"SDInterval");
   ASSERT_TRUE(interval);
@@ -143,8 +144,8 @@ TEST_F(RegistryPreferences, OpeningTheWizardCreatesNoKey) {
   ASSERT_FALSE(KeyExists());
   TempFolder source;
   OpenAndScan(source.Path());
-  EXPECT_EQ(wizard().SpinEdit1->value(), 60);
-  EXPECT_TRUE(wizard().DirectoryEdit1->text().isEmpty());
+  EXPECT_EQ(Control<QSpinBox>("intervalBox")->value(), 60);
+  EXPECT_TRUE(Control<DirectoryEdit>("destinationField")->text().isEmpty());
   EXPECT_FALSE(KeyExists());
 }
 
@@ -173,10 +174,11 @@ TEST_F(RegistryPreferences, ValuesWrittenByOtherProgramsAreReadByTheirType) {
     const std::wstring folder = L"D:\\Fotos \u00e9t\u00e9";
     WriteValue(L"SDDefault", REG_SZ, folder.c_str(),
                static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    wizard().SpinEdit1->setValue(100);
-    wizard().LoadReg();
-    EXPECT_EQ(wizard().SpinEdit1->value(), c.interval) << c.what;
-    EXPECT_EQ(wizard().DirectoryEdit1->text(), QString::fromStdWString(folder)) << c.what;
+    Control<QSpinBox>("intervalBox")->setValue(100);
+    wizard().RestorePreferences();
+    EXPECT_EQ(Control<QSpinBox>("intervalBox")->value(), c.interval) << c.what;
+    EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text(), QString::fromStdWString(folder))
+        << c.what;
   }
 }
 

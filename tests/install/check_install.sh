@@ -97,7 +97,7 @@ check_pages "$root/usr/bin/help_page_probe" "$root/usr/share/lumora/help"
 mv "$root/usr" "$scratch/moved"
 check_pages "$scratch/moved/bin/help_page_probe" "$scratch/moved/share/lumora/help"
 # From the build folder: copies written into the per-user cache.
-check_pages "$probe" "$XDG_CACHE_HOME/Lumora/Lumora/help"
+check_pages "$probe" "$XDG_CACHE_HOME/Lumora/help"
 
 QT_QPA_PLATFORM=offscreen "$scratch/moved/bin/lumora" --screenshot "$scratch/shot.png"
 python3 - "$scratch/shot.png" <<'PY'

@@ -1,4 +1,4 @@
-// The picture book end to end: copies made with the JPEG encoder, the book written by TFormPDF
+// The picture book end to end: copies made with the JPEG encoder, the book written by PictureBook
 // and read back with qpdf and poppler.
 #include "pdfgen/picture_book.h"
 
@@ -38,7 +38,7 @@ protected:
   }
 
   void Make(int perPage, bool captions) {
-    TFormPDF book;
+    lumora::PictureBook book;
     book.StartPdf(pdf);
     book.FinishPdf(list, perPage, captions);
   }
@@ -261,7 +261,7 @@ TEST_F(PictureBook, EmptyListWritesNoBook) {
 
 TEST_F(PictureBook, StartDeletesTheOldBookAndRestartDropsTheUnfinishedOne) {
   WriteBytes(pdf, "old book");
-  TFormPDF book;
+  lumora::PictureBook book;
   book.StartPdf(folder / "other.pdf");
   book.StartPdf(pdf);
   EXPECT_FALSE(std::filesystem::exists(FsPath(pdf)));
@@ -316,7 +316,7 @@ TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
       list.push_back(folder / "bad_pdf.jpg");
     }
     AddCopy("good2_pdf.jpg", 10, 10);
-    TFormPDF book;
+    lumora::PictureBook book;
     book.StartPdf(target);
     try {
       book.FinishPdf(list, 1, true);

@@ -109,7 +109,7 @@ TEST(Rotate, FourTurnsGiveTheOriginal) {
   EXPECT_EQ(a.pixels, original.pixels);
 }
 
-TEST(RotateJPG, TurnsUprightAtQuality90) {
+TEST(RotateJPG, TurnsUprightKeepingItsQuality) {
   JpegPicture picture;
   static_cast<RgbImage &>(picture) = Labelled(707, 530);
   picture.quality = 70;
@@ -118,7 +118,7 @@ TEST(RotateJPG, TurnsUprightAtQuality90) {
   ASSERT_EQ(picture.width, 530);
   ASSERT_EQ(picture.height, 707);
   EXPECT_EQ(picture.pixels.size(), 530u * 707u * 3u);
-  EXPECT_EQ(picture.quality, 90);
+  EXPECT_EQ(picture.quality, 70);
   // The first column holds the old top row read from right to left.
   for (int y = 0; y < 707; ++y) {
     const std::uint8_t *p = picture.Row(y);

@@ -15,7 +15,7 @@ enum class ReduceTo { None, Size640x480, Size800x600, Size1024x768 };
 struct ConversionOptions {
   std::string SourceFolder;
   ReduceTo reduceTo = ReduceTo::Size640x480;
-  int JpegQuality = 90; // kJpegQualityRange
+  int JpegQuality = kDefaultJpegQuality; // kJpegQualityRange
   ColorDepth colorDepth = ColorDepth::Millions;
   bool RenameAll = false;
   std::string BaseName = "Type File Name Here";

@@ -166,7 +166,7 @@ public:
       WriteHeader();
       ListPictures();
       // The picture book is begun before the output folder may exist.
-      TFormPDF pdf;
+      PictureBook pdf;
       if (options_.CreatePdf) {
         pdf.StartPdf(folders_.output + "Lumora.pdf");
       }
@@ -312,7 +312,7 @@ private:
   }
 
   // The picture book is written also after a cancel, with the pictures done by then.
-  void WritePictureBook(TFormPDF &pdf) {
+  void WritePictureBook(PictureBook &pdf) {
     if (!options_.CreatePdf) {
       return;
     }

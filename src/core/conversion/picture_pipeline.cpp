@@ -93,6 +93,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
         bitmap.toSrgb.Apply(p.pdfCopy);
         if (turn) {
           RotateJPG(p.pdfCopy);
+          p.pdfCopy.quality = kTurnedBookCopyQuality;
         }
       })) {
     Attempt(p, PrepareStep::SaveCopy, [&] { EncodePicture(p.pdfCopy); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/local_time.h"
+#include "common/option_ranges.h"
 #include "common/progress_log.h"
 #include "ffolder/import_scan.h"
 
@@ -16,9 +17,9 @@ enum class ImportOperation { Move, Copy };
 
 struct ImportOptions {
   ImportOperation Operation = ImportOperation::Move;
-  int IntervalMinutes = 60;      // 0..360; 0 puts every picture into group 1
-  std::string DestinationFolder; // ends in a separator; exists when the run starts
-  std::string SourceFolder;      // in the log; a destination inside it is kept out of the run
+  int IntervalMinutes = kDefaultIntervalMinutes; // 0..360; 0 puts every picture into group 1
+  std::string DestinationFolder;                 // ends in a separator; exists when the run starts
+  std::string SourceFolder; // in the log; a destination inside it is kept out of the run
   // The plain files the scan found that are not pictures (ScanOptions::OtherFiles): the run
   // leaves them where they are and says how many there are.
   std::vector<std::string> OtherFiles;

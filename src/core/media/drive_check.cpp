@@ -22,14 +22,15 @@ DriveCheckResult RunDriveCheck(DriveLister &lister, const DriveCheckHooks &hooks
       hooks.wait(kDriveCheckWaitMs);
     }
   }
-  if (result.drives.size() > 1) {
-    result.outcome = DriveCheckOutcome::Several;
-  } else if (result.drives.size() == 1) {
-    result.outcome = DriveCheckOutcome::One;
-  } else {
-    result.outcome = DriveCheckOutcome::None;
-  }
+  result.outcome = DriveCheckOutcomeOf(result.drives);
   return result;
+}
+
+DriveCheckOutcome DriveCheckOutcomeOf(const std::vector<std::string> &drives) {
+  if (drives.size() > 1) {
+    return DriveCheckOutcome::Several;
+  }
+  return drives.size() == 1 ? DriveCheckOutcome::One : DriveCheckOutcome::None;
 }
 
 } // namespace lumora

@@ -28,6 +28,9 @@ struct DriveCheckHooks {
 inline constexpr int kDriveCheckAttempts = 40;
 inline constexpr int kDriveCheckWaitMs = 200;
 
+// The outcome of the drives an attempt found.
+DriveCheckOutcome DriveCheckOutcomeOf(const std::vector<std::string> &drives);
+
 DriveCheckResult RunDriveCheck(DriveLister &lister, const DriveCheckHooks &hooks);
 
 } // namespace lumora

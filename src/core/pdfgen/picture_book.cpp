@@ -1,5 +1,6 @@
-// TFormPDF: the three page templates of the picture book, their cell callbacks, and the document
-// from StartPdf to the file FinishPdf writes. All geometry is in whole points from the page top.
+// PictureBook: the page template of the picture book (one, two or three rows), its cells, and the
+// document from StartPdf to the file FinishPdf writes. All geometry is in whole points from the
+// page top.
 #include "pdfgen/picture_book.h"
 
 #include "common/errors.h"
@@ -89,45 +90,30 @@ FrameSize PictureFrameSize(int picturesPerPage) {
   return {kContentWidth, CellHeight(Rows(picturesPerPage)) - kCaptionBand};
 }
 
-struct TFormPDF::Impl {
-  // One template: a grid of `rows` cells, each a picture frame over a caption band, refilled by
-  // the grid's cell callback before every row is drawn.
-  struct PageTemplate {
-    int rows;
-    PictureFrame &image;
-    std::string &label;
-    void (TFormPDF::*beforeChild)();
-  };
+// The page template of a book: a grid of `rows` cells, each a picture frame over a caption band,
+// refilled before every row is drawn.
+struct PageTemplate {
+  explicit PageTemplate(int rowCount) : rows(rowCount) {}
+  int rows;
+  PictureFrame image;
+  std::string caption;
+};
 
-  PictureFrame PRJpegImage1, PRJpegImage2, PRJpegImage3;
-  std::string PRLabelFN1, PRLabelFN2, PRLabelFN3;
-  PageTemplate PRPage1{1, PRJpegImage1, PRLabelFN1, &TFormPDF::BeforeChild1};
-  PageTemplate PRPage2{2, PRJpegImage2, PRLabelFN2, &TFormPDF::BeforeChild2};
-  PageTemplate PRPage3{3, PRJpegImage3, PRLabelFN3, &TFormPDF::BeforeChild3};
-
-  // PReport1: the document between StartPdf and FinishPdf.
+struct PictureBook::Impl {
+  // The document between StartPdf and FinishPdf.
   std::optional<PdfDocument> document;
   std::string path;
 
-  // What the callbacks read while FinishPdf runs.
+  // What the cells are filled from while FinishPdf runs.
   std::deque<std::string> *pictureList = nullptr;
   bool fileNames = false;
   std::set<std::string> placed; // copies taken into this document
 
-  PageTemplate &Template(int picturesPerPage) {
-    switch (Rows(picturesPerPage)) {
-    case 1:
-      return PRPage1;
-    case 2:
-      return PRPage2;
-    default:
-      return PRPage3;
-    }
-  }
-
-  void FillCell(PictureFrame &image, std::string &label) {
-    image.Clear();
-    label.clear();
+  // Empties the template's frame and caption, then fills them from the first listed copy and
+  // takes that copy off the list.
+  void FillCell(PageTemplate &page) {
+    page.image.Clear();
+    page.caption.clear();
     std::deque<std::string> &list = *pictureList;
     while (!list.empty()) {
       const std::string copy = list.front();
@@ -136,9 +122,9 @@ struct TFormPDF::Impl {
         list.pop_front();
         continue;
       }
-      image.LoadFromFile(copy);
+      page.image.LoadFromFile(copy);
       if (fileNames) {
-        label = CaptionFor(copy);
+        page.caption = CaptionFor(copy);
       }
       // The bytes are in memory now; a copy that cannot be deleted only stays behind.
       DeleteFile(copy);
@@ -149,20 +135,10 @@ struct TFormPDF::Impl {
   }
 };
 
-TFormPDF::TFormPDF() : impl_(std::make_unique<Impl>()) {}
-TFormPDF::~TFormPDF() = default;
+PictureBook::PictureBook() : impl_(std::make_unique<Impl>()) {}
+PictureBook::~PictureBook() = default;
 
-void TFormPDF::BeforeChild1() {
-  impl_->FillCell(impl_->PRJpegImage1, impl_->PRLabelFN1);
-}
-void TFormPDF::BeforeChild2() {
-  impl_->FillCell(impl_->PRJpegImage2, impl_->PRLabelFN2);
-}
-void TFormPDF::BeforeChild3() {
-  impl_->FillCell(impl_->PRJpegImage3, impl_->PRLabelFN3);
-}
-
-void TFormPDF::StartPdf(const std::string &path) {
+void PictureBook::StartPdf(const std::string &path) {
   // An old book that cannot be deleted (open elsewhere) is replaced when the new one is written.
   DeleteFile(path);
   impl_->document.reset();
@@ -170,8 +146,8 @@ void TFormPDF::StartPdf(const std::string &path) {
   impl_->path = path;
 }
 
-void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
-                         bool pdfFileNames) {
+void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
+                            bool pdfFileNames) {
   // Whatever way this step ends, no copy is left behind: a stray "_pdf.jpg" would otherwise be
   // taken for an output (the ZIP bundle collects every JPEG of the folder).
   struct CopyCleanup {
@@ -190,7 +166,7 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
   if (!document) {
     throw LumoraError("No PDF document was started");
   }
-  Impl::PageTemplate &page = impl_->Template(picturesPerPage);
+  PageTemplate page(Rows(picturesPerPage));
   impl_->pictureList = &pdfPictureList;
   impl_->fileNames = pdfFileNames;
   impl_->placed.clear();
@@ -205,7 +181,7 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
     std::vector<int> images;
     for (int row = 0; row < page.rows; ++row) {
       try {
-        (this->*page.beforeChild)();
+        impl_->FillCell(page);
       } catch (const LumoraError &e) {
         throw LumoraError(bookName + " was not written: " + e.what());
       }
@@ -223,10 +199,10 @@ void TFormPDF::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPe
                    PdfDocument::ImageName(number) + " Do Q\n";
         images.push_back(number);
       }
-      if (!page.label.empty()) {
+      if (!page.caption.empty()) {
         const int bandTop = top + frameHeight;
         // A caption wider than the band is shortened to the band's (and the frame's) width.
-        content += captions.Draw(page.label, std::int64_t{kContentLeft} * 100,
+        content += captions.Draw(page.caption, std::int64_t{kContentLeft} * 100,
                                  std::int64_t{PdfDocument::kPageHeight - bandTop} * 100 -
                                      kBaselineHundredths,
                                  kContentWidth);

@@ -1,5 +1,5 @@
-// The PDF picture book "Lumora.pdf": the three page templates (one, two or three pictures to a
-// page), their cell callbacks and the document from StartPdf to the written file.
+// The PDF picture book "Lumora.pdf": one page template with one, two or three rows (pictures to
+// a page), its cells, and the document from StartPdf to the written file.
 #pragma once
 
 #include <deque>
@@ -17,13 +17,13 @@ struct FrameSize {
 // taken as the nearest of these).
 FrameSize PictureFrameSize(int picturesPerPage);
 
-// The page templates and the document (never shown; no Qt).
-class TFormPDF {
+// The book's document and its page template, whose rows the pictures per page choose.
+class PictureBook {
 public:
-  TFormPDF();
-  ~TFormPDF();
-  TFormPDF(const TFormPDF &) = delete;
-  TFormPDF &operator=(const TFormPDF &) = delete;
+  PictureBook();
+  ~PictureBook();
+  PictureBook(const PictureBook &) = delete;
+  PictureBook &operator=(const PictureBook &) = delete;
 
   // Deletes any file at `path` (failure ignored), drops an unfinished document, begins a new one
   // in memory with both dates fixed now.
@@ -40,13 +40,6 @@ public:
 
 private:
   struct Impl;
-
-  // The cell callbacks of the three templates' grids: each empties its template's picture frame
-  // and caption, then fills them from the first listed copy and takes that copy off the list.
-  void BeforeChild1();
-  void BeforeChild2();
-  void BeforeChild3();
-
   std::unique_ptr<Impl> impl_;
 };
 

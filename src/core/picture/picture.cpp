@@ -166,7 +166,6 @@ void RotateJPG(JpegPicture &picture) {
   picture.width = turned.width;
   picture.height = turned.height;
   picture.pixels.swap(turned.pixels);
-  picture.quality = 90;
 }
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codecs/colour_profile.h"
+#include "common/option_ranges.h"
 #include "common/rgb_image.h"
 
 #include <atomic>
@@ -24,7 +25,7 @@ struct WorkBitmap : RgbImage {
 
 // One output image with its JPEG quality.
 struct JpegPicture : RgbImage {
-  int quality = 90;
+  int quality = kDefaultJpegQuality;
   std::vector<unsigned char> encoded; // reused encoder output
 };
 
@@ -67,7 +68,7 @@ void WriteEncoded(const JpegPicture &picture, const std::string &path);
 // D(col y, row w-1-x) = S(col x, row y).
 void Rotate(const RgbImage &source, RgbImage &destination);
 
-// Turns the picture a quarter turn anticlockwise in place and sets its quality to 90.
+// Turns the picture a quarter turn anticlockwise in place; its quality stays.
 void RotateJPG(JpegPicture &picture);
 
 } // namespace lumora

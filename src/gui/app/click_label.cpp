@@ -1,7 +1,11 @@
 // A clickable label with a hand cursor.
 #include "app/click_label.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace lumora {
 
@@ -25,6 +29,33 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
   QLabel::mouseReleaseEvent(event);
   if (click) {
     emit clicked();
+  }
+}
+
+void ClickLabel::SetKeyboardReachable() {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent *event) {
+  if (focusPolicy() != Qt::NoFocus && !event->isAutoRepeat() &&
+      (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+       event->key() == Qt::Key_Enter)) {
+    event->accept();
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent *event) {
+  QLabel::paintEvent(event);
+  if (hasFocus()) {
+    // The focus frame a button would show, so that the keyboard user sees where Tab went.
+    QPainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = contentsRect().adjusted(-2, 0, 2, 0).intersected(rect());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
   }
 }
 

@@ -22,8 +22,10 @@ namespace {
 // address when the cache cannot be written.
 QUrl CachedHelpPage(const QString &name) {
   InitResources();
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+  // The cache location of the organisation and the application would be ".../Lumora/Lumora":
+  // the pages go to one "Lumora" folder in the user's cache.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/Lumora/help");
   if (!QDir().mkpath(folder)) {
     return {};
   }

@@ -1,17 +1,17 @@
 // The modal dialogs' frame: native on Windows, frameless with a drawn caption elsewhere.
 #include "app/tool_dialog.h"
 
-#include "app/guarded.h"
-
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace lumora {
 
@@ -68,75 +68,93 @@ private:
 
 } // namespace
 
-ToolDialog::ToolDialog(QWidget *parent, const QString &title, QSize clientSize)
+ToolDialog::ToolDialog(QWidget *parent, const QString &title, QSize designSize)
     : QDialog(parent, NativeFrameWithoutButtons()
                           ? Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          : Qt::Tool | Qt::FramelessWindowHint) {
+                          : Qt::Tool | Qt::FramelessWindowHint),
+      designSize_(designSize) {
   setWindowTitle(title);
   setModal(true);
   auto *column = new QVBoxLayout(this);
   column->setSpacing(0);
-  int extraHeight = 0;
   int margin = 0;
   if (!NativeFrameWithoutButtons()) {
     margin = kBorder;
     caption_ = new CaptionBar(title, this);
     column->addWidget(caption_);
-    extraHeight = kCaptionHeight;
   }
   column->setContentsMargins(margin, margin, margin, margin);
   client_ = new QWidget(this);
-  client_->setFixedSize(clientSize);
-  column->addWidget(client_);
-  setFixedSize(clientSize.width() + 2 * margin, clientSize.height() + extraHeight + 2 * margin);
-}
-
-void ToolDialog::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  // A window that comes back from the taskbar, a re-map or a desktop switch is shown by the
-  // window system again: that is no new showing, and a run or scan in progress must go on.
-  if (event->spontaneous()) {
-    return;
-  }
-  CallGuarded([this] { FormShow(); });
+  column->addWidget(client_, 1);
 }
 
 void ToolDialog::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    CenterOnScreen();
+    FitToScreen();
   }
   QDialog::setVisible(visible);
 }
 
-void ToolDialog::CenterOnScreen() {
-  const QScreen *screen = parentWidget() != nullptr ? parentWidget()->screen() : nullptr;
+void ToolDialog::FitToScreen() {
+  // The main window's screen: a dialog opened on a second screen's main window opens there.
+  const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen *screen = owner != nullptr ? owner->screen() : nullptr;
   if (screen == nullptr) {
     screen = QGuiApplication::primaryScreen();
   }
   if (screen == nullptr) {
     return;
   }
-  // The frame's own rectangle, so that a native title bar counts and each showing lands on the
-  // same place. The native window is made first: before it exists the frame is not known, and
-  // the first showing would sit half a title bar low.
-  if (NativeFrameWithoutButtons()) {
-    winId();
+  // The native window is made first: before it exists its frame is not known, and the first
+  // showing would sit half a title bar low. Made here, it also learns that it belongs to the
+  // main window (a transient of it: no taskbar entry of its own).
+  winId();
+  if (owner != nullptr && owner->windowHandle() != nullptr) {
+    windowHandle()->setTransientParent(owner->windowHandle());
   }
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  const QRect available = screen->availableGeometry();
+  const QMargins frame = NativeFrameWithoutButtons() ? QMargins(1, 30, 1, 1) : QMargins();
+  const QSize room = available.size().shrunkBy(frame);
+  // The designed size where it fits; narrower and shorter screens get what they have. Where the
+  // texts then need more height than there is, the dialog grows wider instead, its wrapped texts
+  // taking fewer lines.
+  QLayout *column = layout();
+  column->activate();
+  const QMargins margins = column->contentsMargins();
+  const QSize chrome(margins.left() + margins.right(),
+                     margins.top() + margins.bottom() + (caption_ != nullptr ? kCaptionHeight : 0));
+  QSize size = (designSize_ + chrome).expandedTo(column->totalMinimumSize());
+  size = size.boundedTo(room);
+  if (column->hasHeightForWidth()) {
+    while (column->totalHeightForWidth(size.width()) > room.height() &&
+           size.width() < room.width()) {
+      size.setWidth(std::min(room.width(), size.width() + 16));
+    }
+    size.setHeight(
+        std::clamp(column->totalHeightForWidth(size.width()), size.height(), room.height()));
+  }
+  // A fixed size: the window manager offers no resizing or maximizing.
+  setFixedSize(size);
+  QRect placed = frameGeometry();
+  placed.setSize(size.grownBy(frame));
+  placed.moveCenter(available.center());
+  placed.moveTopLeft(
+      QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
+  move(placed.topLeft());
 }
 
 void ToolDialog::changeEvent(QEvent *event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+  if (event->type() == QEvent::WindowStateChange &&
+      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
     // Without a taskbar entry of its own, a minimized modal dialog (and the main window that
-    // the window manager minimizes with it) could not be brought back: it is restored at once.
-    QTimer::singleShot(0, this, [this] { UndoMinimize(); });
+    // the window manager minimizes with it) could not be brought back, and a maximized or
+    // full-screen one would leave its controls in a corner: the state is undone at once.
+    QTimer::singleShot(0, this, [this] { UndoWindowState(); });
   }
 }
 
-void ToolDialog::UndoMinimize() {
+void ToolDialog::UndoWindowState() {
   for (QWidget *w = parentWidget(); w != nullptr; w = w->parentWidget()) {
     QWidget *top = w->window();
     if (top->windowState() & Qt::WindowMinimized) {
@@ -145,7 +163,8 @@ void ToolDialog::UndoMinimize() {
     w = top;
   }
   if (isVisible()) {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    setWindowState(windowState() &
+                   ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     raise();
     activateWindow();
   }

@@ -13,7 +13,7 @@ class QSettings;
 
 namespace lumora {
 
-inline constexpr int kDefaultInterval = 60;
+inline constexpr int kDefaultInterval = kDefaultIntervalMinutes;
 inline constexpr int kMinInterval = kIntervalMinutesRange.min;
 inline constexpr int kMaxInterval = kIntervalMinutesRange.max;
 

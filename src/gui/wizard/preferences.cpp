@@ -1,5 +1,5 @@
 // Loading and saving the wizard's preferences.
-#include "ffolder/preferences.h"
+#include "wizard/preferences.h"
 
 #include "common/paths.h"
 

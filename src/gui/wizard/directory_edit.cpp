@@ -1,5 +1,5 @@
 // The destination field of the import wizard.
-#include "ffolder/directory_edit.h"
+#include "wizard/directory_edit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,7 +11,11 @@ namespace lumora {
 
 DirectoryEdit::DirectoryEdit(QWidget *parent) : QWidget(parent) {
   Edit = new QLineEdit(this);
+  Edit->setObjectName(QStringLiteral("destinationEdit"));
   Browse = new QToolButton(this);
+  Browse->setObjectName(QStringLiteral("browseButton"));
+  // A Tab stop, so that the folder browser can be opened from the keyboard.
+  Browse->setFocusPolicy(Qt::StrongFocus);
   Browse->setText(QStringLiteral("..."));
   Browse->setToolTip(QStringLiteral("Browse for the destination folder"));
   auto *layout = new QHBoxLayout(this);

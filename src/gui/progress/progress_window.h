@@ -1,0 +1,107 @@
+// The progress window: the modal window in which a run (the conversion, the import) executes on a
+// worker thread, showing its log, status and progress. The window is given the run as a job; the
+// job's ProgressLog posts to the window thread, and the overwrite question waits for its answer.
+#pragma once
+
+#include "app/tool_dialog.h"
+#include "app/user_prompts.h"
+#include "common/progress_log.h"
+#include "conversion/conversion_options.h"
+#include "import/import_run.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+namespace lumora {
+
+// How a run went, as the end of the window shows it.
+struct RunOutcome {
+  // Pictures that failed, and outputs that were asked for and not written (the PDF, the ZIP).
+  int errors = 0;
+};
+
+// A run as the progress window executes it: on a worker thread, reporting through `log` and
+// asking `confirm` before it overwrites anything.
+using ProgressJob = std::function<RunOutcome(ProgressLog &log, Confirmation &confirm)>;
+
+// The conversion run of `options` as a job; a PDF or ZIP that was asked for and not written
+// counts as one error each.
+ProgressJob ConversionJob(ConversionOptions options);
+// The import run of `pictures` as a job; it holds its own copy of the list.
+ProgressJob ImportJob(ImportOptions options, ImportList pictures);
+
+// "Finished with 9 errors." (one error: "Finished with 1 error.").
+QString FinishedWithErrorsText(int errors);
+
+class ProgressWindow : public ToolDialog {
+  Q_OBJECT
+public:
+  explicit ProgressWindow(QWidget *parent = nullptr);
+  ~ProgressWindow() override;
+
+  // Shows the window modally with a fresh log and runs `job` in it on a worker thread; returns
+  // when the user has closed the window ("Ok": Accepted) or the job abandoned the run (Rejected).
+  int Run(ProgressJob job);
+
+  // True from the start of a job until its end has reached the window.
+  bool Running() const { return worker_ != nullptr; }
+  // The cancel request of the current run; "Cancel" sets it, the run reads it before each
+  // picture.
+  bool CancelRequested() const { return cancel_->load(); }
+
+  UserPrompts prompts = StandardPrompts();
+
+public slots:
+  // Escape and the window manager's close request close the window only once "Ok" is offered.
+  void reject() override;
+
+private:
+  class WorkerLog;
+  struct JobEnd {
+    RunOutcome outcome;
+    bool abandoned = false;
+    bool finished = false; // the job called Finish
+    bool cancelledAtFinish = false;
+    std::optional<QString> failure;
+  };
+
+  void Reset();
+  void StartJob(ProgressJob job);
+  void JobEnded(const JobEnd &end);
+  void ShowFinishedState();
+
+  // ProgressLog on the window thread; WorkerLog posts these.
+  void AddLine(const QString &text);
+  void AppendToLastLine(const QString &text);
+  void SetStatus(const QString &text);
+  void SetProgress(int minimum, int maximum, int position);
+  void StepProgress();
+  bool AskYesNo(const QString &question);
+
+  QLabel *runningNotice_;
+  QLabel *finishedNotice_;
+  QPlainTextEdit *logView_;
+  QLabel *statusLine_;
+  QProgressBar *progressBar_;
+  QPushButton *cancelButton_;
+  QPushButton *okButton_;
+
+  // Shared with the worker, which may still read it after the window is gone.
+  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<WorkerLog> log_;
+  QThread *worker_ = nullptr;
+  int position_ = 0; // the bar's position as the run counts it, also beyond its range
+};
+
+} // namespace lumora

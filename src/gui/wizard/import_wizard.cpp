@@ -1,0 +1,294 @@
+// The import wizard window. The scan runs on a worker thread and posts its count to the status
+// line; its list reaches the window once, when the scan has ended.
+#include "wizard/import_wizard.h"
+
+#include "app/guarded.h"
+#include "common/version.h"
+#include "import/import_run.h"
+#include "progress/progress_window.h"
+#include "wizard/directory_edit.h"
+#include "wizard/preferences.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedLayout>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace lumora {
+
+namespace {
+
+constexpr int kDesignWidth = 388;
+constexpr int kDesignHeight = 448;
+
+QString CountText(const char *prefix, std::size_t count) {
+  return QString::fromLatin1(prefix) + QString::number(count) + QStringLiteral(" image(s) found");
+}
+
+QLabel *WrappedText(const QString &text, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+} // namespace
+
+ImportWizard::ImportWizard(QWidget *parent)
+    : ToolDialog(parent, QString::fromUtf8(kAppTitle) + QStringLiteral(" - Import Wizard"),
+                 QSize(kDesignWidth, kDesignHeight)) {
+  QWidget *client = Client();
+  auto *column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 4, 0, 0);
+  column->setSpacing(0);
+
+  statusLine_ = new QLabel(client);
+  statusLine_->setObjectName(QStringLiteral("statusLine"));
+  QFont statusFont = statusLine_->font();
+  statusFont.setBold(true);
+  statusLine_->setFont(statusFont);
+  statusLine_->setWordWrap(true);
+  statusLine_->setTextFormat(Qt::PlainText);
+  statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  statusLine_->setContentsMargins(10, 0, 10, 0);
+  // Two lines: the closing count with the files left on the source does not fit on one.
+  statusLine_->setMinimumHeight(2 * statusLine_->fontMetrics().lineSpacing() + 4);
+  column->addWidget(statusLine_);
+
+  // The options under a blank cover that stands in front of them while the scan runs; both are
+  // laid out, so that the wizard has the options' size from its first showing on.
+  auto *pages = new QWidget(client);
+  auto *stack = new QStackedLayout(pages);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  options_ = new QWidget(pages);
+  scanCover_ = new QWidget(pages);
+  scanCover_->setObjectName(QStringLiteral("scanCover"));
+  scanCover_->setAutoFillBackground(true);
+  stack->addWidget(options_);
+  stack->addWidget(scanCover_);
+  column->addWidget(pages, 1);
+
+  auto *optionColumn = new QVBoxLayout(options_);
+  optionColumn->setContentsMargins(10, 4, 10, 10);
+  optionColumn->setSpacing(8);
+
+  auto *operationGroup = new QGroupBox(QStringLiteral("File operation"), options_);
+  auto *operation = new QVBoxLayout(operationGroup);
+  moveButton_ = new QRadioButton(QStringLiteral("Move files"), operationGroup);
+  moveButton_->setObjectName(QStringLiteral("moveButton"));
+  copyButton_ = new QRadioButton(QStringLiteral("Copy files"), operationGroup);
+  copyButton_->setObjectName(QStringLiteral("copyButton"));
+  moveButton_->setChecked(true);
+  operation->addWidget(moveButton_);
+  operation->addWidget(copyButton_);
+  operation->addWidget(WrappedText(
+      QStringLiteral("Please choose carefully: Move operation deletes original files, copy leaves "
+                     "them unchanged."),
+      operationGroup));
+  optionColumn->addWidget(operationGroup);
+
+  auto *intervalGroup = new QGroupBox(QStringLiteral("Time interval"), options_);
+  auto *interval = new QVBoxLayout(intervalGroup);
+  intervalBox_ = new QSpinBox(intervalGroup);
+  intervalBox_->setObjectName(QStringLiteral("intervalBox"));
+  intervalBox_->setRange(kMinInterval, kMaxInterval);
+  intervalBox_->setValue(kDefaultInterval);
+  intervalBox_->setSuffix(QStringLiteral(" min"));
+  intervalBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  interval->addWidget(intervalBox_);
+  interval->addWidget(WrappedText(
+      QStringLiteral(
+          "Lumora can divide the photos you are importing by time intervals. If any two pictures "
+          "have a larger time difference than you define then they will be copied into separate "
+          "folders. If you set it to a time interval of zero then all pictures will be copied "
+          "into the same folder. Lumora remembers the preferences you set for the file "
+          "operation, time interval and destination folder."),
+      intervalGroup));
+  optionColumn->addWidget(intervalGroup);
+
+  auto *destinationLabel = new QLabel(QStringLiteral("Destination folder"), options_);
+  optionColumn->addWidget(destinationLabel);
+  destinationField_ = new DirectoryEdit(options_);
+  destinationField_->setObjectName(QStringLiteral("destinationField"));
+  destinationLabel->setBuddy(destinationField_);
+  optionColumn->addWidget(destinationField_);
+  optionColumn->addStretch(1);
+
+  auto *buttons = new QHBoxLayout();
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), options_);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  startButton_ = new QPushButton(QStringLiteral("Start"), options_);
+  startButton_->setObjectName(QStringLiteral("startButton"));
+  // Start is the one default button: Enter in any field presses it (keyPressEvent), and
+  // "Cancel" never takes the default while a field has the focus.
+  cancelButton_->setAutoDefault(false);
+  startButton_->setAutoDefault(true);
+  startButton_->setDefault(true);
+  buttons->addStretch(1);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(startButton_);
+  optionColumn->addLayout(buttons);
+
+  setTabOrder(moveButton_, copyButton_);
+  setTabOrder(copyButton_, intervalBox_);
+  setTabOrder(intervalBox_, destinationField_->Edit);
+  setTabOrder(destinationField_->Edit, destinationField_->Browse);
+  setTabOrder(destinationField_->Browse, cancelButton_);
+  setTabOrder(cancelButton_, startButton_);
+
+  connect(startButton_, &QPushButton::clicked, this, Guarded([this] { StartImport(); }));
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+ImportWizard::~ImportWizard() {
+  if (scan_ != nullptr) {
+    scan_->wait();
+    delete scan_;
+  }
+}
+
+int ImportWizard::Open(const std::string &source) {
+  Prepare(source);
+  return exec();
+}
+
+void ImportWizard::Prepare(const std::string &source) {
+  if (Scanning()) {
+    return; // one scan at a time: the wizard is modal, so this is a program error at most
+  }
+  source_ = source;
+  statusLine_->clear();
+  moveButton_->setChecked(true);
+  destinationField_->setText(QString());
+  importList_.clear();
+  otherFiles_.clear();
+  intervalBox_->setValue(kDefaultInterval);
+  RestorePreferences();
+  // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
+  scanCover_->show();
+  scanCover_->raise();
+  options_->setEnabled(false);
+  statusLine_->setText(QStringLiteral("Please wait, scanning images"));
+
+  scan_ = QThread::create([this, source] {
+    ImportList pictures;
+    std::vector<std::string> others;
+    QString failure;
+    ScanOptions scan;
+    scan.OnFound = [this, &pictures] {
+      const std::size_t count = pictures.size();
+      QMetaObject::invokeMethod(
+          this, [this, count] { statusLine_->setText(CountText("Please wait - ", count)); },
+          Qt::QueuedConnection);
+    };
+    scan.OtherFiles = &others;
+    try {
+      ScanFolder(source, pictures, scan);
+      SortImportList(pictures);
+    } catch (const std::exception &error) {
+      failure = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, pictures = std::move(pictures), others = std::move(others), failure]() mutable {
+          ScanEnded(std::move(pictures), std::move(others), failure);
+        },
+        Qt::QueuedConnection);
+  });
+  scan_->start();
+}
+
+void ImportWizard::ScanEnded(ImportList pictures, std::vector<std::string> others,
+                             const QString &failure) {
+  scan_->wait();
+  delete scan_;
+  scan_ = nullptr;
+  importList_ = std::move(pictures);
+  otherFiles_ = std::move(others);
+  QString complete = CountText("Scan complete - ", importList_.size());
+  if (!otherFiles_.empty()) {
+    // Said here already, so that nobody formats a card in the belief that all of it was taken.
+    complete +=
+        otherFiles_.size() == 1
+            ? QStringLiteral(" (1 other file stays on the source)")
+            : QStringLiteral(" (%1 other files stay on the source)").arg(otherFiles_.size());
+  }
+  statusLine_->setText(complete);
+  options_->setEnabled(true);
+  scanCover_->hide();
+  startButton_->setFocus();
+  if (!failure.isEmpty()) {
+    ReportFailure(failure);
+  }
+}
+
+void ImportWizard::StartImport() {
+  if (Scanning()) {
+    return;
+  }
+  const std::optional<std::string> destination =
+      PrepareDestination(QFile::encodeName(destinationField_->text()).toStdString());
+  if (!destination) {
+    return; // refused without a message; the user may correct the field
+  }
+  StorePreferences();
+  ImportOptions options;
+  options.Operation = moveButton_->isChecked() ? ImportOperation::Move : ImportOperation::Copy;
+  options.IntervalMinutes = intervalBox_->value();
+  options.DestinationFolder = *destination;
+  options.SourceFolder = source_;
+  options.OtherFiles = otherFiles_;
+  if (progress_ != nullptr) {
+    // The job holds its own copy of the list: the wizard's stays as the scan left it.
+    progress_->Run(ImportJob(options, importList_));
+  }
+  accept();
+}
+
+void ImportWizard::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // On the focused "Cancel" Enter does nothing either: a user aiming at Cancel must not start
+    // a move. Space and Escape cancel.
+    if (startButton_->isEnabled() && startButton_->isVisible() && !Scanning() &&
+        focusWidget() != cancelButton_) {
+      startButton_->click();
+    }
+    event->accept();
+    return;
+  }
+  ToolDialog::keyPressEvent(event);
+}
+
+void ImportWizard::reject() {
+  if (Scanning()) {
+    return; // the user sees only the status line until the scan is complete
+  }
+  ToolDialog::reject();
+}
+
+void ImportWizard::RestorePreferences() {
+  const std::unique_ptr<QSettings> store = OpenPreferenceStore(PreferenceAccess::Read);
+  const ImportPreferences preferences = store ? LoadPreferences(*store) : ImportPreferences{};
+  intervalBox_->setValue(preferences.interval);
+  destinationField_->setText(preferences.destination);
+}
+
+void ImportWizard::StorePreferences() {
+  // A store that cannot be written loses the preferences; the import starts all the same.
+  SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
+                  {intervalBox_->value(), destinationField_->text()});
+}
+
+} // namespace lumora

@@ -1,0 +1,81 @@
+// The import wizard: scans the chosen source for pictures on a worker thread, collects the
+// move/copy choice, the grouping interval and the destination, and gives the import to the
+// progress window as its job.
+#pragma once
+
+#include "app/tool_dialog.h"
+#include "ffolder/import_scan.h"
+
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QThread;
+
+namespace lumora {
+
+class DirectoryEdit;
+class ProgressWindow;
+
+class ImportWizard : public ToolDialog {
+  Q_OBJECT
+public:
+  explicit ImportWizard(QWidget *parent = nullptr);
+  ~ImportWizard() override;
+
+  // The progress window that runs the import.
+  void Attach(ProgressWindow *progress) { progress_ = progress; }
+
+  // Resets the wizard for `source` (a folder or a drive root) and starts the scan; then shows
+  // it modally until Start has run the import (Accepted) or the user cancelled (Rejected).
+  int Open(const std::string &source);
+  // Open without the modal showing: the reset and the start of the scan.
+  void Prepare(const std::string &source);
+
+  const std::string &SourceFolder() const { return source_; }
+  const ImportList &Pictures() const { return importList_; }
+  // The files of the source that are not pictures: an import leaves them where they are.
+  const std::vector<std::string> &OtherFiles() const { return otherFiles_; }
+  // True from the start of the scan until its end has reached the window.
+  bool Scanning() const { return scan_ != nullptr; }
+
+  // Start: checks the destination, stores the preferences and runs the import.
+  void StartImport();
+  // The interval and destination from the user's preference store, or their defaults.
+  void RestorePreferences();
+  void StorePreferences();
+
+public slots:
+  // Cancel, Escape and the window manager's close request; refused while the scan runs.
+  void reject() override;
+
+protected:
+  // Enter presses Start where Start can be pressed, and nothing else: never Cancel.
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  void ScanEnded(ImportList pictures, std::vector<std::string> others, const QString &failure);
+
+  QLabel *statusLine_;
+  QWidget *options_;
+  QWidget *scanCover_; // in front of the options while the scan runs
+  QRadioButton *moveButton_;
+  QRadioButton *copyButton_;
+  QSpinBox *intervalBox_;
+  DirectoryEdit *destinationField_;
+  QPushButton *cancelButton_;
+  QPushButton *startButton_;
+
+  ProgressWindow *progress_ = nullptr;
+  std::string source_;
+  ImportList importList_;
+  std::vector<std::string> otherFiles_;
+  QThread *scan_ = nullptr;
+};
+
+} // namespace lumora

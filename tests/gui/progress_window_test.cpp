@@ -1,0 +1,319 @@
+// The progress window running jobs on its worker thread: its reset, ProgressLog on its controls
+// while the job runs, the end texts with and without errors, the overwrite question asked on
+// the window thread while the run waits, a failing run, and the keys that close it.
+#include "common/errors.h"
+#include "conversion/conversion_options.h"
+#include "gui_support.h"
+#include "support/temp_folder.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace lumora::testing {
+namespace {
+
+// Polls at every turn of the window's event loop and acts once when `ready` holds.
+class OnceWhen {
+public:
+  OnceWhen(std::function<bool()> ready, std::function<void()> act) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
+      if (!done && ready()) {
+        done = true;
+        act();
+      }
+    });
+    timer_.start();
+  }
+  bool done = false;
+
+private:
+  QTimer timer_;
+};
+
+class ProgressWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { window.prompts = prompts.Prompts(); }
+  template <typename Widget> Widget *Control(const char *name) {
+    return Child<Widget>(window, name);
+  }
+  QString Status() { return Control<QLabel>("statusLine")->text(); }
+  bool Shown(const char *name) { return !Control<QWidget>(name)->isHidden(); }
+  PromptLog prompts;
+  ProgressWindow window;
+};
+
+TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
+  // A first run leaves a finished, cancelled window behind; the second starts from a reset one.
+  PressWhenReady ok(&window, "okButton");
+  window.Run([](ProgressLog &log, Confirmation &) {
+    log.SetProgress(1, 5, 1);
+    log.AddLine("old line");
+    log.Finish("old summary");
+    return RunOutcome{};
+  });
+
+  std::atomic<bool> started = false;
+  std::atomic<bool> release = false;
+  std::atomic<bool> jobThreadIsWindowThread = true;
+  bool sawReset = false;
+  OnceWhen start([&] { return window.isVisible(); },
+                 [&] {
+                   sawReset = Status() == "In progress, please wait..." && !Shown("okButton") &&
+                              !Shown("cancelButton") && !Shown("progressBar") &&
+                              Shown("runningNotice") && !Shown("finishedNotice") &&
+                              Control<QPlainTextEdit>("logView")->toPlainText().isEmpty();
+                   started = true;
+                 });
+  OnceWhen midway([&] { return LogLines(window).size() >= 3; },
+                  [&] {
+                    EXPECT_EQ(LogLines(window),
+                              QStringList({"first", "a.jpg !!! Error. Bad format?", "b.jpg"}));
+                    EXPECT_EQ(Status(), "Working");
+                    auto *bar = Control<QProgressBar>("progressBar");
+                    EXPECT_TRUE(Shown("progressBar"));
+                    EXPECT_TRUE(Shown("cancelButton"));
+                    EXPECT_FALSE(Shown("okButton"));
+                    EXPECT_EQ(bar->minimum(), 1);
+                    EXPECT_EQ(bar->maximum(), 3);
+                    EXPECT_EQ(bar->value(), 3); // stepped past the end: a full bar
+                    EXPECT_TRUE(window.Running());
+                    release = true;
+                  });
+  PressWhenReady ok2(&window, "okButton");
+  const int result = window.Run([&](ProgressLog &log, Confirmation &) {
+    jobThreadIsWindowThread = QThread::currentThread() == qApp->thread();
+    while (!started) {
+      QThread::msleep(1);
+    }
+    log.SetProgress(1, 3, 0); // the import run starts below the minimum: an empty bar
+    for (int i = 0; i < 5; ++i) {
+      log.StepProgress();
+    }
+    log.AppendToLastLine("first"); // an empty log: the text becomes the first line
+    log.AddLine("a.jpg");
+    log.AppendToLastLine(" !!! Error. Bad format?");
+    log.SetStatus("Working");
+    log.AddLine("b.jpg");
+    while (!release) {
+      QThread::msleep(1);
+    }
+    log.Finish("Finished.");
+    return RunOutcome{};
+  });
+  EXPECT_TRUE(sawReset);
+  EXPECT_TRUE(midway.done);
+  EXPECT_FALSE(jobThreadIsWindowThread);
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_FALSE(window.Running());
+  EXPECT_EQ(LogLines(window).mid(3), QStringList({"---", "Finished."}));
+}
+
+TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
+  struct Case {
+    int errors;
+    bool cancel;
+    const char *status;
+    const char *notice;
+    const char *lastLine;
+  };
+  const Case cases[] = {
+      {0, false, "All done.", "Process is completed.", "Finished: 3 pictures processed, 0 errors."},
+      {9, false, "Finished with 9 errors.", "Finished with 9 errors.",
+       "Finished: 0 pictures processed, 9 errors."},
+      {1, false, "Finished with 1 error.", "Finished with 1 error.",
+       "Finished: 2 pictures processed, 1 errors."},
+      {4, true, "Process canceled.", "Process is completed.", "PROCESS CANCELED !"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    std::atomic<bool> cancelSeen = false;
+    OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
+                    [&] { Control<QPushButton>("cancelButton")->click(); });
+    QString noticeColour;
+    bool okShown = false;
+    OnceWhen end([&] { return Shown("okButton"); },
+                 [&] {
+                   okShown = true;
+                   noticeColour = Control<QLabel>("finishedNotice")->styleSheet();
+                   EXPECT_EQ(Status(), c.status);
+                   EXPECT_EQ(Control<QLabel>("finishedNotice")->text(), c.notice);
+                   EXPECT_TRUE(Shown("finishedNotice"));
+                   EXPECT_FALSE(Shown("runningNotice"));
+                   EXPECT_FALSE(Shown("cancelButton"));
+                   EXPECT_FALSE(Shown("progressBar"));
+                   QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
+                 });
+    const int result = window.Run([&](ProgressLog &log, Confirmation &) {
+      log.SetProgress(1, 3, 1);
+      if (c.cancel) {
+        for (int i = 0; i < 5000 && !log.CancelRequested(); ++i) {
+          QThread::msleep(1);
+        }
+        cancelSeen = log.CancelRequested();
+      }
+      log.Finish(c.lastLine);
+      return RunOutcome{c.errors};
+    });
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(cancelSeen, c.cancel);
+    EXPECT_EQ(LogLines(window).last(), c.lastLine);
+    // Green for a clean end, a warning colour for one with errors.
+    EXPECT_EQ(noticeColour.contains("#008a00"), c.errors == 0 || c.cancel)
+        << noticeColour.toStdString();
+  }
+}
+
+std::size_t FilesIn(const std::string &folder) {
+  std::size_t count = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    count += entry.is_regular_file() ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(ProgressWindowTest, TheOverwriteQuestionIsAskedOnTheWindowThreadAndWaitsForItsAnswer) {
+  for (const bool yes : {true, false}) {
+    TempFolder temp;
+    const std::string source = temp / "Smith Pictures";
+    WritePictures(source, 2);
+    std::filesystem::create_directories(source + "/Smith Pictures Revised");
+    bool askedOnWindowThread = false;
+    QStringList asked;
+    window.prompts.askYesNo = [&](QWidget *parent, const QString &text) {
+      askedOnWindowThread = QThread::currentThread() == qApp->thread() && parent == &window;
+      asked << text;
+      return yes;
+    };
+    PressWhenReady ok(&window, "okButton");
+    ConversionOptions options;
+    options.SourceFolder = source;
+    const int result = window.Run(ConversionJob(options));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0),
+              "Do you wish to overwrite the previously reduced pictures located in this folder?");
+    EXPECT_TRUE(askedOnWindowThread);
+    if (yes) {
+      EXPECT_EQ(result, QDialog::Accepted);
+      EXPECT_EQ(LogLines(window).last(), "Finished: 2 pictures processed, 0 errors.");
+      EXPECT_EQ(FilesIn(source + "/Smith Pictures Revised"), 2u);
+    } else {
+      // Declined: the window closes at once, nothing written.
+      EXPECT_EQ(result, QDialog::Rejected);
+      EXPECT_TRUE(Control<QPlainTextEdit>("logView")->toPlainText().isEmpty());
+      EXPECT_EQ(FilesIn(source + "/Smith Pictures Revised"), 0u);
+    }
+    EXPECT_FALSE(window.isVisible());
+  }
+}
+
+TEST_F(ProgressWindowTest, AFailingRunIsReportedAndTheWindowCanBeClosed) {
+  bool escapeIgnored = false;
+  OnceWhen failed([&] { return !prompts.errors.isEmpty(); },
+                  [&] {
+                    EXPECT_EQ(LogLines(window).last(), "Error: The device is not ready");
+                    EXPECT_EQ(Status(), "Process stopped by an error.");
+                    EXPECT_TRUE(Shown("okButton"));
+                    EXPECT_FALSE(Shown("cancelButton"));
+                    QTest::keyClick(&window, Qt::Key_Escape); // closable now, also by Escape
+                  });
+  OnceWhen running([&] { return window.isVisible() && window.Running(); },
+                   [&] {
+                     QTest::keyClick(&window, Qt::Key_Escape); // no way out during the run
+                     window.close();
+                     escapeIgnored = window.isVisible();
+                   });
+  const int result = window.Run([&](ProgressLog &log, Confirmation &) -> RunOutcome {
+    log.SetProgress(1, 2, 1);
+    while (!running.done) {
+      QThread::msleep(1);
+    }
+    throw LumoraError("The device is not ready");
+  });
+  EXPECT_TRUE(escapeIgnored);
+  EXPECT_EQ(prompts.errors, QStringList({"The device is not ready"}));
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ProgressWindowTest, TheLogWrapsAndKeepsItsLinesReadingFromTheLeft) {
+  const QString arabic = QString::fromUtf8("\xd8\xb5\xd9\x88\xd8\xb1\xd8\xa9_03.jpg");
+  const QString longLine = QStringLiteral("PDF error: Cannot create /media/user/") +
+                           QString(200, QLatin1Char('x')) + QStringLiteral("/Lumora.pdf");
+  PressWhenReady ok(&window, "okButton");
+  QStringList lines;
+  int wrappedLines = 0;
+  Qt::LayoutDirection nameLineDirection = Qt::RightToLeft;
+  OnceWhen end([&] { return Shown("okButton"); },
+               [&] {
+                 auto *log = Control<QPlainTextEdit>("logView");
+                 EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+                 const QTextBlock longBlock = log->document()->findBlockByNumber(1);
+                 wrappedLines = longBlock.layout()->lineCount();
+                 const QTextBlock nameBlock = log->document()->findBlockByNumber(0);
+                 nameLineDirection = nameBlock.textDirection();
+                 lines = LogLines(window);
+               });
+  window.Run([&](ProgressLog &log, Confirmation &) {
+    log.AddLine(arabic.toStdString());
+    log.AppendToLastLine(" !!! Error. Bad format?");
+    log.AddLine(longLine.toStdString());
+    log.Finish("done");
+    return RunOutcome{};
+  });
+  EXPECT_GT(wrappedLines, 1);
+  EXPECT_EQ(nameLineDirection, Qt::LeftToRight);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.at(0), arabic + " !!! Error. Bad format?");
+  EXPECT_EQ(lines.at(1), longLine);
+}
+
+// What the terminal says of a conversion is in the window too: a picture decoded only in part is
+// marked on its own log line, and an output folder whose name cannot exist is one error box.
+TEST_F(ProgressWindowTest, ADamagedPictureIsMarkedAndAnImpossibleOutputFolderIsOneBox) {
+  TempFolder temp;
+  const std::string source = temp / "Pictures";
+  std::filesystem::create_directories(source);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/damaged/truncated-in-scan.jpg",
+                             source + "/cut.jpg");
+  ConversionOptions options;
+  options.SourceFolder = source;
+  {
+    PressWhenReady ok(&window, "okButton");
+    window.Run(ConversionJob(options));
+  }
+  EXPECT_TRUE(LogLines(window).contains("cut.jpg !!! Warning. Damaged, decoded in part."))
+      << LogLines(window).join('\n').toStdString();
+  EXPECT_EQ(LogLines(window).last(), "Finished: 1 pictures processed, 0 errors.");
+  EXPECT_TRUE(prompts.errors.isEmpty());
+
+  const std::string longName = temp / std::string(250, 'F');
+  std::filesystem::create_directories(longName);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg",
+                             longName + "/a.jpg");
+  options.SourceFolder = longName;
+  {
+    PressWhenReady ok(&window, "okButton");
+    window.Run(ConversionJob(options));
+  }
+  const QString error = QString::fromStdString(
+      "Cannot create the output folder \"" + longName + "/" + std::string(250, 'F') +
+      " Revised\": its name is longer than the file system allows");
+  EXPECT_EQ(prompts.errors, QStringList({error}));
+  EXPECT_EQ(LogLines(window), QStringList({"Error: " + error}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(longName),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+} // namespace
+} // namespace lumora::testing
