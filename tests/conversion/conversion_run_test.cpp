@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -322,14 +323,21 @@ TEST_F(ConversionRunTest, EmptyFolderEndsWithZeroSummaryAndNoOutputFolder) {
 }
 
 TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
+  // Bases that differ only in case are one file where names ignore case (Windows, FAT cards).
   WriteJpeg(source + "/photo.jpg", 64, 48);
   WriteBmp(source + "/photo.bmp", 64, 48);
-  WriteBytes(source + "/photo.png",
+  WriteBytes(source + "/Photo.png",
              ReadBytes(std::string(LUMORA_TESTDATA) + "/pngsuite/basn2c08.png"));
   EXPECT_EQ(Run().processed, 3);
-  EXPECT_EQ(FolderNames(Output()),
-            (std::vector<std::string>{"photo (2)_640x480.jpg", "photo (3)_640x480.jpg",
-                                      "photo_640x480.jpg"}));
+  std::vector<std::string> folded;
+  for (std::string name : FolderNames(Output())) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    folded.push_back(name);
+  }
+  std::sort(folded.begin(), folded.end());
+  EXPECT_EQ(folded, (std::vector<std::string>{"photo (2)_640x480.jpg", "photo (3)_640x480.jpg",
+                                              "photo_640x480.jpg"}));
 }
 
 TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {

@@ -53,7 +53,7 @@ std::size_t LongestEnding(const ConversionOptions &options) {
 // rename's base name) and then the rename's number; that part is shortened, at a character
 // boundary, where the longest file name made from the base would pass what the file system
 // allows. A base already written by a successful picture of this run gets " (2)", " (3)" ...
-// instead of replacing its files: photo.jpg and photo.png, or two long names that shorten alike.
+// instead of replacing its files: photo.jpg and Photo.png, or two long names that shorten alike.
 class BaseNames {
 public:
   // `endingLength`: the NameLength of the longest ending a base gets ("_pdf.jpg", ...).
@@ -66,14 +66,25 @@ public:
       const std::size_t tailLength = NameLength(tail);
       const std::string candidate =
           std::string(NameStart(part, room_ > tailLength ? room_ - tailLength : 0)) + tail;
-      if (used_.count(candidate) == 0) {
+      if (used_.count(Folded(candidate)) == 0) {
         return candidate;
       }
     }
   }
-  void MarkUsed(const std::string &base) { used_.insert(base); }
+  void MarkUsed(const std::string &base) { used_.insert(Folded(base)); }
 
 private:
+  // Names that differ only in the case of their letters are one file on Windows and on the FAT
+  // and exFAT file systems of cards and sticks: Photo.jpg and photo.png must not share a base.
+  static std::string Folded(std::string name) {
+    for (char &c : name) {
+      if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    return name;
+  }
+
   std::size_t room_;
   std::set<std::string> used_;
 };
