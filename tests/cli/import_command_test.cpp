@@ -165,7 +165,7 @@ TEST_F(ImportCommand, FoldersAndPicturesThatCannotBeReadAreErrorsWithTheirReason
   const std::string locked = src + "/DCIM/LOCKED";
   struct UnreadableCase {
     const char *what;
-    std::string path;   // what loses its permissions
+    std::string path; // what loses its permissions
     mode_t mode;
     std::string line;   // the log line that names it
     std::string reason; // what standard error says
@@ -178,8 +178,7 @@ TEST_F(ImportCommand, FoldersAndPicturesThatCannotBeReadAreErrorsWithTheirReason
       {"a sub-folder that can be read but not entered", locked, 0444,
        "Error: Cannot list folder " + locked + "/: Permission denied",
        "lumora-cli: " + locked + "/: cannot list the folder: Permission denied", true},
-      {"the source itself", src, 0,
-       "Error: Cannot list folder " + src + "/: Permission denied",
+      {"the source itself", src, 0, "Error: Cannot list folder " + src + "/: Permission denied",
        "lumora-cli: " + src + "/: cannot list the folder: Permission denied", false},
       {"a picture that cannot be read", locked + "/IMG_3.JPG", 0,
        locked + "/IMG_3.JPG !!! Error. Not copied.",

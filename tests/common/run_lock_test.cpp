@@ -28,8 +28,8 @@ TEST(RunLock, UsesThatExcludeEachOther) {
       {LockUse::Shared, LockUse::Shared, LockResult::Locked},
   };
   for (const LockCase &c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.held) << " then "
-                                      << static_cast<int>(c.asked));
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.held) << " then " << static_cast<int>(c.asked));
     RunLock first;
     ASSERT_EQ(first.Add(folder, c.held), LockResult::Locked);
     RunLock second;

@@ -412,9 +412,10 @@ TEST(SortImportList, EqualTimesInFileManagerOrder) {
   // Listed as a file system may list them; one moment for all (a burst, a camera that writes
   // whole seconds), except the last.
   const std::vector<std::string> listed = {
-      "/card/DCIM/101CAM/IMG_0001.JPG", "/card/DCIM/100CAM/IMG_0010.JPG",
-      "/card/DCIM/100CAM/img_0009.jpg", "/card/DCIM/100CAM/IMG_0008.JPG",
-      "/card/DCIM/100CAM/IMG_0008 (2).JPG", "/card/A.JPG", "/card/DCIM/100CAM/IMG_0002.JPG"};
+      "/card/DCIM/101CAM/IMG_0001.JPG",     "/card/DCIM/100CAM/IMG_0010.JPG",
+      "/card/DCIM/100CAM/img_0009.jpg",     "/card/DCIM/100CAM/IMG_0008.JPG",
+      "/card/DCIM/100CAM/IMG_0008 (2).JPG", "/card/A.JPG",
+      "/card/DCIM/100CAM/IMG_0002.JPG"};
   ImportList list;
   for (const std::string &path : listed) {
     list.push_back({path, path.ends_with("0002.JPG") ? At(9, 0, 0) : At(10, 0, 0), std::nullopt});
@@ -427,7 +428,8 @@ TEST(SortImportList, EqualTimesInFileManagerOrder) {
                              "/card/DCIM/101CAM/IMG_0001.JPG"}));
 
   // Folder by folder: a name is not compared with a folder's name at the same place in the text.
-  EXPECT_TRUE(NaturalPathLess("/a/b c/x.jpg", "/a/b/x.jpg") != NaturalPathLess("/a/b/x.jpg", "/a/b c/x.jpg"));
+  EXPECT_TRUE(NaturalPathLess("/a/b c/x.jpg", "/a/b/x.jpg") !=
+              NaturalPathLess("/a/b/x.jpg", "/a/b c/x.jpg"));
   EXPECT_TRUE(NaturalPathLess("/a/IMG_9/x.jpg", "/a/IMG_10/a.jpg"));
   EXPECT_FALSE(NaturalPathLess("/a/x.jpg", "/a/x.jpg"));
 }

@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace lumora::testing {
 namespace {

@@ -53,8 +53,8 @@ public:
   if (matches) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << '"' << problem << "\" is not \"" << start << linuxWords
-                                       << '"';
+  return ::testing::AssertionFailure()
+         << '"' << problem << "\" is not \"" << start << linuxWords << '"';
 }
 
 const LocalDateTime kStart{2011, 3, 9, 14, 5, 7};
@@ -268,8 +268,8 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
   EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
   ASSERT_EQ(second.problems.size(), 1u);
-  EXPECT_TRUE(IsReason(second.problems[0], list[2].Path + ": cannot open it: ",
-                       "No such file or directory"));
+  EXPECT_TRUE(IsReason(second.problems[0],
+                       list[2].Path + ": cannot open it: ", "No such file or directory"));
 }
 
 TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
@@ -314,7 +314,7 @@ TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
     LocalDateTime time;
   };
   const Dated pictures[] = {
-      {"e.jpg", {2150, 6, 1, 12, 0, 0}},  {"a.jpg", {1960, 6, 1, 12, 0, 0}},
+      {"e.jpg", {2150, 6, 1, 12, 0, 0}},   {"a.jpg", {1960, 6, 1, 12, 0, 0}},
       {"d.jpg", {2107, 12, 31, 12, 0, 0}}, {"b.jpg", {1970, 1, 2, 12, 0, 0}},
       {"c.jpg", {1979, 12, 31, 12, 0, 0}}, {"f.jpg", {1980, 1, 1, 12, 0, 0}},
   };
@@ -328,8 +328,8 @@ TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
   for (const ImportPicture &p : list) {
     order.push_back(FileNamePart(p.Path));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "f.jpg", "d.jpg",
-                                             "e.jpg"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "f.jpg", "d.jpg", "e.jpg"}));
   EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, log, kStart), 0);
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(FolderNames(Group(static_cast<int>(i) + 1)), std::vector<std::string>{order[i]});

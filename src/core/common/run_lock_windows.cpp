@@ -47,8 +47,7 @@ LockResult LockFolder(UniqueFile &, const FileStatus &status, LockUse use, Uniqu
   const DWORD error = GetLastError();
   if (handle == nullptr) {
     // An exclusive object of another user: that run is going.
-    return exclusive && error == ERROR_ACCESS_DENIED ? LockResult::InUse
-                                                     : LockResult::NotLockable;
+    return exclusive && error == ERROR_ACCESS_DENIED ? LockResult::InUse : LockResult::NotLockable;
   }
   UniqueFile held(reinterpret_cast<UniqueFile::NativeHandle>(handle));
   if ((exclusive && error == ERROR_ALREADY_EXISTS) || Exists(other)) {

@@ -14,7 +14,7 @@
 namespace lumora {
 
 struct ImportPicture {
-  std::string Path;   // folder path as the scan built it + file name
+  std::string Path; // folder path as the scan built it + file name
   // Last modification, local time, rounded down to the even second of a DOS time but not clamped
   // into its years (1980..2107): pictures of 1970 and 2150 keep their own moments.
   LocalDateTime Time;

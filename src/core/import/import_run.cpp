@@ -35,7 +35,8 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
                ProgressLog &log, CopyBuffers &buffers) {
   if (!CreateFolders(groupFolder)) {
-    Report(log, picture, kNotCopied, "cannot create the folder " + groupFolder + ": " + LastErrorText());
+    Report(log, picture, kNotCopied,
+           "cannot create the folder " + groupFolder + ": " + LastErrorText());
     return true;
   }
   const std::int64_t modified =

@@ -186,7 +186,8 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       }
     }
     if (outcome.status == Status::NotCopied) {
-      return failed(Status::NotCopied, "every name up to \"" + NumberedName(fileName, kMaxNumberedNames) +
+      return failed(Status::NotCopied, "every name up to \"" +
+                                           NumberedName(fileName, kMaxNumberedNames) +
                                            "\" is taken");
     }
     outcome.reason = outcome.timeSet ? std::string() : timeReason;
