@@ -2,8 +2,8 @@
 // while the job runs, the end texts with and without errors, the overwrite question asked on
 // the window thread while the run waits, a failing run, and the keys that close it.
 #include "common/errors.h"
-#include "conversion/conversion_options.h"
 #include "common/run_lock.h"
+#include "conversion/conversion_options.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
 
@@ -328,8 +328,7 @@ TEST_F(ProgressWindowTest, AFolderInUseByAnotherRunIsOneBoxAndNothingIsAskedOrWr
     PressWhenReady ok(&window, "okButton");
     window.Run(ConversionJob(options));
   }
-  const QString text =
-      QString::fromStdString("\"" + source + "\" is in use by another Lumora run");
+  const QString text = QString::fromStdString("\"" + source + "\" is in use by another Lumora run");
   EXPECT_EQ(prompts.errors, QStringList({text}));
   EXPECT_TRUE(prompts.asked.isEmpty()) << "the other run's outputs are not the user's question";
   EXPECT_EQ(LogLines(window), QStringList({"Error: " + text}));
