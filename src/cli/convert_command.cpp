@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/run_lock.h"
 #include "conversion/conversion_run.h"
 
 #include <charconv>
@@ -210,6 +211,10 @@ int ConvertCommand(const std::vector<std::string> &args) {
   log.Flush();
   if (StopSignals::Caught() != 0) {
     return CancelledExitStatus(); // also when a signal cut the overwrite question short
+  }
+  if (!result.inUse.empty()) {
+    std::fprintf(stderr, "lumora-cli: %s\n", InUseText(result.inUse).c_str());
+    return kExitNotRun;
   }
   if (result.abandoned) {
     return kExitNotRun;

@@ -9,6 +9,7 @@
 #include "common/file_system.h"
 #include "common/local_time.h"
 #include "common/option_ranges.h"
+#include "common/run_lock.h"
 #include "ffolder/import_scan.h"
 #include "import/import_run.h"
 
@@ -106,28 +107,38 @@ int RunImportCommand(const ImportArguments &arguments) {
     std::cerr << "lumora-cli import: source folder not found: " << arguments.source << '\n';
     return kExitNotRun;
   }
-
-  ImportList list;
   const std::string destinationFolder = FolderFromArgument(arguments.destination);
-  std::vector<std::string> otherFiles;
-  ScanOptions scan;
-  scan.OtherFiles = &otherFiles;
-  scan.Destination = destinationFolder; // earlier runs into a folder inside the source
-  ScanFolder(source, list, scan);
-  std::cerr << "Scan complete - " << list.size() << " image(s) found\n";
-  SortImportList(list);
-
-  // What the import does not take, so that nobody formats the card believing it empty.
-  for (const std::string &path : otherFiles) {
-    std::cerr << "lumora-cli: left on the source: " << DisplayText(path) << '\n';
-  }
-
   const std::optional<std::string> destination =
       destinationFolder.empty() ? std::nullopt : PrepareDestination(destinationFolder);
   if (!destination) {
     std::cerr << "lumora-cli import: cannot use destination " << arguments.destination
               << " (it must be a folder that exists or can be created)\n";
     return kExitNotRun;
+  }
+  // Before the scan, so that a second run never lists what the first is moving away.
+  RunLock lock;
+  if (const std::optional<std::string> busy = LockImport(source, *destination, lock)) {
+    std::cerr << "lumora-cli: " << InUseText(*busy) << '\n';
+    return kExitNotRun;
+  }
+
+  ImportList list;
+  std::vector<std::string> otherFiles;
+  ScanOptions scan;
+  scan.OtherFiles = &otherFiles;
+  scan.Destination = destinationFolder; // earlier runs into a folder inside the source
+  std::vector<UnreadableFolder> unreadable = ScanFolder(source, list, scan);
+  std::cerr << "Scan complete - " << list.size() << " image(s) found";
+  if (!unreadable.empty()) {
+    // Each one is named with its reason by the run's log, and counted among its errors.
+    std::cerr << " (" << unreadable.size() << " folder(s) could not be read)";
+  }
+  std::cerr << '\n';
+  SortImportList(list);
+
+  // What the import does not take, so that nobody formats the card believing it empty.
+  for (const std::string &path : otherFiles) {
+    std::cerr << "lumora-cli: left on the source: " << DisplayText(path) << '\n';
   }
 
   ImportOptions options;
@@ -136,6 +147,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   options.DestinationFolder = *destination;
   options.SourceFolder = source;
   options.OtherFiles = std::move(otherFiles);
+  options.UnreadableFolders = std::move(unreadable);
 
   StopSignals signals;
   TerminalLog log;

@@ -26,8 +26,9 @@ const char *UsageText() {
          "options.\n"
          "A relative FOLDER, SOURCE or DESTINATION is taken from the current folder.\n"
          "\n"
-         "Exit status: 0 done; 1 some pictures failed or were damaged (decoded in part), or a\n"
-         "requested PDF or ZIP was not written; 2 bad arguments; 3 the run did not happen; 130\n"
+         "Exit status: 0 done; 1 some pictures failed or were damaged (decoded in part), a source\n"
+         "folder could not be read, or a requested PDF or ZIP was not written; 2 bad arguments;\n"
+         "3 the run did not happen (also when another Lumora run is working in its folder); 130\n"
          "cancelled with Ctrl-C or because standard output was closed; 129 (SIGHUP) or 143\n"
          "(SIGTERM) cancelled by that signal. On Windows Ctrl-Break counts as Ctrl-C, and\n"
          "closing the console as SIGHUP.\n";

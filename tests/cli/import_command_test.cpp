@@ -1,7 +1,10 @@
 // lumora-cli import as a user runs it: arguments, exit status, and the log on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
@@ -117,11 +120,103 @@ TEST_F(ImportCommand, MoveReportsASourceThatStaysAndExitsWithOne) {
   EXPECT_EQ(result.out, "MOVE pictures ---\nFrom: " + src + "\nTo: " + run + "\n---\n" + first +
                             " !!! Error. Copied, but source not deleted.\n" + second +
                             "\n---\nFinished: 1 error.\n");
+  // The reason, as the conversion gives it for its pictures.
+  EXPECT_NE(result.err.find("lumora-cli: " + first + ": cannot delete the picture: "),
+            std::string::npos)
+      << result.err;
   EXPECT_TRUE(FileExists(run + "1/IMG_1.JPG"));
   EXPECT_TRUE(FileExists(run + "2/IMG_2.JPG"));
   EXPECT_TRUE(FileExists(first));
   EXPECT_FALSE(FileExists(second));
   EXPECT_FALSE(FolderExists(src + "/DCIM/101CAM"));
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Runs lumora-cli as the unprivileged user "nobody", for whom permissions bind (they do not bind
+// root, who runs the tests): setpriv changes the user and group before it starts the program.
+testing::CommandResult RunAsNobody(const std::vector<std::string> &args) {
+  std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", kCli};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunCommand("/usr/bin/setpriv", all);
+}
+
+// Gives the tree to "nobody", so that only the permissions a case takes away stop it.
+void GiveToNobody(const std::string &folder) {
+  chmod(std::filesystem::path(folder).parent_path().c_str(), 0755);
+  lchown(folder.c_str(), 65534, 65534);
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+    lchown(entry.path().c_str(), 65534, 65534);
+  }
+}
+
+TEST_F(ImportCommand, FoldersAndPicturesThatCannotBeReadAreErrorsWithTheirReasons) {
+  if (!FileExists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "needs setpriv (util-linux) to run as an unprivileged user";
+  }
+  const std::string locked = src + "/DCIM/LOCKED";
+  struct UnreadableCase {
+    const char *what;
+    std::string path; // what loses its permissions
+    mode_t mode;
+    std::string line;   // the log line that names it
+    std::string reason; // what standard error says
+    bool firstImported;
+  };
+  const UnreadableCase cases[] = {
+      {"a sub-folder without permissions", locked, 0,
+       "Error: Cannot list folder " + locked + "/: Permission denied",
+       "lumora-cli: " + locked + "/: cannot list the folder: Permission denied", true},
+      {"a sub-folder that can be read but not entered", locked, 0444,
+       "Error: Cannot list folder " + locked + "/: Permission denied",
+       "lumora-cli: " + locked + "/: cannot list the folder: Permission denied", true},
+      {"the source itself", src, 0, "Error: Cannot list folder " + src + "/: Permission denied",
+       "lumora-cli: " + src + "/: cannot list the folder: Permission denied", false},
+      {"a picture that cannot be read", locked + "/IMG_3.JPG", 0,
+       locked + "/IMG_3.JPG !!! Error. Not copied.",
+       "lumora-cli: " + locked + "/IMG_3.JPG: cannot open it: Permission denied", true},
+  };
+  for (const UnreadableCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dest);
+    MakePicture(first, At(10, 0, 0));
+    const std::string hidden = MakePicture(locked + "/IMG_3.JPG", At(11, 0, 0)).Path;
+    std::filesystem::create_directories(dest);
+    GiveToNobody(tmp.Path());
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+
+    const auto result = RunAsNobody({"import", "--move", src, dest});
+    chmod(c.path.c_str(), 0755);
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << result.out;
+    EXPECT_NE(result.err.find(c.reason + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(lines.back(), "Finished: 1 error.");
+    // Everything that could be read is imported; what could not stays where it was.
+    EXPECT_EQ(FileExists(first), !c.firstImported);
+    EXPECT_TRUE(FileExists(hidden));
+  }
+  // The scan line says how many folders could not be read.
+  const auto result = [&] {
+    MakePicture(first, At(10, 0, 0));
+    GiveToNobody(tmp.Path());
+    chmod(locked.c_str(), 0);
+    auto r = RunAsNobody({"import", "--copy", src, dest});
+    chmod(locked.c_str(), 0755);
+    return r;
+  }();
+  EXPECT_NE(result.err.find("Scan complete - 1 image(s) found (1 folder(s) could not be read)\n"),
+            std::string::npos)
+      << result.err;
 }
 
 } // namespace

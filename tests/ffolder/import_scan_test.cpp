@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <set>
 #ifndef _WIN32
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -101,39 +103,98 @@ TEST(ScanFolder, EntersEachSubFolderBeforeTheNextEntry) {
   EXPECT_EQ(Paths(list), expected);
 }
 
-TEST(ScanFolder, MissingSourceAndFolderLinksDoNotFailOrLoop) {
+TEST(ScanFolder, MissingSourceIsReportedAndFolderLinksDoNotLoop) {
   TempFolder tmp;
   ImportList list;
-  ScanFolder(tmp / "missing", list);
+  const std::vector<UnreadableFolder> missing = ScanFolder(tmp / "missing", list);
   EXPECT_TRUE(list.empty());
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].Path, tmp / "missing/");
+  EXPECT_FALSE(missing[0].Reason.empty());
 
   MakePicture(tmp / "src/a.jpg", At(10, 0, 0));
 #ifndef _WIN32
   // Windows makes symbolic links only with a privilege that tests do not have.
   std::filesystem::create_directory_symlink(tmp / "src", tmp / "src/loop");
 #endif
-  ScanFolder(tmp / "src", list);
+  EXPECT_TRUE(ScanFolder(tmp / "src", list).empty());
   EXPECT_EQ(Paths(list), std::vector<std::string>{tmp / "src/a.jpg"});
 }
 
-TEST(ScanFolder, SkipsFoldersItCannotList) {
-#ifdef _WIN32
-  GTEST_SKIP() << "takes a folder's permissions away, which Windows does through access lists";
-#else
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "running as root: folder permissions do not stop listing";
+#ifndef _WIN32
+// A chain of folders, each named with 200 "d", so deep that its path passes the 4,096 bytes a
+// path may have on Linux, with a picture at its end. Made and removed one level at a time, as no
+// full path can name the deep end.
+class DeepFolder {
+public:
+  static constexpr int kLevels = 24;
+  explicit DeepFolder(const std::string &parent) : parent_(parent) {
+    int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kLevels && fd >= 0; ++level) {
+      mkdirat(fd, kName.c_str(), 0755);
+      const int next = openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    if (fd >= 0) {
+      close(openat(fd, "deep.jpg", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      close(fd);
+    }
   }
+  ~DeepFolder() {
+    const int fd = open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Remove(fd, kLevels);
+    close(fd);
+  }
+  DeepFolder(const DeepFolder &) = delete;
+  DeepFolder &operator=(const DeepFolder &) = delete;
+
+  // The path of the folder at `level` (1 is the first below the parent), with a separator.
+  std::string Level(int level) const {
+    std::string path = parent_;
+    for (int i = 0; i < level; ++i) {
+      path += "/" + kName;
+    }
+    return path + "/";
+  }
+
+private:
+  static void Remove(int fd, int levels) {
+    if (levels == 0 || fd < 0) {
+      unlinkat(fd, "deep.jpg", 0);
+      return;
+    }
+    const int next = openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Remove(next, levels - 1);
+    close(next);
+    unlinkat(fd, kName.c_str(), AT_REMOVEDIR);
+  }
+  inline static const std::string kName = std::string(200, 'd');
+  std::string parent_;
+};
+
+TEST(ScanFolder, ReportsAFolderWhosePathIsTooLongAndGoesOn) {
   TempFolder tmp;
   MakePicture(tmp / "src/a.jpg", At(10, 0, 0));
-  MakePicture(tmp / "src/locked/b.jpg", At(10, 0, 0));
-  std::filesystem::permissions(tmp / "src/locked", std::filesystem::perms::none);
+  MakePicture(tmp / "src/z/b.jpg", At(10, 0, 0));
+  const DeepFolder deep(tmp / "src");
   ImportList list;
-  ScanFolder(tmp / "src", list);
-  EXPECT_EQ(Paths(list), std::vector<std::string>{tmp / "src/a.jpg"});
-#endif
+  const std::vector<UnreadableFolder> unreadable = ScanFolder(tmp / "src", list);
+  // Reported: the last level that can be opened, as the paths of its entries no longer fit.
+  int last = 1;
+  while ((deep.Level(last + 1) + "x").size() < PATH_MAX) {
+    ++last;
+  }
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].Path, deep.Level(last));
+  EXPECT_EQ(unreadable[0].Reason, "File name too long");
+  const std::vector<std::string> paths = Paths(list);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{tmp / "src/a.jpg", tmp / "src/z/b.jpg"}));
 }
+#endif
 
-TEST(ScanFolder, TimeIsLocalDosTimeClampedIntoItsRange) {
+TEST(ScanFolder, TimeIsLocalTimeInEvenSecondsAlsoOutsideTheDosYears) {
   TempFolder tmp;
   struct TimeCase {
     LocalDateTime file;
@@ -142,8 +203,11 @@ TEST(ScanFolder, TimeIsLocalDosTimeClampedIntoItsRange) {
   const TimeCase cases[] = {
       {At(10, 0, 3), At(10, 0, 2)},
       {At(23, 59, 59), At(23, 59, 58)},
-      {{1975, 6, 1, 12, 0, 0}, {1980, 1, 1, 0, 0, 0}},
-      {{2200, 1, 1, 0, 0, 0}, {2107, 12, 31, 23, 59, 58}},
+      // Outside the DOS years the time is its own, still in even seconds.
+      {{1970, 1, 1, 12, 0, 1}, {1970, 1, 1, 12, 0, 0}},
+      {{1979, 12, 31, 23, 59, 59}, {1979, 12, 31, 23, 59, 58}},
+      {{1960, 6, 1, 12, 0, 0}, {1960, 6, 1, 12, 0, 0}},
+      {{2150, 1, 1, 0, 0, 3}, {2150, 1, 1, 0, 0, 2}},
   };
   for (const TimeCase &c : cases) {
     SCOPED_TRACE(c.file.year);
@@ -342,6 +406,32 @@ TEST(SortImportList, AscendingAndStableForEqualTimes) {
     }
   }
   EXPECT_EQ(sorted.size(), list.size());
+}
+
+TEST(SortImportList, EqualTimesInFileManagerOrder) {
+  // Listed as a file system may list them; one moment for all (a burst, a camera that writes
+  // whole seconds), except the last.
+  const std::vector<std::string> listed = {
+      "/card/DCIM/101CAM/IMG_0001.JPG",     "/card/DCIM/100CAM/IMG_0010.JPG",
+      "/card/DCIM/100CAM/img_0009.jpg",     "/card/DCIM/100CAM/IMG_0008.JPG",
+      "/card/DCIM/100CAM/IMG_0008 (2).JPG", "/card/A.JPG",
+      "/card/DCIM/100CAM/IMG_0002.JPG"};
+  ImportList list;
+  for (const std::string &path : listed) {
+    list.push_back({path, path.ends_with("0002.JPG") ? At(9, 0, 0) : At(10, 0, 0), std::nullopt});
+  }
+  SortImportList(list);
+  EXPECT_EQ(Paths(list), (std::vector<std::string>{
+                             "/card/DCIM/100CAM/IMG_0002.JPG", "/card/A.JPG",
+                             "/card/DCIM/100CAM/IMG_0008 (2).JPG", "/card/DCIM/100CAM/IMG_0008.JPG",
+                             "/card/DCIM/100CAM/img_0009.jpg", "/card/DCIM/100CAM/IMG_0010.JPG",
+                             "/card/DCIM/101CAM/IMG_0001.JPG"}));
+
+  // Folder by folder: a name is not compared with a folder's name at the same place in the text.
+  EXPECT_TRUE(NaturalPathLess("/a/b c/x.jpg", "/a/b/x.jpg") !=
+              NaturalPathLess("/a/b/x.jpg", "/a/b c/x.jpg"));
+  EXPECT_TRUE(NaturalPathLess("/a/IMG_9/x.jpg", "/a/IMG_10/a.jpg"));
+  EXPECT_FALSE(NaturalPathLess("/a/x.jpg", "/a/x.jpg"));
 }
 
 TEST(PrepareDestination, AcceptsAbsoluteFoldersAndCreatesThem) {

@@ -82,6 +82,7 @@ struct Windows {
     wizard->Attach(progress);
     main->prompts = prompts.Prompts();
     progress->prompts = prompts.Prompts();
+    wizard->prompts = prompts.Prompts();
   }
   PromptLog prompts;
   std::unique_ptr<MainWindow> main;

@@ -2,7 +2,9 @@
 // the way out with Escape.
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/run_lock.h"
 #include "gui_support.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 #include "wizard/directory_edit.h"
 #include "wizard/preferences.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace lumora::testing {
 namespace {
@@ -48,10 +51,39 @@ TEST_F(ImportWizardTests, ScanCountsThePicturesOfAllSubFolders) {
   EXPECT_FALSE(Control<QWidget>("scanCover")->isVisible());
 }
 
-TEST_F(ImportWizardTests, MissingSourceFindsNothing) {
+TEST_F(ImportWizardTests, AFolderThatCannotBeReadIsCountedOnTheScanLine) {
   TempFolder temp;
-  OpenAndScan(temp / "gone");
-  EXPECT_EQ(Control<QLabel>("statusLine")->text(), "Scan complete - 0 image(s) found");
+  OpenAndScan(temp / "gone"); // a card taken out before the scan
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(),
+            "Scan complete - 0 image(s) found (1 folder(s) could not be read)");
+  ASSERT_EQ(wizard().UnreadableFolders().size(), 1u);
+  EXPECT_EQ(wizard().UnreadableFolders()[0].Path, AppendSeparator(temp / "gone"));
+}
+
+TEST_F(ImportWizardTests, StartOnACardInUseByAnotherRunSaysSoAndStaysOpen) {
+  TempFolder source;
+  TempFolder target;
+  WriteBytes(source / "a.jpg", "picture a");
+  OpenAndScan(source.Path());
+  Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+  std::optional<RunLock> other(std::in_place); // a second wizard moving the same card
+  ASSERT_EQ(other->Add(source.Path(), LockUse::Exclusive), LockResult::Locked);
+
+  Control<QPushButton>("startButton")->click();
+  EXPECT_EQ(windows.prompts.errors,
+            QStringList({QString::fromStdString("\"" + source.Path() +
+                                                "\" is in use by another Lumora run")}));
+  EXPECT_FALSE(windows.progress->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(source / "a.jpg"));
+  EXPECT_TRUE(FolderNames(target.Path()).empty());
+
+  // Once the other run is over, Start runs the import.
+  other.reset();
+  PressWhenReady pressOk(windows.progress, "okButton");
+  Control<QPushButton>("startButton")->click();
+  EXPECT_EQ(wizard().result(), QDialog::Accepted);
+  EXPECT_FALSE(std::filesystem::exists(source / "a.jpg"));
+  EXPECT_EQ(FolderNames(target.Path()).size(), 1u);
 }
 
 TEST_F(ImportWizardTests, StartRefusesADestinationSilently) {

@@ -2,6 +2,7 @@
 // while the job runs, the end texts with and without errors, the overwrite question asked on
 // the window thread while the run waits, a failing run, and the keys that close it.
 #include "common/errors.h"
+#include "common/run_lock.h"
 #include "conversion/conversion_options.h"
 #include "gui_support.h"
 #include "support/temp_folder.h"
@@ -313,6 +314,25 @@ TEST_F(ProgressWindowTest, ADamagedPictureIsMarkedAndAnImpossibleOutputFolderIsO
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(longName),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+TEST_F(ProgressWindowTest, AFolderInUseByAnotherRunIsOneBoxAndNothingIsAskedOrWritten) {
+  TempFolder temp;
+  const std::string source = temp / "Pictures";
+  std::filesystem::create_directories(source + "/Pictures Revised");
+  ConversionOptions options;
+  options.SourceFolder = source;
+  RunLock other; // another conversion of the folder
+  ASSERT_EQ(other.Add(source, LockUse::Exclusive), LockResult::Locked);
+  {
+    PressWhenReady ok(&window, "okButton");
+    window.Run(ConversionJob(options));
+  }
+  const QString text = QString::fromStdString("\"" + source + "\" is in use by another Lumora run");
+  EXPECT_EQ(prompts.errors, QStringList({text}));
+  EXPECT_TRUE(prompts.asked.isEmpty()) << "the other run's outputs are not the user's question";
+  EXPECT_EQ(LogLines(window), QStringList({"Error: " + text}));
+  EXPECT_TRUE(std::filesystem::is_empty(source + "/Pictures Revised"));
 }
 
 } // namespace

@@ -31,6 +31,32 @@ using testing::NativePath;
 using testing::ReadBytes;
 using testing::TempFolder;
 
+// The memory log with the reasons the run gives, as "NAME: REASON".
+class ReasonLog : public MemoryLog {
+public:
+  void PictureProblem(const std::string &name, const std::string &reason) override {
+    problems.push_back(name + ": " + reason);
+  }
+  std::vector<std::string> problems;
+};
+
+// A reason as "<start><system's words>": the words are pinned on Linux; Windows (and Wine) word
+// them in their own ways.
+::testing::AssertionResult IsReason(const std::string &problem, const std::string &start,
+                                    const std::string &linuxWords) {
+#ifdef _WIN32
+  (void)linuxWords;
+  const bool matches = problem.rfind(start, 0) == 0 && problem.size() > start.size();
+#else
+  const bool matches = problem == start + linuxWords;
+#endif
+  if (matches) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << '"' << problem << "\" is not \"" << start << linuxWords << '"';
+}
+
 const LocalDateTime kStart{2011, 3, 9, 14, 5, 7};
 const std::string kRun = "2011-03-09-14-05-07";
 
@@ -219,19 +245,98 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   ImportOptions blocked = Options(ImportOperation::Move);
   blocked.DestinationFolder = tmp / "blocking/";
   list.push_back({src + "/vanished.JPG", At(10, 0, 4), std::nullopt});
-  EXPECT_EQ(RunImport(blocked, list, log, kStart), 3);
+  ReasonLog first;
+  EXPECT_EQ(RunImport(blocked, list, first, kStart), 3);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(log.Lines()[4 + i], list[i].Path + " !!! Error. Not copied.");
+    EXPECT_EQ(first.Lines()[4 + i], list[i].Path + " !!! Error. Not copied.");
   }
-  EXPECT_EQ(log.Lines().back(), "Finished: 3 errors.");
+  EXPECT_EQ(first.Lines().back(), "Finished: 3 errors.");
   EXPECT_TRUE(FileExists(list[0].Path));
   EXPECT_TRUE(FileExists(list[1].Path));
+  // Each failed picture also gives the system's reason, for the faces that show it.
+  const std::string group = NativePath(tmp / "blocking/" + kRun + "/1/");
+  ASSERT_EQ(first.problems.size(), 3u);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_TRUE(IsReason(first.problems[i],
+                         list[i].Path + ": cannot create the folder " + group + ": ",
+                         "Not a directory"));
+  }
 
   // A source that vanished after the scan, with the group folder available.
-  MemoryLog second;
+  ReasonLog second;
   EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart), 1);
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
   EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
+  ASSERT_EQ(second.problems.size(), 1u);
+  EXPECT_TRUE(IsReason(second.problems[0],
+                       list[2].Path + ": cannot open it: ", "No such file or directory"));
+}
+
+TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
+  ImportList list = {MakePicture(src + "/ok/IMG_1.JPG", At(10, 0, 0))};
+  ImportOptions options = Options(ImportOperation::Move);
+  const std::string locked = NativePath(src + "/locked/");
+  const std::string tooLong = NativePath(src + "/deep/");
+  options.UnreadableFolders = {{locked, "Permission denied"},
+                               {tooLong, "File name too long"},
+                               // In the destination: never the source's, so not reported.
+                               {NativePath(src + "/" + kRun + " (2)/"), "Permission denied"}};
+  options.SourceFolder = src;
+  options.DestinationFolder = NativePath(src + "/");
+  ReasonLog run;
+  EXPECT_EQ(RunImport(options, list, run, kStart), 2);
+  const std::vector<std::string> &lines = run.Lines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4], "Error: Cannot list folder " + locked + ": Permission denied");
+  EXPECT_EQ(lines[5], "Error: Cannot list folder " + tooLong + ": File name too long");
+  EXPECT_EQ(lines[6], list[0].Path);
+  EXPECT_EQ(lines[8], "Finished: 2 errors.");
+  EXPECT_EQ(run.problems,
+            (std::vector<std::string>{locked + ": cannot list the folder: Permission denied",
+                                      tooLong + ": cannot list the folder: File name too long"}));
+  // What could be read is imported all the same.
+  EXPECT_FALSE(FileExists(list[0].Path));
+
+  // An empty list with an unreadable source: not "Finished.", and still no run folder.
+  ImportOptions unreadableSource = Options(ImportOperation::Move);
+  unreadableSource.UnreadableFolders = {{NativePath(src + "/"), "Permission denied"}};
+  MemoryLog empty;
+  EXPECT_EQ(RunImport(unreadableSource, {}, empty, kStart), 1);
+  EXPECT_EQ(empty.Lines().back(), "Finished: 1 error.");
+  EXPECT_TRUE(FolderNames(dest).empty());
+}
+
+TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
+  // A camera whose clock was reset writes 1970; others come from folders that were never on a
+  // card. With a 60-minute interval, each is its own group, in the order of the moments.
+  struct Dated {
+    const char *name;
+    LocalDateTime time;
+  };
+  const Dated pictures[] = {
+      {"e.jpg", {2150, 6, 1, 12, 0, 0}},   {"a.jpg", {1960, 6, 1, 12, 0, 0}},
+      {"d.jpg", {2107, 12, 31, 12, 0, 0}}, {"b.jpg", {1970, 1, 2, 12, 0, 0}},
+      {"c.jpg", {1979, 12, 31, 12, 0, 0}}, {"f.jpg", {1980, 1, 1, 12, 0, 0}},
+  };
+  for (const Dated &p : pictures) {
+    MakePicture(src + "/" + p.name, p.time);
+  }
+  ImportList list;
+  ScanFolder(src, list);
+  SortImportList(list);
+  std::vector<std::string> order;
+  for (const ImportPicture &p : list) {
+    order.push_back(FileNamePart(p.Path));
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "f.jpg", "d.jpg", "e.jpg"}));
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, log, kStart), 0);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(FolderNames(Group(static_cast<int>(i) + 1)), std::vector<std::string>{order[i]});
+  }
+  // The copies keep their own years too.
+  EXPECT_EQ(ToLocal(*ModificationTimeNs(Group(1) + "/a.jpg")).year, 1960);
+  EXPECT_EQ(ToLocal(*ModificationTimeNs(Group(6) + "/e.jpg")).year, 2150);
 }
 
 TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {

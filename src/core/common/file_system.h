@@ -93,8 +93,9 @@ UniqueFile CreateNewFile(const std::string &path, bool *nameTaken = nullptr);
 std::string LastErrorText();
 
 // Every entry directly in the folder except "." and "..", in the order the system lists them.
-// Throws LumoraError when the folder cannot be listed, or when the listing breaks off with an
-// error: a part of a folder is never passed off as the whole.
+// Throws LumoraError when the folder cannot be listed, when the listing breaks off with an
+// error, or when what an entry is cannot be read (no search permission): a part of a folder is
+// never passed off as the whole.
 std::vector<DirEntry> ListFolder(const std::string &folder);
 
 // A path in the form in which the file system compares names, for telling whether two normal

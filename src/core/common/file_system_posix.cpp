@@ -259,6 +259,10 @@ std::vector<DirEntry> ListFolder(const std::string &folder) {
       }
       entry.isFolder = S_ISDIR(st.st_mode);
       entry.isFile = S_ISREG(st.st_mode);
+    } else if (errno != ENOENT) {
+      // A folder that may be read but not entered (no search permission) names its entries but
+      // hides what they are: its files and folders would pass for neither.
+      ThrowSystemError("Cannot list folder " + folder, errno);
     }
     entries.push_back(std::move(entry));
     errno = 0;

@@ -29,8 +29,9 @@ public:
   // Closes the window without its finished state once the run returns.
   virtual void Abandon() = 0;
   // Why a picture failed, or that it converted only in part ("damaged, decoded in part"), by
-  // its file name. The window's log line carries only the fixed suffix; a face that can say
-  // more (the command line, on standard error) overrides this.
+  // its file name (the import: by its path; also a source folder that could not be listed). The
+  // window's log line carries only the fixed suffix; a face that can say more (the command line,
+  // on standard error) overrides this.
   virtual void PictureProblem(const std::string &name, const std::string &reason) {
     (void)name;
     (void)reason;

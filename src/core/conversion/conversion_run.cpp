@@ -10,6 +10,7 @@
 #include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
+#include "common/run_lock.h"
 #include "conversion/picture_pipeline.h"
 #include "pdfgen/picture_book.h"
 #include "picture/picture.h"
@@ -364,6 +365,15 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
     throw RunNotStarted("Cannot create the output folder \"" +
                         DisplayText(folders.source + folders.outputName) +
                         "\": its name is longer than the file system allows");
+  }
+  // Before the question: a second run of the folder would otherwise ask about the first one's
+  // outputs, then write over them while they are being written.
+  RunLock lock;
+  if (lock.Add(folders.source, LockUse::Exclusive) == LockResult::InUse) {
+    log.Abandon();
+    result.abandoned = true;
+    result.inUse = folders.source;
+    return result;
   }
   if (FolderExists(folders.source + folders.outputName) && !confirm.AskYesNo(kOverwriteQuestion)) {
     log.Abandon();

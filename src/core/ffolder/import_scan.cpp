@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
 
@@ -70,10 +71,17 @@ std::optional<std::string_view> Below(std::string_view path, std::string_view fo
   return path.substr(folder.size() + 1);
 }
 
+// The path up to its first separator.
+std::string_view FirstPart(std::string_view path) {
+  const auto end = std::find_if(path.begin(), path.end(), IsPathSeparator);
+  return path.substr(0, static_cast<std::size_t>(end - path.begin()));
+}
+
 struct ScanContext {
   ImportList &list;
   const ScanOptions &options;
   DestinationArea destination;
+  std::vector<UnreadableFolder> unreadable;
 };
 
 void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
@@ -81,8 +89,11 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
   std::vector<DirEntry> entries;
   try {
     entries = ListFolder(prefix);
-  } catch (const LumoraError &) {
-    return; // a folder that cannot be listed (access denied, vanished) is skipped silently
+  } catch (const LumoraError &e) {
+    // Access denied, a path too long, an I/O error: the pictures in it would stay on the card
+    // unnoticed, so the folder is reported; the scan goes on with what it can read.
+    scan.unreadable.push_back({prefix, e.Reason()});
+    return;
   }
   for (const DirEntry &entry : entries) {
     const std::string path = prefix + entry.name;
@@ -108,7 +119,9 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     if (!mtime) {
       continue; // gone since the listing
     }
-    scan.list.push_back({path, ToDosPrecision(ToLocal(*mtime)), *mtime});
+    // Rounded to the DOS time's even second, but not clamped into its years: a camera whose
+    // clock was reset writes 1970, and such pictures must still sort and group by their moment.
+    scan.list.push_back({path, ToLocal(ToDosPrecisionNs(*mtime)), *mtime});
     if (scan.options.OnFound) {
       scan.options.OnFound();
     }
@@ -162,15 +175,18 @@ bool DestinationArea::Holds(const std::string &path) const {
   return IsRunFolderName(rest->substr(0, static_cast<std::size_t>(end - rest->begin())));
 }
 
-void ScanFolder(const std::string &folder, ImportList &list, const ScanOptions &options) {
-  ScanContext scan{list, options, DestinationArea(folder, options.Destination)};
+std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
+                                         const ScanOptions &options) {
+  ScanContext scan{list, options, DestinationArea(folder, options.Destination), {}};
   ScanInto(folder, scan, true);
+  return std::move(scan.unreadable);
 }
 
-void ScanFolder(const std::string &folder, ImportList &list, const std::function<void()> &onFound) {
+std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
+                                         const std::function<void()> &onFound) {
   ScanOptions options;
   options.OnFound = onFound;
-  ScanFolder(folder, list, options);
+  return ScanFolder(folder, list, options);
 }
 
 void DropDestinationArea(ImportList &list, const std::string &source,
@@ -185,9 +201,36 @@ void DropDestinationArea(std::vector<std::string> &paths, const std::string &sou
            [](const std::string &p) -> const std::string & { return p; });
 }
 
+void DropDestinationArea(std::vector<UnreadableFolder> &folders, const std::string &source,
+                         const std::string &destination) {
+  DropFrom(folders, source, destination,
+           [](const UnreadableFolder &f) -> const std::string & { return f.Path; });
+}
+
+bool NaturalPathLess(std::string_view a, std::string_view b) {
+  // Folder by folder, each name as a file manager orders it ("100CAM" before "101CAM").
+  while (!a.empty() && !b.empty()) {
+    const std::string_view partA = FirstPart(a);
+    const std::string_view partB = FirstPart(b);
+    if (NaturalLess(partA, partB)) {
+      return true;
+    }
+    if (NaturalLess(partB, partA)) {
+      return false;
+    }
+    a.remove_prefix(std::min(a.size(), partA.size() + 1));
+    b.remove_prefix(std::min(b.size(), partB.size() + 1));
+  }
+  return a.empty() && !b.empty();
+}
+
 void SortImportList(ImportList &list) {
+  // Pictures of one moment (a burst, or a camera that writes whole seconds) are taken in the
+  // order a file manager shows them, the conversion's order, rather than in the listing's.
   std::stable_sort(list.begin(), list.end(), [](const ImportPicture &a, const ImportPicture &b) {
-    return LocalSeconds(a.Time) < LocalSeconds(b.Time);
+    const std::int64_t ta = LocalSeconds(a.Time);
+    const std::int64_t tb = LocalSeconds(b.Time);
+    return ta != tb ? ta < tb : NaturalPathLess(a.Path, b.Path);
   });
 }
 

@@ -8,13 +8,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumora {
 
 struct ImportPicture {
-  std::string Path;   // folder path as the scan built it + file name
-  LocalDateTime Time; // last modification, local time, DOS precision (clamped to 1980..2107)
+  std::string Path; // folder path as the scan built it + file name
+  // Last modification, local time, rounded down to the even second of a DOS time but not clamped
+  // into its years (1980..2107): pictures of 1970 and 2150 keep their own moments.
+  LocalDateTime Time;
   // The same moment as nanoseconds since the epoch. The copy takes its time from here: a local
   // time is ambiguous in the hour that repeats when daylight-saving time ends. Lists made
   // without it fall back to Time.
@@ -22,6 +25,13 @@ struct ImportPicture {
 };
 
 using ImportList = std::vector<ImportPicture>;
+
+// A folder the scan could not list: the pictures in it (and below it) stay where they are, so the
+// import reports it as an error.
+struct UnreadableFolder {
+  std::string Path;   // the folder path as the scan built it, with its separator
+  std::string Reason; // the system's reason: "Permission denied", "File name too long"
+};
 
 // True for the bookkeeping entries that systems put on cards and folders (Thumbs.db,
 // desktop.ini, .DS_Store, "System Volume Information" ...; case ignored): such files, and the
@@ -56,11 +66,13 @@ struct ScanOptions {
   std::string Destination;
 };
 
-// Appends every picture under `folder` to `list`, depth first. Folders that cannot be listed are
-// skipped, and so are links to folders.
-void ScanFolder(const std::string &folder, ImportList &list, const ScanOptions &options);
-void ScanFolder(const std::string &folder, ImportList &list,
-                const std::function<void()> &onFound = {});
+// Appends every picture under `folder` to `list`, depth first; links to folders are not followed.
+// Returns the folders (`folder` itself included) that could not be listed, in scan order; the
+// scan goes on past them with everything that can be read.
+std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
+                                         const ScanOptions &options);
+std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
+                                         const std::function<void()> &onFound = {});
 
 // Removes the paths that lie in the destination area of an import from `source` into
 // `destination` (see DestinationArea). For a list scanned before the destination was chosen.
@@ -68,8 +80,14 @@ void DropDestinationArea(ImportList &list, const std::string &source,
                          const std::string &destination);
 void DropDestinationArea(std::vector<std::string> &paths, const std::string &source,
                          const std::string &destination);
+void DropDestinationArea(std::vector<UnreadableFolder> &folders, const std::string &source,
+                         const std::string &destination);
 
-// Ascending by Time; equal times keep their scan order.
+// True when path `a` comes before `b` in a file manager's order: folder names first, one level
+// at a time, each compared by NaturalLess.
+bool NaturalPathLess(std::string_view a, std::string_view b);
+
+// Ascending by Time; equal times in NaturalPathLess order of their paths.
 void SortImportList(ImportList &list);
 
 // The Start button's destination check: the field text with a separator appended unless it ends

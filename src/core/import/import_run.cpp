@@ -23,11 +23,20 @@ constexpr const char *kTimeNotSet = " !!! Error. Time not set.";
 
 constexpr int kMaxRunFolderNumber = 9999;
 
+// A failure of one picture: the suffix on its log line, and the system's reason for the faces
+// that show it (the command line, on standard error).
+void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
+            const std::string &reason) {
+  log.AppendToLastLine(suffix);
+  log.PictureProblem(picture.Path, reason);
+}
+
 // Copies or moves one picture; reports its failures on the last log line. True when it failed.
 bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
                ProgressLog &log, CopyBuffers &buffers) {
   if (!CreateFolders(groupFolder)) {
-    log.AppendToLastLine(kNotCopied);
+    Report(log, picture, kNotCopied,
+           "cannot create the folder " + groupFolder + ": " + LastErrorText());
     return true;
   }
   const std::int64_t modified =
@@ -35,13 +44,13 @@ bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, boo
   const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified, moving, buffers);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
-    log.AppendToLastLine(kNotCopied);
+    Report(log, picture, kNotCopied, outcome.reason);
     return true;
   case CopyOutcome::Status::Differs:
-    log.AppendToLastLine(kCopyDiffers);
+    Report(log, picture, kCopyDiffers, outcome.reason);
     return true;
   case CopyOutcome::Status::NotVerified:
-    log.AppendToLastLine(kNotVerified);
+    Report(log, picture, kNotVerified, outcome.reason);
     return true;
   case CopyOutcome::Status::Copied:
   case CopyOutcome::Status::AlreadyThere:
@@ -49,11 +58,11 @@ bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, boo
   }
   bool failed = false;
   if (!outcome.timeSet) {
-    log.AppendToLastLine(kTimeNotSet);
+    Report(log, picture, kTimeNotSet, "the time cannot be set: " + outcome.reason);
     failed = true;
   }
   if (moving && !DeleteFile(picture.Path)) {
-    log.AppendToLastLine(kSourceNotDeleted);
+    Report(log, picture, kSourceNotDeleted, "cannot delete the picture: " + LastErrorText());
     failed = true;
   }
   return failed;
@@ -105,6 +114,19 @@ std::size_t LeftOnSource(const ImportOptions &options) {
   return others.size();
 }
 
+// One error line for each folder of the source that the scan could not list (those in the
+// destination were never the source's); the count of them.
+int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
+  std::vector<UnreadableFolder> folders = options.UnreadableFolders;
+  DropDestinationArea(folders, options.SourceFolder, options.DestinationFolder);
+  for (const UnreadableFolder &folder : folders) {
+    log.AddLine("Error: Cannot list folder " + DisplayText(folder.Path) + ": " +
+                DisplayText(folder.Reason));
+    log.PictureProblem(folder.Path, "cannot list the folder: " + folder.Reason);
+  }
+  return static_cast<int>(folders.size());
+}
+
 } // namespace
 
 std::string RunFolderName(const LocalDateTime &start) {
@@ -112,6 +134,17 @@ std::string RunFolderName(const LocalDateTime &start) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d-%02d-%02d-%02d", start.year, start.month,
                 start.day, start.hour, start.minute, start.second);
   return text;
+}
+
+std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
+                                      RunLock &lock) {
+  if (lock.Add(source, LockUse::Exclusive) == LockResult::InUse) {
+    return source;
+  }
+  if (lock.Add(destination, LockUse::Shared) == LockResult::InUse) {
+    return destination;
+  }
+  return std::nullopt;
 }
 
 int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
@@ -134,12 +167,12 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
   log.AddLine("From: " + DisplayText(options.SourceFolder));
   log.AddLine("To: " + DisplayText(runFolder));
   log.AddLine("---");
+  int errors = ReportUnreadableFolders(options, log);
   log.SetProgress(1, static_cast<int>(list.size()), 0);
 
   CopyBuffers buffers;
   int group = 0;
   std::optional<std::int64_t> previousSeconds;
-  int errors = 0;
   for (const ImportPicture &picture : list) {
     if (log.CancelRequested()) {
       break;

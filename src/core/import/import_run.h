@@ -6,8 +6,10 @@
 #include "common/local_time.h"
 #include "common/option_ranges.h"
 #include "common/progress_log.h"
+#include "common/run_lock.h"
 #include "ffolder/import_scan.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,24 @@ struct ImportOptions {
   // The plain files the scan found that are not pictures (ScanOptions::OtherFiles): the run
   // leaves them where they are and says how many there are.
   std::vector<std::string> OtherFiles;
+  // The folders the scan could not list (ScanFolder's result): each is an error of the run.
+  std::vector<UnreadableFolder> UnreadableFolders;
 };
 
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
 std::string RunFolderName(const LocalDateTime &start);
 
+// Takes the locks of an import from `source` into `destination` (an existing folder) before
+// anything is scanned or copied: the source for this run alone, as a move deletes from it, and the
+// destination shared with other imports, which each write a run folder of their own there.
+// Returns the folder that another run holds, when there is one.
+std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
+                                      RunLock &lock);
+
 // Runs the import, started at `start` (local time), reporting through `log`, ending with
 // log.Finish. Entries of `list` in the destination area (DestinationArea) are left out. The run
 // folder is made under the first free name of "<name>", "<name> (2)" ... Returns the number of
-// pictures that failed.
+// errors: the pictures that failed and the folders that could not be read.
 int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
               const LocalDateTime &start);
 

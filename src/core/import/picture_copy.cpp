@@ -24,6 +24,7 @@ public:
       file = CreateNewFile(path, &nameTaken);
     }
     if (!file.Valid()) {
+      reason = LastErrorText();
       path.clear();
     }
   }
@@ -40,6 +41,7 @@ public:
 
   UniqueFile file;
   std::string path;
+  std::string reason; // why the file could not be created
 };
 
 bool CopyContent(UniqueFile &from, UniqueFile &to, std::vector<unsigned char> &buffer) {
@@ -109,34 +111,54 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers) {
   using Status = CopyOutcome::Status;
   CopyOutcome outcome;
+  // Each failure keeps the system's reason at once, before a clean-up call can change it.
+  const auto failed = [&outcome](Status status, std::string reason) -> CopyOutcome & {
+    outcome.status = status;
+    outcome.reason = std::move(reason);
+    return outcome;
+  };
   const std::string fileName = FileNamePart(source);
 
   {
     UniqueFile in = OpenForReading(source);
-    const std::optional<FileStatus> status = in.Valid() ? in.Status() : std::nullopt;
-    if (!status || !status->isRegular) {
-      return outcome;
+    if (!in.Valid()) {
+      return failed(Status::NotCopied, "cannot open it: " + LastErrorText());
+    }
+    const std::optional<FileStatus> status = in.Status();
+    if (!status) {
+      return failed(Status::NotCopied, "cannot open it: " + LastErrorText());
+    }
+    if (!status->isRegular) {
+      return failed(Status::NotCopied, "not a plain file");
     }
     TemporaryCopy temp(groupFolder, fileName);
-    if (!temp.file.Valid() || !CopyContent(in, temp.file, buffers.first)) {
-      return outcome;
+    if (!temp.file.Valid()) {
+      return failed(Status::NotCopied, "cannot create the copy: " + temp.reason);
+    }
+    if (!CopyContent(in, temp.file, buffers.first)) {
+      return failed(Status::NotCopied, "cannot copy it: " + LastErrorText());
     }
     outcome.timeSet = temp.file.SetModificationTimeNs(modifiedNs);
+    const std::string timeReason = outcome.timeSet ? std::string() : LastErrorText();
     if (!temp.file.Sync()) {
-      return outcome;
+      return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
     if (verify) {
       // The pages are clean after the sync; dropping them makes the comparison read the disk.
       temp.file.DropCachedPages();
     }
     if (!temp.file.Close()) {
-      return outcome;
+      return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
     if (verify) {
       const Comparison check = CompareFiles(temp.path, source, buffers);
+      if (check == Comparison::Different) {
+        return failed(Status::Differs, "the copy read back differs from the picture");
+      }
       if (check != Comparison::Same) {
-        outcome.status = check == Comparison::Different ? Status::Differs : Status::NotVerified;
-        return outcome;
+        return failed(Status::NotVerified, check == Comparison::Unreadable
+                                               ? "the copy cannot be read back: " + LastErrorText()
+                                               : "the copy is the picture itself");
       }
     }
 
@@ -145,8 +167,8 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       bool placed = false;
       try {
         placed = RenameNoReplace(temp.path, target);
-      } catch (const LumoraError &) {
-        return outcome;
+      } catch (const LumoraError &e) {
+        return failed(Status::NotCopied, "cannot name the copy: " + e.Reason());
       }
       if (placed) {
         temp.Placed();
@@ -163,15 +185,19 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
         break;
       }
     }
-  }
-  if (outcome.status == Status::NotCopied) {
-    return outcome;
+    if (outcome.status == Status::NotCopied) {
+      return failed(Status::NotCopied, "every name up to \"" +
+                                           NumberedName(fileName, kMaxNumberedNames) +
+                                           "\" is taken");
+    }
+    outcome.reason = outcome.timeSet ? std::string() : timeReason;
   }
   if (verify) {
     const bool flushed =
         outcome.status == Status::Copied ? SyncFolder(groupFolder) : SyncFile(outcome.target);
     if (!flushed) {
       outcome.status = Status::NotVerified;
+      outcome.reason = "the copy cannot be flushed to the disk: " + LastErrorText();
     }
   }
   return outcome;

@@ -39,6 +39,9 @@ struct CopyOutcome {
   Status status = Status::NotCopied;
   std::string target; // the file that holds the picture (Copied, AlreadyThere, NotVerified)
   bool timeSet = true;
+  // The system's reason for a failure (NotCopied, Differs, NotVerified) or for a time that was
+  // not set: "Permission denied", "No space left on device".
+  std::string reason;
   bool Holds() const { return status == Status::Copied || status == Status::AlreadyThere; }
 };
 

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedLayout>
+#include <QStringList>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,6 +175,7 @@ void ImportWizard::Prepare(const std::string &source) {
   destinationField_->setText(QString());
   importList_.clear();
   otherFiles_.clear();
+  unreadable_.clear();
   intervalBox_->setValue(kDefaultInterval);
   RestorePreferences();
   // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
@@ -185,6 +187,7 @@ void ImportWizard::Prepare(const std::string &source) {
   scan_ = QThread::create([this, source] {
     ImportList pictures;
     std::vector<std::string> others;
+    std::vector<UnreadableFolder> unreadable;
     QString failure;
     ScanOptions scan;
     scan.OnFound = [this, &pictures] {
@@ -195,15 +198,16 @@ void ImportWizard::Prepare(const std::string &source) {
     };
     scan.OtherFiles = &others;
     try {
-      ScanFolder(source, pictures, scan);
+      unreadable = ScanFolder(source, pictures, scan);
       SortImportList(pictures);
     } catch (const std::exception &error) {
       failure = QString::fromUtf8(error.what());
     }
     QMetaObject::invokeMethod(
         this,
-        [this, pictures = std::move(pictures), others = std::move(others), failure]() mutable {
-          ScanEnded(std::move(pictures), std::move(others), failure);
+        [this, pictures = std::move(pictures), others = std::move(others),
+         unreadable = std::move(unreadable), failure]() mutable {
+          ScanEnded(std::move(pictures), std::move(others), std::move(unreadable), failure);
         },
         Qt::QueuedConnection);
   });
@@ -211,19 +215,26 @@ void ImportWizard::Prepare(const std::string &source) {
 }
 
 void ImportWizard::ScanEnded(ImportList pictures, std::vector<std::string> others,
-                             const QString &failure) {
+                             std::vector<UnreadableFolder> unreadable, const QString &failure) {
   scan_->wait();
   delete scan_;
   scan_ = nullptr;
   importList_ = std::move(pictures);
   otherFiles_ = std::move(others);
+  unreadable_ = std::move(unreadable);
   QString complete = CountText("Scan complete - ", importList_.size());
+  // Said here already, so that nobody formats a card in the belief that all of it was taken.
+  QStringList left;
   if (!otherFiles_.empty()) {
-    // Said here already, so that nobody formats a card in the belief that all of it was taken.
-    complete +=
-        otherFiles_.size() == 1
-            ? QStringLiteral(" (1 other file stays on the source)")
-            : QStringLiteral(" (%1 other files stay on the source)").arg(otherFiles_.size());
+    left << (otherFiles_.size() == 1
+                 ? QStringLiteral("1 other file stays on the source")
+                 : QStringLiteral("%1 other files stay on the source").arg(otherFiles_.size()));
+  }
+  if (!unreadable_.empty()) {
+    left << QStringLiteral("%1 folder(s) could not be read").arg(unreadable_.size());
+  }
+  if (!left.isEmpty()) {
+    complete += QStringLiteral(" (") + left.join(QStringLiteral("; ")) + QStringLiteral(")");
   }
   statusLine_->setText(complete);
   options_->setEnabled(true);
@@ -243,6 +254,14 @@ void ImportWizard::StartImport() {
   if (!destination) {
     return; // refused without a message; the user may correct the field
   }
+  // Another run on the same card or into a folder this one empties: this one does not start.
+  RunLock lock;
+  if (const std::optional<std::string> busy = LockImport(source_, *destination, lock)) {
+    if (prompts.showError) {
+      prompts.showError(this, QString::fromStdString(InUseText(*busy)));
+    }
+    return; // the wizard stays open: the user may wait for the other run, or cancel
+  }
   StorePreferences();
   ImportOptions options;
   options.Operation = moveButton_->isChecked() ? ImportOperation::Move : ImportOperation::Copy;
@@ -250,6 +269,7 @@ void ImportWizard::StartImport() {
   options.DestinationFolder = *destination;
   options.SourceFolder = source_;
   options.OtherFiles = otherFiles_;
+  options.UnreadableFolders = unreadable_;
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, importList_));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/tool_dialog.h"
+#include "app/user_prompts.h"
 #include "ffolder/import_scan.h"
 
 #include <string>
@@ -41,6 +42,8 @@ public:
   const ImportList &Pictures() const { return importList_; }
   // The files of the source that are not pictures: an import leaves them where they are.
   const std::vector<std::string> &OtherFiles() const { return otherFiles_; }
+  // The folders of the source that the scan could not list.
+  const std::vector<UnreadableFolder> &UnreadableFolders() const { return unreadable_; }
   // True from the start of the scan until its end has reached the window.
   bool Scanning() const { return scan_ != nullptr; }
 
@@ -49,6 +52,9 @@ public:
   // The interval and destination from the user's preference store, or their defaults.
   void RestorePreferences();
   void StorePreferences();
+
+  // The box that says the source or the destination is in use by another run.
+  UserPrompts prompts = StandardPrompts();
 
 public slots:
   // Cancel, Escape and the window manager's close request; refused while the scan runs.
@@ -59,7 +65,8 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
-  void ScanEnded(ImportList pictures, std::vector<std::string> others, const QString &failure);
+  void ScanEnded(ImportList pictures, std::vector<std::string> others,
+                 std::vector<UnreadableFolder> unreadable, const QString &failure);
 
   QLabel *statusLine_;
   QWidget *options_;
@@ -75,6 +82,7 @@ private:
   std::string source_;
   ImportList importList_;
   std::vector<std::string> otherFiles_;
+  std::vector<UnreadableFolder> unreadable_;
   QThread *scan_ = nullptr;
 };
 
