@@ -164,6 +164,63 @@ void TermDestination(j_compress_ptr cinfo) {
   dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
+// A source manager that reads the file in chunks as libjpeg asks for data. At the end of the
+// file it hands libjpeg an end-of-image marker, as libjpeg's own file source does (libjpeg then
+// warns of a cut-off file).
+struct FileSource {
+  jpeg_source_mgr pub; // first, so that libjpeg's pointer to it is a pointer to the whole
+  const ByteSource *bytes;
+  std::uint64_t offset; // of the next chunk
+  std::vector<unsigned char> buffer;
+};
+
+constexpr std::size_t kFileChunk = 256 * 1024;
+const JOCTET kFakeEoi[] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto *src = reinterpret_cast<FileSource *>(cinfo->src);
+  const std::size_t got = src->bytes->ReadAt(src->offset, src->buffer.data(), src->buffer.size());
+  src->offset += got;
+  if (got == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = sizeof kFakeEoi;
+    return TRUE;
+  }
+  src->pub.next_input_byte = src->buffer.data();
+  src->pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  auto *src = reinterpret_cast<FileSource *>(cinfo->src);
+  if (count <= 0) {
+    return;
+  }
+  const auto skip = static_cast<std::size_t>(count);
+  if (skip <= src->pub.bytes_in_buffer) {
+    src->pub.next_input_byte += skip;
+    src->pub.bytes_in_buffer -= skip;
+    return;
+  }
+  src->offset += skip - src->pub.bytes_in_buffer;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = src->buffer.data();
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// The bytes libjpeg has not consumed yet.
+std::uint64_t BytesLeft(const jpeg_decompress_struct &cinfo, const FileSource *file) {
+  std::uint64_t left = cinfo.src->bytes_in_buffer;
+  if (file != nullptr && file->offset < file->bytes->Size()) {
+    left += file->bytes->Size() - file->offset;
+  }
+  return left;
+}
+
 // Checks the frame before anything is allocated for it: 8-bit samples and a size within the
 // format's own limit. A picture whose scans libjpeg must keep whole (progressive, or sequential in
 // several scans) is also checked against the whole-picture limit: its coefficients take about as
@@ -189,7 +246,7 @@ void CheckFrame(jpeg_decompress_struct &cinfo) {
 // cost in time. Huffman coding spends at least one bit per 8x8 block on its DC code and, in a
 // sequential scan, one more on its AC codes; data shorter than that cannot hold the picture.
 // (Arithmetic coding has no such floor.)
-void CheckData(jpeg_decompress_struct &cinfo) {
+void CheckData(jpeg_decompress_struct &cinfo, std::uint64_t bytesLeft) {
   if (!cinfo.arith_code) {
     std::uint64_t blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
@@ -197,7 +254,7 @@ void CheckData(jpeg_decompress_struct &cinfo) {
                 cinfo.comp_info[c].height_in_blocks;
     }
     const std::uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
-    if (static_cast<std::uint64_t>(cinfo.src->bytes_in_buffer) * 8 < blocks * bitsPerBlock) {
+    if (bytesLeft * 8 < blocks * bitsPerBlock) {
       throw LumoraError("Invalid JPEG file: too little data for " +
                         std::to_string(cinfo.image_width) + " by " +
                         std::to_string(cinfo.image_height) + " pixels");
@@ -343,11 +400,23 @@ void ReadRows(Decompressor &cinfo, RowSink &sink, bool cmyk, bool adobeInverted,
 
 } // namespace
 
-void DecodeJpegRows(const unsigned char *data, std::size_t size, RowSink &sink, bool &damaged,
+void DecodeJpegRows(const ByteSource &bytes, RowSink &sink, bool &damaged,
                     EmbeddedProfile *profile) {
   damaged = false;
   Decompressor cinfo;
-  jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
+  FileSource file{};
+  if (bytes.InMemory()) {
+    jpeg_mem_src(cinfo.get(), bytes.Data(), static_cast<unsigned long>(bytes.Size()));
+  } else {
+    file.bytes = &bytes;
+    file.buffer.resize(kFileChunk);
+    file.pub.init_source = InitSource;
+    file.pub.fill_input_buffer = FillInputBuffer;
+    file.pub.skip_input_data = SkipInputData;
+    file.pub.resync_to_restart = jpeg_resync_to_restart;
+    file.pub.term_source = TermSource;
+    cinfo->src = &file.pub;
+  }
   EmbeddedProfile found;
   if (profile != nullptr) {
     *profile = EmbeddedProfile{}; // nothing of an earlier picture, whatever fails
@@ -359,7 +428,7 @@ void DecodeJpegRows(const unsigned char *data, std::size_t size, RowSink &sink, 
   CheckFrame(*cinfo.get());
   const PixelSize needed =
       sink.Needed(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height));
-  CheckData(*cinfo.get());
+  CheckData(*cinfo.get(), BytesLeft(*cinfo.get(), bytes.InMemory() ? nullptr : &file));
   const bool cmyk = ChooseOutputSpace(*cinfo.get());
   const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
 
@@ -391,7 +460,7 @@ namespace {
 void DecodeJpegWith(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged,
                     EmbeddedProfile *profile) {
   ImageSink sink(out, "The JPEG picture");
-  DecodeJpegRows(data, size, sink, damaged, profile);
+  DecodeJpegRows(ByteSource(data, size), sink, damaged, profile);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // to three equal channels, CMYK/YCCK to RGB) and baseline encoding at a given quality.
 #pragma once
 
+#include "codecs/byte_source.h"
 #include "codecs/colour_profile.h"
 #include "codecs/row_sink.h"
 #include "common/rgb_image.h"
@@ -17,7 +18,8 @@ namespace lumora {
 // smallest size at least as large as the sink's Needed size. Sides up to 65500 are accepted; a
 // progressive JPEG, whose coefficients libjpeg keeps whole, only up to kWholePictureLimit.
 // `damaged` as below; the embedded profile in `profile` when given (before Begin).
-void DecodeJpegRows(const unsigned char *data, std::size_t size, RowSink &sink, bool &damaged,
+// The bytes come from memory or, read in chunks as decoding goes, from the file.
+void DecodeJpegRows(const ByteSource &bytes, RowSink &sink, bool &damaged,
                     EmbeddedProfile *profile);
 
 // The whole picture at its full size into `out`.

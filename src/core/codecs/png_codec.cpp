@@ -16,10 +16,9 @@
 namespace lumora {
 namespace {
 
-struct MemoryReader {
-  const unsigned char *data;
-  std::size_t size;
-  std::size_t position;
+struct SourceReader {
+  const ByteSource &bytes;
+  std::uint64_t position;
 };
 
 // libpng must never see its error function return; throwing unwinds through its C frames,
@@ -30,12 +29,11 @@ struct MemoryReader {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
-  auto *reader = static_cast<MemoryReader *>(png_get_io_ptr(png));
-  if (length > reader->size - reader->position) {
+void ReadFromSource(png_structp png, png_bytep target, png_size_t length) {
+  auto *reader = static_cast<SourceReader *>(png_get_io_ptr(png));
+  if (reader->bytes.ReadAt(reader->position, target, length) != length) {
     png_error(png, "unexpected end of data");
   }
-  std::memcpy(target, reader->data + reader->position, length);
   reader->position += length;
 }
 
@@ -137,20 +135,31 @@ void ReadIccpChunk(const unsigned char *chunk, std::size_t length, EmbeddedProfi
 // libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
 // iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND
 // must therefore fit in the data. The first iCCP chunk met gives the profile when asked for.
-void CheckChunks(const unsigned char *data, std::size_t size, EmbeddedProfile *profile) {
+void CheckChunks(const ByteSource &bytes, EmbeddedProfile *profile) {
+  const std::uint64_t size = bytes.Size();
   bool profileSeen = false;
-  for (std::size_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
-    const std::size_t length = ReadLength(data + at);
+  for (std::uint64_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
+    unsigned char header[8];
+    bytes.ReadAt(at, header, sizeof header);
+    const std::size_t length = ReadLength(header);
     if (size - at < 12 || length > size - at - 12) {
       throw LumoraError("Invalid PNG file: a chunk is longer than the data");
     }
-    const unsigned char *type = data + at + 4;
+    const unsigned char *type = header + 4;
     if (std::memcmp(type, "IEND", 4) == 0) {
       break;
     }
     if (profile != nullptr && !profileSeen && std::memcmp(type, "iCCP", 4) == 0) {
       profileSeen = true;
-      ReadIccpChunk(data + at + 8, length, *profile);
+      if (bytes.InMemory()) {
+        ReadIccpChunk(bytes.Data() + at + 8, length, *profile);
+      } else if (length > kMaxProfileSize) {
+        profile->Ignore("profile too large");
+      } else {
+        std::vector<unsigned char> chunk(length);
+        bytes.ReadAt(at + 8, chunk.data(), length);
+        ReadIccpChunk(chunk.data(), length, *profile);
+      }
     }
     at += 12 + length;
   }
@@ -161,7 +170,7 @@ void CheckChunks(const unsigned char *data, std::size_t size, EmbeddedProfile *p
 // claims a huge picture would cost the whole picture's memory before the missing data shows.
 // Deflate expands at most 1032-fold (258 bytes per 2-bit match), so filtered rows longer than
 // 1032 times the whole file cannot all be in it.
-void CheckSize(png_structp png, png_infop info, std::size_t size) {
+void CheckSize(png_structp png, png_infop info, std::uint64_t size) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width == 0 || height == 0) {
@@ -171,8 +180,7 @@ void CheckSize(png_structp png, png_infop info, std::size_t size) {
   const std::uint64_t rowBits =
       std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
   const std::uint64_t rowBytes = (rowBits + 7) / 8;
-  if (static_cast<std::uint64_t>(height) * (1 + rowBytes) >
-      static_cast<std::uint64_t>(size) * 1032) {
+  if (static_cast<std::uint64_t>(height) * (1 + rowBytes) > size * 1032) {
     throw LumoraError("Invalid PNG file: too little data for " + std::to_string(width) + " by " +
                       std::to_string(height) + " pixels");
   }
@@ -258,16 +266,16 @@ void ReadPixels(png_structp png, png_infop info, int passes, RowSink &sink,
 
 } // namespace
 
-void DecodePngRows(const unsigned char *data, std::size_t size, RowSink &sink,
-                   EmbeddedProfile *profile) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+void DecodePngRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *profile) {
+  unsigned char signature[8] = {};
+  if (bytes.ReadAt(0, signature, 8) < 8 || png_sig_cmp(signature, 0, 8) != 0) {
     throw LumoraError("Not a PNG file", "not a PNG picture");
   }
   EmbeddedProfile found;
   if (profile != nullptr) {
     *profile = EmbeddedProfile{}; // nothing of an earlier picture, whatever fails
   }
-  CheckChunks(data, size, profile != nullptr ? &found : nullptr);
+  CheckChunks(bytes, profile != nullptr ? &found : nullptr);
   ReadGuard guard;
   png_structp png = guard.png();
   png_infop info = guard.info();
@@ -275,12 +283,12 @@ void DecodePngRows(const unsigned char *data, std::size_t size, RowSink &sink,
   static const png_byte kIccp[] = {'i', 'C', 'C', 'P', '\0'};
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIccp, 1);
 
-  MemoryReader reader{data, size, 0};
-  png_set_read_fn(png, &reader, ReadFromMemory);
+  SourceReader reader{bytes, 0};
+  png_set_read_fn(png, &reader, ReadFromSource);
   png_read_info(png, info);
   sink.Needed(static_cast<int>(png_get_image_width(png, info)),
               static_cast<int>(png_get_image_height(png, info)));
-  CheckSize(png, info, size);
+  CheckSize(png, info, bytes.Size());
   if (profile != nullptr) {
     found.grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
     *profile = found;
@@ -293,13 +301,13 @@ void DecodePngRows(const unsigned char *data, std::size_t size, RowSink &sink,
 
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
   ImageSink sink(out, "The PNG picture");
-  DecodePngRows(data, size, sink, nullptr);
+  DecodePngRows(ByteSource(data, size), sink, nullptr);
 }
 
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out,
                EmbeddedProfile &profile) {
   ImageSink sink(out, "The PNG picture");
-  DecodePngRows(data, size, sink, &profile);
+  DecodePngRows(ByteSource(data, size), sink, &profile);
 }
 
 } // namespace lumora

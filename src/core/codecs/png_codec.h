@@ -2,6 +2,7 @@
 // alpha composited onto white.
 #pragma once
 
+#include "codecs/byte_source.h"
 #include "codecs/colour_profile.h"
 #include "codecs/row_sink.h"
 #include "common/rgb_image.h"
@@ -12,8 +13,7 @@ namespace lumora {
 
 // The picture in bands of rows (an interlaced one is decoded whole first, within
 // kWholePictureLimit); the profile of the first iCCP chunk in `profile` when given.
-void DecodePngRows(const unsigned char *data, std::size_t size, RowSink &sink,
-                   EmbeddedProfile *profile);
+void DecodePngRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *profile);
 
 // The whole picture into `out`. Throws LumoraError when libpng rejects the data or the picture
 // is larger than kWholePictureLimit.

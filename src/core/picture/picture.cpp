@@ -36,28 +36,52 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
   } else {
     throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
   }
-  ReadWholeFile(path, bitmap.fileBuffer);
-  if (sourceRead != nullptr) {
-    *sourceRead = true;
-  }
-  if (bitmap.fileBuffer.empty()) {
-    throw LumoraError("Empty file: " + path, "empty file");
-  }
+  // A JPEG or PNG file larger than this is read in chunks while it is decoded instead of whole
+  // beforehand; the source then counts as read only once decoding is done.
+  constexpr std::uint64_t kReadWholeLimit = std::uint64_t{64} << 20;
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
   bitmap.toSrgb.Reset();
-  const unsigned char *data = bitmap.fileBuffer.data();
-  const std::size_t size = bitmap.fileBuffer.size();
+  UniqueFile file;
+  std::uint64_t fileSize = 0;
+  if (format != Format::Bmp) {
+    file = OpenForReading(path);
+    const std::optional<FileStatus> status =
+        file.Valid() ? file.Status() : std::optional<FileStatus>();
+    if (status && status->isRegular && status->size > kReadWholeLimit) {
+      fileSize = status->size;
+    } else {
+      file = UniqueFile(); // read whole below, which also reports what went wrong
+    }
+  }
+  if (fileSize == 0) {
+    ReadWholeFile(path, bitmap.fileBuffer);
+    if (sourceRead != nullptr) {
+      *sourceRead = true;
+    }
+    if (bitmap.fileBuffer.empty()) {
+      throw LumoraError("Empty file: " + path, "empty file");
+    }
+  } else {
+    bitmap.fileBuffer.clear();
+    bitmap.fileBuffer.shrink_to_fit(); // a large picture's file is not kept in memory
+  }
+  const ByteSource bytes = fileSize == 0
+                               ? ByteSource(bitmap.fileBuffer.data(), bitmap.fileBuffer.size())
+                               : ByteSource(file, fileSize);
   switch (format) {
   case Format::Bmp:
-    DecodeBmpRows(data, size, sink, &profile);
+    DecodeBmpRows(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), sink, &profile);
     break;
   case Format::Jpeg:
-    DecodeJpegRows(data, size, sink, bitmap.damaged, &profile);
+    DecodeJpegRows(bytes, sink, bitmap.damaged, &profile);
     break;
   case Format::Png:
-    DecodePngRows(data, size, sink, &profile);
+    DecodePngRows(bytes, sink, &profile);
     break;
+  }
+  if (sourceRead != nullptr) {
+    *sourceRead = true;
   }
 }
 
