@@ -38,7 +38,7 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
   }
   // A JPEG or PNG file larger than this is read in chunks while it is decoded instead of whole
   // beforehand; the source then counts as read only once decoding is done.
-  constexpr std::uint64_t kReadWholeLimit = std::uint64_t{64} << 20;
+  constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
   bitmap.toSrgb.Reset();
@@ -113,6 +113,13 @@ public:
       needed.width = std::max(needed.width, copySize_.width);
       needed.height = std::max(needed.height, copySize_.height);
     }
+    // Twice the fitted size: libjpeg's reduced inverse DCTs are no exact area average, and from
+    // twice the size the stretch's own averaging keeps the outputs within a level of those
+    // drawn from the full-size picture (a JPEG reduced to exactly the fitted size differs by
+    // more than that once written).
+    needed.width = static_cast<int>(std::min<std::int64_t>(width, std::int64_t{2} * needed.width));
+    needed.height =
+        static_cast<int>(std::min<std::int64_t>(height, std::int64_t{2} * needed.height));
     return needed;
   }
 

@@ -57,7 +57,7 @@ struct PicturePlan {
 // come: the colour depth per row (the 256-colour palette, chosen from the whole picture, keeps
 // the picture whole, within kWholePictureLimit), then each output's stretch, which keeps only
 // the rows of its filter's window. A JPEG that is only reduced is decoded at the smallest of
-// libjpeg's scales that is still at least as large as the outputs need.
+// libjpeg's scales that still gives twice the size the outputs need (or the full size).
 //  - A fitted output is drawn into `output` (quality set), still to be converted with
 //    bitmap.toSrgb. A full-size output is converted row by row and encoded into
 //    output.encoded in the same pass, and so is the copy drawn from converted rows.
