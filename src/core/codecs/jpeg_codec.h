@@ -1,5 +1,7 @@
-// JPEG through libjpeg(-turbo)'s jpeglib.h: full-size decode with the default settings (grey
-// to three equal channels, CMYK/YCCK to RGB) and baseline encoding at a given quality.
+// JPEG through libjpeg(-turbo)'s jpeglib.h: decoding in bands of scanlines with the default
+// settings (grey to three equal channels, CMYK/YCCK to RGB), reduced by the DCT scaling when the
+// caller needs less than the full size, and baseline encoding at a given quality, whole or in
+// bands of rows.
 #pragma once
 
 #include "codecs/byte_source.h"
