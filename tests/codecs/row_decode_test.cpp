@@ -48,17 +48,17 @@ private:
   PixelSize needed_;
 };
 
-// baseline-420.jpg is 227 by 149: each needed size gets the smallest of the eighths that covers
-// it in both directions, never more than the full size.
-TEST(JpegScale, TheSmallestEighthThatCoversTheNeededSize) {
+// baseline-420.jpg is 227 by 149: each needed size gets the smallest of 1/8, 1/4, 1/2 and the
+// full size that covers it in both directions, never more than the full size.
+TEST(JpegScale, TheSmallestScaleThatCoversTheNeededSize) {
   const std::vector<unsigned char> bytes = FileBytes(kJpeg / "good/baseline-420.jpg");
   const struct {
     PixelSize needed;
     PixelSize given;
   } cases[] = {
       {{1, 1}, {29, 19}},         {{29, 19}, {29, 19}},     {{30, 19}, {57, 38}},
-      {{29, 20}, {57, 38}},       {{100, 60}, {114, 75}},   {{171, 112}, {171, 112}},
-      {{172, 112}, {199, 131}},   {{227, 149}, {227, 149}}, {{228, 10}, {227, 149}},
+      {{29, 20}, {57, 38}},       {{100, 60}, {114, 75}},   {{114, 75}, {114, 75}},
+      {{115, 75}, {227, 149}},    {{227, 149}, {227, 149}}, {{228, 10}, {227, 149}},
       {{2000, 2000}, {227, 149}},
   };
   for (const auto &c : cases) {

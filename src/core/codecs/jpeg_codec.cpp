@@ -262,12 +262,14 @@ void CheckData(jpeg_decompress_struct &cinfo, std::uint64_t bytesLeft) {
   }
 }
 
-// libjpeg's DCT scaling: the smallest of 1/8 .. 8/8 whose output is at least `needed` in both
-// directions (8/8, no scaling, when nothing smaller is). Reducing in the inverse DCT skips most
-// of the work for pixels a reduction would throw away.
+// libjpeg's DCT scaling: the smallest of 1/8, 2/8, 4/8 and 8/8 whose output is at least
+// `needed` in both directions (8/8, no scaling, when nothing smaller is). Reducing in the inverse
+// DCT skips most of the work for pixels a reduction would throw away. The other eighths are left
+// out: libjpeg-turbo has vector code only for these four, and its plain inverse DCTs for 3/8,
+// 5/8, 6/8 and 7/8 cost more than the full-size decode they would replace.
 void ChooseScale(jpeg_decompress_struct &cinfo, PixelSize needed) {
   cinfo.scale_denom = 8;
-  for (unsigned num = 1; num <= 8; ++num) {
+  for (const unsigned num : {1u, 2u, 4u, 8u}) {
     cinfo.scale_num = num;
     jpeg_calc_output_dimensions(&cinfo);
     if (static_cast<std::int64_t>(cinfo.output_width) >= needed.width &&

@@ -16,8 +16,8 @@
 
 namespace lumora {
 
-// The picture in bands of rows to `sink`, reduced by libjpeg's DCT scaling (1/8 to 8/8) to the
-// smallest size at least as large as the sink's Needed size. Sides up to 65500 are accepted; a
+// The picture in bands of rows to `sink`, reduced by libjpeg's DCT scaling (1/8, 1/4, 1/2) to
+// the smallest size at least as large as the sink's Needed size. Sides up to 65500 are accepted; a
 // progressive JPEG, whose coefficients libjpeg keeps whole, only up to kWholePictureLimit.
 // `damaged` as below; the embedded profile in `profile` when given (before Begin).
 // The bytes come from memory or, read in chunks as decoding goes, from the file.
