@@ -186,9 +186,8 @@ TEST(ConvertPicture, ReducedJpegKeepsItsFittedSizeAndStaysClose) {
   EXPECT_LE(testing::MeanDifference(pass.copy, whole.copy), 2.0);
 }
 
-// A picture whose fitted output is 0 pixels high makes an empty output (encoding it fails, as
-// before), and the copy is still made.
-TEST(ConvertPicture, ExtremeShapeGivesAnEmptyOutput) {
+// A picture of an extreme shape gives outputs one pixel high, the same as the whole picture's.
+TEST(ConvertPicture, ExtremeShapeGivesOnePixelStrips) {
   TempFolder folder;
   const std::string path = folder / "thin.png";
   Write(path, testing::PngWithProfile(GrainyImage(3000, 2), {}));
@@ -197,14 +196,14 @@ TEST(ConvertPicture, ExtremeShapeGivesAnEmptyOutput) {
   plan.outputShort = 480;
   plan.copyLong = 754;
   plan.copyShort = 530;
-  WorkBitmap bitmap;
-  JpegPicture output;
-  JpegPicture copy;
-  ConvertPicture(path, plan, bitmap, output, copy);
-  EXPECT_EQ(output.width, 640);
-  EXPECT_EQ(output.height, 0);
-  EXPECT_THROW(EncodePicture(output), LumoraError);
-  EXPECT_EQ(copy.width, 754);
+  const Outputs whole = WholePicture(path, plan);
+  const Outputs pass = OnePass(path, plan);
+  EXPECT_EQ(pass.output.width, 640);
+  EXPECT_EQ(pass.output.height, 1);
+  EXPECT_EQ(pass.output.pixels, whole.output.pixels);
+  EXPECT_EQ(pass.copy.width, 754);
+  EXPECT_EQ(pass.copy.height, 1);
+  EXPECT_EQ(pass.copy.pixels, whole.copy.pixels);
 }
 
 } // namespace

@@ -175,8 +175,8 @@ public:
   }
 
 private:
-  // Starts a stretch onto `size`; a size of 0 (an extreme shape) leaves the picture empty, and
-  // encoding it fails later.
+  // Starts a stretch onto `size`; a size of 0 (which FitSize does not give) leaves the picture
+  // empty, and encoding it fails later.
   bool Start(RowResampler &resampler, JpegPicture &picture, FittedSize size) {
     picture.quality = plan_.quality;
     if (size.width <= 0 || size.height <= 0) {
