@@ -46,7 +46,7 @@ void LoadPicture(const std::string &path, WorkBitmap &bitmap,
 // optionally the picture book's copy fitted into its frame.
 struct PicturePlan {
   ColorDepth depth = ColorDepth::Millions;
-  int quality = 90;
+  int quality = kDefaultJpegQuality;
   int outputLong = 0; // the output's box (long and short side); 0: the output at full size
   int outputShort = 0;
   int copyLong = 0; // the copy's frame; 0: no copy
