@@ -10,6 +10,7 @@
 #include "contenders.h"
 #include "conversion/conversion_run.h"
 #include "corpus.h"
+#include "large_pictures.h"
 #include "picture/picture.h"
 
 #include <lcms2.h>
@@ -493,6 +494,7 @@ struct Settings {
   int rounds = 3;
   bool peers = false;
   bool stepsOnly = false;
+  bool largeOnly = false;
 };
 
 // The machine's other load, as a reminder of how far wall times can be trusted.
@@ -564,18 +566,22 @@ int Main(int argc, char **argv) {
       s.compareCli = argv[++i];
     } else if (arg == "--steps") {
       s.stepsOnly = true;
+    } else if (arg == "--large") {
+      s.largeOnly = true;
     } else if (arg == "--peers") {
       s.peers = true;
     } else {
-      std::fprintf(stderr,
-                   "usage: lumora-bench [--peers|--steps] [--corpus FOLDER] [--scratch FOLDER]\n"
-                   "                    [--cli LUMORA-CLI] [--compare LUMORA-CLI] [--rounds N]\n"
-                   "  Makes a photo-like corpus (once, in FOLDER) and times lumora-cli on it\n"
-                   "  against a djpeg decoding loop; --peers adds GraphicsMagick, ImageMagick\n"
-                   "  and vipsthumbnail. Runs work in the scratch folder; the corpus is only\n"
-                   "  read. N: alternating rounds of whole-process runs (default 3). --compare\n"
-                   "  times a second lumora-cli build in the same rounds. --steps: only the\n"
-                   "  single steps in this process.\n");
+      std::fprintf(
+          stderr,
+          "usage: lumora-bench [--peers|--steps|--large] [--corpus FOLDER] [--scratch FOLDER]\n"
+          "                    [--cli LUMORA-CLI] [--compare LUMORA-CLI] [--rounds N]\n"
+          "  Makes a photo-like corpus (once, in FOLDER) and times lumora-cli on it\n"
+          "  against a djpeg decoding loop; --peers adds GraphicsMagick, ImageMagick\n"
+          "  and vipsthumbnail. Runs work in the scratch folder; the corpus is only\n"
+          "  read. N: alternating rounds of whole-process runs (default 3). --compare\n"
+          "  times a second lumora-cli build in the same rounds. --steps: only the\n"
+          "  single steps in this process. --large: only the large pictures and the\n"
+          "  shrink-on-load difference.\n");
       return 2;
     }
   }
@@ -607,6 +613,11 @@ int Main(int argc, char **argv) {
   std::printf("\nLumora benchmark\n");
   PrintCorpus(s.corpus, large, small);
   const std::string log = s.scratch + "/runs.log";
+  if (s.largeOnly) {
+    ShrinkOnLoadDifference(large, small);
+    LargePictureTable(s.corpus, s.scratch, s.cli, log, {});
+    return 0;
+  }
 
   // Single steps, one thread.
   StageFigures st{};
@@ -684,12 +695,12 @@ int Main(int argc, char **argv) {
   const CorpusSet linkedLarge = Linked(large, s.scratch + "/in-process");
   const double assembly = AssemblyMs(linkedLarge, 3) / nLarge;
 
-  AddRatios(t12, "12 MP", 0.75, targets);
+  AddRatios(t12, "12 MP", 0.35, targets);
   if (const auto lumora = t12.Find(kLumora)) {
     const std::size_t afterFloor = std::min<std::size_t>(1, targets.size());
     targets.insert(targets.begin() + static_cast<std::ptrdiff_t>(afterFloor),
                    {"12 MP: lumora-cli peak memory (VmHWM)", MiB(t12.outcomes[*lumora].PeakKb()),
-                    "MiB", 100, false});
+                    "MiB", 40, false});
   }
   const auto pdfZip = t12.Find(kLumoraPdfZip);
   const auto floor12 = t12.Find("djpeg loop (full decode only)");
@@ -709,6 +720,19 @@ int Main(int argc, char **argv) {
                 PackageList(missing).c_str(), PackageList(missing).c_str());
   }
   std::fflush(stdout);
+
+  // Pictures too large to hold, and what decoding reduced JPEGs at a smaller scale changes.
+  ShrinkOnLoadDifference(large, small);
+  BatchPeaks batch;
+  const auto peakOf = [&t12](const char *name) {
+    const std::optional<std::size_t> i = t12.Find(name);
+    return i ? MiB(t12.outcomes[*i].PeakKb()) : -1.0;
+  };
+  batch.lumora = peakOf(kLumora);
+  batch.lumoraPdfZip = peakOf(kLumoraPdfZip);
+  batch.vips = peakOf("vipsthumbnail");
+  batch.gm = peakOf("GraphicsMagick mogrify");
+  LargePictureTable(s.corpus, s.scratch, s.cli, log, batch);
 
   // In-process runs against in-process decoding, CPU time of all threads.
   const CorpusSet linkedSmall = Linked(small, s.scratch + "/in-process");

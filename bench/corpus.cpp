@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 namespace lumora::bench {
@@ -110,8 +111,13 @@ std::vector<unsigned char> ExifSegment(const std::string &make, const std::strin
   return segment;
 }
 
-void PhotoLikePicture(int width, int height, std::uint32_t seed, RgbImage &out) {
-  out.Resize(width, height);
+struct PhotoLikeRows::Waves {
+  std::vector<Wave> light;
+  Wave red, blue, detail;
+};
+
+PhotoLikeRows::PhotoLikeRows(int width, int height, std::uint32_t seed)
+    : width_(width), height_(height), luma_(static_cast<std::size_t>(width)) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   // Brightness: a broad gradient, large soft shapes and two kinds of texture whose strength
@@ -122,46 +128,65 @@ void PhotoLikePicture(int width, int height, std::uint32_t seed, RgbImage &out) 
   light.push_back(MakeWave(random, width, 20.0f, width / 12.0f, width / 5.0f));
   light.push_back(MakeWave(random, width, 10.0f, 40.0f, 120.0f));
   light.push_back(MakeWave(random, width, 7.0f, 6.0f, 18.0f));
-  const Wave red = MakeWave(random, width, 40.0f, width / 2.0f, 2.0f * width);
-  const Wave blue = MakeWave(random, width, 40.0f, width / 2.0f, 2.0f * width);
-  const Wave detail = MakeWave(random, width, 1.0f, width / 4.0f, width / 2.0f);
-  const float base = 100.0f + 50.0f * unit(random);
-  std::uint32_t state = seed * 2654435761u + 12345u;
-  std::vector<float> luma(width);
-  for (int y = 0; y < height; ++y) {
-    const float fy = static_cast<float>(y);
-    std::fill(luma.begin(), luma.end(), base + 30.0f * (fy / height - 0.5f));
-    for (std::size_t k = 0; k < light.size(); ++k) {
-      const float row = light[k].amplitude * std::sin(fy * light[k].fy + light[k].py);
-      const float *column = light[k].column.data();
-      if (k + 2 >= light.size()) { // texture, stronger where `detail` is high
-        const float strength = std::sin(fy * detail.fy + detail.py);
-        for (int x = 0; x < width; ++x) {
-          luma[x] += row * column[x] * (1.0f + strength * detail.column[x]);
-        }
-      } else {
-        for (int x = 0; x < width; ++x) {
-          luma[x] += row * column[x];
-        }
+  Wave red = MakeWave(random, width, 40.0f, width / 2.0f, 2.0f * width);
+  Wave blue = MakeWave(random, width, 40.0f, width / 2.0f, 2.0f * width);
+  Wave detail = MakeWave(random, width, 1.0f, width / 4.0f, width / 2.0f);
+  base_ = 100.0f + 50.0f * unit(random);
+  state_ = seed * 2654435761u + 12345u;
+  waves_ = std::make_unique<Waves>(
+      Waves{std::move(light), std::move(red), std::move(blue), std::move(detail)});
+}
+
+PhotoLikeRows::~PhotoLikeRows() = default;
+
+void PhotoLikeRows::Next(std::uint8_t *p) {
+  const int width = width_;
+  const std::vector<Wave> &light = waves_->light;
+  const Wave &red = waves_->red;
+  const Wave &blue = waves_->blue;
+  const Wave &detail = waves_->detail;
+  std::vector<float> &luma = luma_;
+  const float fy = static_cast<float>(y_++);
+  std::fill(luma.begin(), luma.end(), base_ + 30.0f * (fy / height_ - 0.5f));
+  for (std::size_t k = 0; k < light.size(); ++k) {
+    const float row = light[k].amplitude * std::sin(fy * light[k].fy + light[k].py);
+    const float *column = light[k].column.data();
+    if (k + 2 >= light.size()) { // texture, stronger where `detail` is high
+      const float strength = std::sin(fy * detail.fy + detail.py);
+      for (int x = 0; x < width; ++x) {
+        luma[x] += row * column[x] * (1.0f + strength * detail.column[x]);
+      }
+    } else {
+      for (int x = 0; x < width; ++x) {
+        luma[x] += row * column[x];
       }
     }
-    const float redRow = red.amplitude * std::sin(fy * red.fy + red.py);
-    const float blueRow = blue.amplitude * std::sin(fy * blue.fy + blue.py);
-    std::uint8_t *p = out.Row(y);
-    for (int x = 0; x < width; ++x, p += 3) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      // Sensor-like noise: mostly in brightness, a little in colour.
-      const float n = static_cast<float>(static_cast<int>(state & 0xFF) - 128) * (18.0f / 256.0f);
-      const float nc = static_cast<float>(static_cast<int>((state >> 8) & 0x3F) - 32) * 0.1f;
-      const float l = luma[x] + n;
-      const float r = l + redRow * red.column[x] + nc;
-      const float b = l + blueRow * blue.column[x] - nc;
-      p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
-      p[1] = static_cast<std::uint8_t>(std::clamp(l, 0.0f, 255.0f));
-      p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0f, 255.0f));
-    }
+  }
+  const float redRow = red.amplitude * std::sin(fy * red.fy + red.py);
+  const float blueRow = blue.amplitude * std::sin(fy * blue.fy + blue.py);
+  std::uint32_t state = state_;
+  for (int x = 0; x < width; ++x, p += 3) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    // Sensor-like noise: mostly in brightness, a little in colour.
+    const float n = static_cast<float>(static_cast<int>(state & 0xFF) - 128) * (18.0f / 256.0f);
+    const float nc = static_cast<float>(static_cast<int>((state >> 8) & 0x3F) - 32) * 0.1f;
+    const float l = luma[x] + n;
+    const float r = l + redRow * red.column[x] + nc;
+    const float b = l + blueRow * blue.column[x] - nc;
+    p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
+    p[1] = static_cast<std::uint8_t>(std::clamp(l, 0.0f, 255.0f));
+    p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0f, 255.0f));
+  }
+  state_ = state;
+}
+
+void PhotoLikePicture(int width, int height, std::uint32_t seed, RgbImage &out) {
+  out.Resize(width, height);
+  PhotoLikeRows rows(width, height, seed);
+  for (int y = 0; y < height; ++y) {
+    rows.Next(out.Row(y));
   }
 }
 

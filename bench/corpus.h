@@ -5,6 +5,7 @@
 #include "common/rgb_image.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,27 @@ std::vector<unsigned char> ExifSegment(const std::string &make, const std::strin
 // Smooth colour gradients, mid-frequency texture and sensor-like noise, the same for the same
 // seed.
 void PhotoLikePicture(int width, int height, std::uint32_t seed, RgbImage &out);
+
+// The same picture one row at a time, top to bottom, for pictures too large to hold.
+class PhotoLikeRows {
+public:
+  PhotoLikeRows(int width, int height, std::uint32_t seed);
+  ~PhotoLikeRows();
+  PhotoLikeRows(const PhotoLikeRows &) = delete;
+  PhotoLikeRows &operator=(const PhotoLikeRows &) = delete;
+  // The next row's width * 3 bytes of RGB.
+  void Next(std::uint8_t *row);
+
+private:
+  struct Waves;
+  int width_;
+  int height_;
+  int y_ = 0;
+  float base_ = 0;
+  std::uint32_t state_ = 0;
+  std::vector<float> luma_;
+  std::unique_ptr<Waves> waves_;
+};
 
 // The camera-style file: SOI, the EXIF segment, then the encoded picture without its JFIF APP0.
 std::vector<unsigned char> CameraJpeg(const RgbImage &picture, int quality,

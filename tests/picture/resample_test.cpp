@@ -122,6 +122,46 @@ TEST_P(StretchSizes, VectorPathsAgree) {
   EXPECT_EQ(wide.pixels, narrow.pixels);
 }
 
+// Fed in bands of rows (one at a time, bands that do not divide the height, all at once), the
+// stretch gives the whole picture's result while holding no more source rows than its vertical
+// filter spans: a few when reducing, two when enlarging, none at the same size.
+TEST_P(StretchSizes, RowByRowIsTheSameAndHoldsOnlyItsWindow) {
+  const SizeCase s = GetParam();
+  std::mt19937 random(s.sh * 7 + s.tw);
+  const RgbImage source =
+      MakeImage(s.sw, s.sh, [&](int, int, int) { return static_cast<std::uint8_t>(random()); });
+  const RgbImage whole = Stretch(source, s.tw, s.th);
+  const int window = s.th < s.sh ? s.sh / s.th + 2 : (s.th > s.sh ? 2 : 1);
+  for (const int band : {1, 7, 16, s.sh}) {
+    RowResampler resampler;
+    RgbImage target;
+    resampler.Start(s.sw, s.sh, target, s.tw, s.th);
+    for (int y = 0; y < s.sh; y += band) {
+      resampler.Rows(source.Row(y), std::min(band, s.sh - y), static_cast<std::size_t>(s.sw) * 3);
+    }
+    resampler.Finish();
+    EXPECT_EQ(target.pixels, whole.pixels) << "bands of " << band;
+    EXPECT_LE(resampler.MostRowsHeld(), resampler.Window());
+    if (s.sw == s.tw && s.sh == s.th) {
+      EXPECT_EQ(resampler.Window(), 0);
+    } else {
+      EXPECT_LE(resampler.Window(), window);
+    }
+  }
+}
+
+TEST(RowResampler, TooFewOrTooManyRowsFail) {
+  const RgbImage source = MakeImage(8, 6, [](int x, int y, int) { return x * 10 + y; });
+  RowResampler resampler;
+  RgbImage target;
+  resampler.Start(8, 6, target, 3, 2);
+  resampler.Rows(source.Row(0), 5, 24);
+  EXPECT_THROW(resampler.Finish(), LumoraError);
+  resampler.Rows(source.Row(5), 1, 24);
+  resampler.Finish();
+  EXPECT_THROW(resampler.Rows(source.Row(0), 1, 24), LumoraError);
+}
+
 TEST_P(StretchSizes, FlatPictureStaysFlat) {
   const SizeCase s = GetParam();
   for (const std::uint8_t level : {0, 1, 128, 254, 255}) {

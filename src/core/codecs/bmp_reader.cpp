@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace lumora {
 namespace bmp {
@@ -88,9 +90,10 @@ HeaderFields ReadHeaderFields(const unsigned char *data, std::size_t size, BmpLa
 
 // Checks the picture's size, compression and bit depth against what the reader decodes.
 void CheckFormat(const HeaderFields &fields, const BmpLayout &layout) {
-  const std::uint64_t pixelCount = CheckedMul(static_cast<std::uint64_t>(layout.width),
-                                              static_cast<std::uint64_t>(layout.height));
-  if (pixelCount > kMaxPixels) {
+  // Any size the header can state is read: uncompressed rows must all lie in the data, and a
+  // picture compressed by runs is decoded whole, within the whole-picture limit. (A height of
+  // -2^31 is the one the rows' count cannot hold.)
+  if (layout.height > std::numeric_limits<std::int32_t>::max()) {
     Fail("BMP picture is too large");
   }
   // Embedded JPEG/PNG, RLE24, Huffman and CMYK variants are not read.
@@ -320,18 +323,29 @@ bool AnyAlpha(const BmpLayout &layout, const unsigned char *data, const MaskDeco
   return false;
 }
 
-// Calls decodeRow(stored row, output row) for every row, in the stored order's mapping.
+// Calls decodeRow(stored row, output row) for every row from the top, where it lies in the data,
+// and hands the output rows to `sink` in bands.
 template <typename RowDecoder>
-void ForEachRow(const BmpLayout &layout, const unsigned char *data, RgbImage &out,
+void ForEachRow(const BmpLayout &layout, const unsigned char *data, RowSink &sink,
                 RowDecoder decodeRow) {
+  constexpr int kBand = 16;
   const int height = static_cast<int>(layout.height);
-  for (int y = 0; y < height; ++y) {
-    const std::uint64_t storedRow = layout.topDown ? y : static_cast<std::uint64_t>(height - 1 - y);
-    decodeRow(data + layout.pixelOffset + storedRow * layout.stride, out.Row(y));
+  const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
+  std::vector<std::uint8_t> band(rowBytes * kBand);
+  for (int y = 0; y < height; y += kBand) {
+    const int count = std::min(kBand, height - y);
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t storedRow = layout.topDown
+                                          ? static_cast<std::uint64_t>(y + i)
+                                          : static_cast<std::uint64_t>(height - 1 - (y + i));
+      decodeRow(data + layout.pixelOffset + storedRow * layout.stride,
+                band.data() + rowBytes * static_cast<std::size_t>(i));
+    }
+    sink.Rows(band.data(), count, rowBytes);
   }
 }
 
-void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RgbImage &out) {
+void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RowSink &out) {
   const auto width = static_cast<std::size_t>(layout.width);
   if (layout.encoding == Encoding::Palette) {
     ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
@@ -430,21 +444,42 @@ void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t s
 } // namespace
 } // namespace bmp
 
-void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out) {
+void DecodeBmpRows(const unsigned char *data, std::size_t size, RowSink &sink,
+                   EmbeddedProfile *profile) {
   const bmp::BmpLayout layout = bmp::ParseLayout(data, size);
-  // Every size is now known to fit the data and kMaxPixels.
-  out.Resize(static_cast<int>(layout.width), static_cast<int>(layout.height));
-  if (layout.encoding == bmp::Encoding::Rle8 || layout.encoding == bmp::Encoding::Rle4) {
-    bmp::DecodeRle(layout, data, size, out);
-  } else {
-    bmp::DecodeUncompressed(layout, data, out);
+  // Every size is now known to fit the data.
+  EmbeddedProfile found;
+  if (profile != nullptr) {
+    bmp::ReadEmbeddedProfile(data, size, found);
+    *profile = found;
   }
+  const int width = static_cast<int>(layout.width);
+  const int height = static_cast<int>(layout.height);
+  sink.Needed(width, height);
+  if (layout.encoding == bmp::Encoding::Rle8 || layout.encoding == bmp::Encoding::Rle4) {
+    // Runs and deltas may go anywhere in the picture: it is decoded whole first.
+    CheckWholePicture("The run-length compressed BMP picture", layout.width, layout.height);
+    RgbImage whole;
+    whole.Resize(width, height);
+    bmp::DecodeRle(layout, data, size, whole);
+    sink.Begin(width, height, found);
+    sink.Rows(whole.pixels.data(), height, static_cast<std::size_t>(width) * 3);
+  } else {
+    sink.Begin(width, height, found);
+    bmp::DecodeUncompressed(layout, data, sink);
+  }
+  sink.End();
+}
+
+void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out) {
+  ImageSink sink(out, "The BMP picture");
+  DecodeBmpRows(data, size, sink, nullptr);
 }
 
 void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out,
                EmbeddedProfile &profile) {
-  DecodeBmp(data, size, out);
-  bmp::ReadEmbeddedProfile(data, size, profile);
+  ImageSink sink(out, "The BMP picture");
+  DecodeBmpRows(data, size, sink, &profile);
 }
 
 } // namespace lumora

@@ -3,11 +3,18 @@
 #pragma once
 
 #include "codecs/colour_profile.h"
+#include "codecs/row_sink.h"
 #include "common/rgb_image.h"
 
 #include <cstddef>
 
 namespace lumora {
+
+// The picture in bands of rows from the top, each read where it lies in the data; the profile a
+// v5 header embeds in `profile` when given. A run-length compressed picture is decoded whole
+// first (within kWholePictureLimit).
+void DecodeBmpRows(const unsigned char *data, std::size_t size, RowSink &sink,
+                   EmbeddedProfile *profile);
 
 // Decodes a whole BMP file held in memory into `out` (RGB, alpha composited onto white).
 // Throws LumoraError when the data is not a BMP it can read.

@@ -244,9 +244,13 @@ void SrgbConversion::Apply(RgbImage &image) const {
   // In place: input and output pixels are both three bytes wide. Row by row, so that the pixel
   // count of one call stays within LittleCMS's 32-bit count for any picture.
   for (int y = 0; y < image.height; ++y) {
-    std::uint8_t *row = image.Row(y);
-    cmsDoTransform(transform_->session.transform, row, row,
-                   static_cast<cmsUInt32Number>(image.width));
+    ApplyToRow(image.Row(y), image.width);
+  }
+}
+
+void SrgbConversion::ApplyToRow(std::uint8_t *row, int width) const {
+  if (transform_ && width > 0) {
+    cmsDoTransform(transform_->session.transform, row, row, static_cast<cmsUInt32Number>(width));
   }
 }
 

@@ -52,6 +52,8 @@ public:
 
   // Converts the pixels in place; does nothing when inactive.
   void Apply(RgbImage &image) const;
+  // The same for one row of `width` pixels (each pixel is converted on its own).
+  void ApplyToRow(std::uint8_t *row, int width) const;
 
 private:
   void PrepareNew(const EmbeddedProfile &profile);

@@ -164,22 +164,89 @@ void TermDestination(j_compress_ptr cinfo) {
   dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
 }
 
-// Checks the frame before anything is allocated for it: 8-bit samples, a size within kMaxPixels,
-// and enough data for the size it claims.
+// A source manager that reads the file in chunks as libjpeg asks for data. At the end of the
+// file it hands libjpeg an end-of-image marker, as libjpeg's own file source does (libjpeg then
+// warns of a cut-off file).
+struct FileSource {
+  jpeg_source_mgr pub; // first, so that libjpeg's pointer to it is a pointer to the whole
+  const ByteSource *bytes;
+  std::uint64_t offset; // of the next chunk
+  std::vector<unsigned char> buffer;
+};
+
+constexpr std::size_t kFileChunk = 256 * 1024;
+const JOCTET kFakeEoi[] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto *src = reinterpret_cast<FileSource *>(cinfo->src);
+  const std::size_t got = src->bytes->ReadAt(src->offset, src->buffer.data(), src->buffer.size());
+  src->offset += got;
+  if (got == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = sizeof kFakeEoi;
+    return TRUE;
+  }
+  src->pub.next_input_byte = src->buffer.data();
+  src->pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  auto *src = reinterpret_cast<FileSource *>(cinfo->src);
+  if (count <= 0) {
+    return;
+  }
+  const auto skip = static_cast<std::size_t>(count);
+  if (skip <= src->pub.bytes_in_buffer) {
+    src->pub.next_input_byte += skip;
+    src->pub.bytes_in_buffer -= skip;
+    return;
+  }
+  src->offset += skip - src->pub.bytes_in_buffer;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = src->buffer.data();
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// The bytes libjpeg has not consumed yet.
+std::uint64_t BytesLeft(const jpeg_decompress_struct &cinfo, const FileSource *file) {
+  std::uint64_t left = cinfo.src->bytes_in_buffer;
+  if (file != nullptr && file->offset < file->bytes->Size()) {
+    left += file->bytes->Size() - file->offset;
+  }
+  return left;
+}
+
+// Checks the frame before anything is allocated for it: 8-bit samples and a size within the
+// format's own limit. A picture whose scans libjpeg must keep whole (progressive, or sequential in
+// several scans) is also checked against the whole-picture limit: its coefficients take about as
+// much memory as its pixels.
 void CheckFrame(jpeg_decompress_struct &cinfo) {
   if (cinfo.data_precision != 8) {
     throw LumoraError("Unsupported JPEG data precision " + std::to_string(cinfo.data_precision));
   }
-  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height;
-  if (pixels == 0 || pixels > kMaxPixels) {
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide ||
+      cinfo.image_height > kMaxSide) {
     throw LumoraError("The JPEG picture is too large (" + std::to_string(cinfo.image_width) +
                       " by " + std::to_string(cinfo.image_height) + " pixels)");
   }
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    CheckWholePicture(cinfo.progressive_mode ? "The progressive JPEG picture"
+                                             : "The JPEG picture in several scans",
+                      cinfo.image_width, cinfo.image_height);
+  }
+}
 
-  // A tiny file that claims a huge picture would otherwise be decoded in full, its missing data
-  // made up as grey, at the whole picture's cost in memory and time. Huffman coding spends at
-  // least one bit per 8x8 block on its DC code and, in a sequential scan, one more on its AC
-  // codes; data shorter than that cannot hold the picture. (Arithmetic coding has no such floor.)
+// Checks that the data can hold the picture it claims. A tiny file that claims a huge picture
+// would otherwise be decoded in full, its missing data made up as grey, at the whole picture's
+// cost in time. Huffman coding spends at least one bit per 8x8 block on its DC code and, in a
+// sequential scan, one more on its AC codes; data shorter than that cannot hold the picture.
+// (Arithmetic coding has no such floor.)
+void CheckData(jpeg_decompress_struct &cinfo, std::uint64_t bytesLeft) {
   if (!cinfo.arith_code) {
     std::uint64_t blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
@@ -187,10 +254,27 @@ void CheckFrame(jpeg_decompress_struct &cinfo) {
                 cinfo.comp_info[c].height_in_blocks;
     }
     const std::uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
-    if (static_cast<std::uint64_t>(cinfo.src->bytes_in_buffer) * 8 < blocks * bitsPerBlock) {
+    if (bytesLeft * 8 < blocks * bitsPerBlock) {
       throw LumoraError("Invalid JPEG file: too little data for " +
                         std::to_string(cinfo.image_width) + " by " +
                         std::to_string(cinfo.image_height) + " pixels");
+    }
+  }
+}
+
+// libjpeg's DCT scaling: the smallest of 1/8, 2/8, 4/8 and 8/8 whose output is at least
+// `needed` in both directions (8/8, no scaling, when nothing smaller is). Reducing in the inverse
+// DCT skips most of the work for pixels a reduction would throw away. The other eighths are left
+// out: libjpeg-turbo has vector code only for these four, and its plain inverse DCTs for 3/8,
+// 5/8, 6/8 and 7/8 cost more than the full-size decode they would replace.
+void ChooseScale(jpeg_decompress_struct &cinfo, PixelSize needed) {
+  cinfo.scale_denom = 8;
+  for (const unsigned num : {1u, 2u, 4u, 8u}) {
+    cinfo.scale_num = num;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<std::int64_t>(cinfo.output_width) >= needed.width &&
+        static_cast<std::int64_t>(cinfo.output_height) >= needed.height) {
+      return;
     }
   }
 }
@@ -277,70 +361,108 @@ void ReadIccProfile(const jpeg_decompress_struct &cinfo, EmbeddedProfile &profil
   TakeProfileBytes(std::move(bytes), profile);
 }
 
-// Reads every row into `out`. CMYK rows go through the profile when there is one, or else the
-// plain ink formula.
-void ReadRows(Decompressor &cinfo, RgbImage &out, bool cmyk, bool adobeInverted,
+// Hands every row to `sink` in batches. CMYK rows go through the profile when there is one, or
+// else the plain ink formula.
+void ReadRows(Decompressor &cinfo, RowSink &sink, bool cmyk, bool adobeInverted,
               const CmykConversion *cmykProfile) {
   const JDIMENSION width = cinfo->output_width;
-  JSAMPROW rows[kBatchRows];
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  std::vector<std::uint8_t> rgbRows(stride * kBatchRows);
   std::vector<std::uint8_t> cmykRows;
   if (cmyk) {
     cmykRows.resize(static_cast<std::size_t>(width) * 4 * kBatchRows);
   }
+  JSAMPROW rows[kBatchRows];
+  for (JDIMENSION i = 0; i < kBatchRows; ++i) {
+    rows[i] = cmyk ? cmykRows.data() + static_cast<std::size_t>(width) * 4 * i
+                   : rgbRows.data() + stride * i;
+  }
   while (cinfo->output_scanline < cinfo->output_height) {
-    const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(kBatchRows, cinfo->output_height - first);
-    for (JDIMENSION i = 0; i < count; ++i) {
-      rows[i] = cmyk ? cmykRows.data() + static_cast<std::size_t>(width) * 4 * i
-                     : out.Row(static_cast<int>(first + i));
-    }
-    const JDIMENSION read = jpeg_read_scanlines(cinfo.get(), rows, count);
-    if (read == 0) { // cannot happen with a memory source, which never suspends
-      throw LumoraError("Invalid JPEG file: decoding stopped early");
+    const JDIMENSION count =
+        std::min<JDIMENSION>(kBatchRows, cinfo->output_height - cinfo->output_scanline);
+    JDIMENSION read = 0;
+    while (read < count) { // libjpeg gives at most one row group per call
+      const JDIMENSION got = jpeg_read_scanlines(cinfo.get(), rows + read, count - read);
+      if (got == 0) { // cannot happen with a memory source, which never suspends
+        throw LumoraError("Invalid JPEG file: decoding stopped early");
+      }
+      read += got;
     }
     for (JDIMENSION i = 0; cmyk && i < read; ++i) {
-      std::uint8_t *rgb = out.Row(static_cast<int>(first + i));
+      std::uint8_t *rgb = rgbRows.data() + stride * i;
       if (cmykProfile != nullptr) {
         cmykProfile->Convert(rows[i], rgb, width);
       } else {
         CmykToRgb(rows[i], rgb, width, adobeInverted);
       }
     }
+    sink.Rows(rgbRows.data(), static_cast<int>(read), stride);
   }
 }
 
-// The decode behind every DecodeJpeg; the profile is read only when `profile` is given.
-void DecodeJpegWith(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged,
+} // namespace
+
+void DecodeJpegRows(const ByteSource &bytes, RowSink &sink, bool &damaged,
                     EmbeddedProfile *profile) {
   damaged = false;
   Decompressor cinfo;
-  jpeg_mem_src(cinfo.get(), data, static_cast<unsigned long>(size));
+  FileSource file{};
+  if (bytes.InMemory()) {
+    jpeg_mem_src(cinfo.get(), bytes.Data(), static_cast<unsigned long>(bytes.Size()));
+  } else {
+    file.bytes = &bytes;
+    file.buffer.resize(kFileChunk);
+    file.pub.init_source = InitSource;
+    file.pub.fill_input_buffer = FillInputBuffer;
+    file.pub.skip_input_data = SkipInputData;
+    file.pub.resync_to_restart = jpeg_resync_to_restart;
+    file.pub.term_source = TermSource;
+    cinfo->src = &file.pub;
+  }
+  EmbeddedProfile found;
   if (profile != nullptr) {
-    *profile = EmbeddedProfile{};
+    *profile = EmbeddedProfile{}; // nothing of an earlier picture, whatever fails
+  }
+  if (profile != nullptr) {
     jpeg_save_markers(cinfo.get(), JPEG_APP0 + 2, 0xFFFF);
   }
   jpeg_read_header(cinfo.get(), TRUE);
   CheckFrame(*cinfo.get());
+  const PixelSize needed =
+      sink.Needed(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height));
+  CheckData(*cinfo.get(), BytesLeft(*cinfo.get(), bytes.InMemory() ? nullptr : &file));
   const bool cmyk = ChooseOutputSpace(*cinfo.get());
   const bool adobeInverted = cmyk && cinfo->saw_Adobe_marker;
 
   CmykConversion cmykProfile;
   bool cmykThroughProfile = false;
   if (profile != nullptr) {
-    ReadIccProfile(*cinfo.get(), *profile);
-    profile->grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    if (cmyk && !profile->icc.empty()) {
+    ReadIccProfile(*cinfo.get(), found);
+    found.grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+    if (cmyk && !found.icc.empty()) {
       std::string problem;
-      cmykThroughProfile = cmykProfile.Prepare(profile->icc, adobeInverted, problem);
-      profile->Ignore(problem); // used here or not at all: the caller gets RGB pixels
+      cmykThroughProfile = cmykProfile.Prepare(found.icc, adobeInverted, problem);
+      found.Ignore(problem); // used here or not at all: the caller gets RGB pixels
     }
+    *profile = found;
   }
 
+  ChooseScale(*cinfo.get(), needed);
   jpeg_start_decompress(cinfo.get());
-  out.Resize(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
-  ReadRows(cinfo, out, cmyk, adobeInverted, cmykThroughProfile ? &cmykProfile : nullptr);
+  sink.Begin(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height), found);
+  ReadRows(cinfo, sink, cmyk, adobeInverted, cmykThroughProfile ? &cmykProfile : nullptr);
   jpeg_finish_decompress(cinfo.get());
   damaged = cinfo.DataLost();
+  sink.End();
+}
+
+namespace {
+
+// The whole picture at its full size.
+void DecodeJpegWith(const unsigned char *data, std::size_t size, RgbImage &out, bool &damaged,
+                    EmbeddedProfile *profile) {
+  ImageSink sink(out, "The JPEG picture");
+  DecodeJpegRows(ByteSource(data, size), sink, damaged, profile);
 }
 
 } // namespace
@@ -359,6 +481,90 @@ void DecodeJpeg(const unsigned char *data, std::size_t size, RgbImage &out, bool
   DecodeJpegWith(data, size, out, damaged, &profile);
 }
 
+struct JpegRowEncoder::State {
+  Compressor cinfo;
+  VectorDestination dest{};
+};
+
+JpegRowEncoder::JpegRowEncoder() = default;
+JpegRowEncoder::~JpegRowEncoder() = default;
+
+void JpegRowEncoder::Start(int width, int height, int quality, std::vector<unsigned char> &out) {
+  state_.reset();
+  if (width <= 0 || height <= 0) {
+    throw LumoraError("Cannot encode an empty picture");
+  }
+  if (quality < 1 || quality > 100) {
+    throw LumoraError("JPEG quality " + std::to_string(quality) + " is outside 1 to 100");
+  }
+  try {
+    state_ = std::make_unique<State>();
+    Compressor &cinfo = state_->cinfo;
+    VectorDestination &dest = state_->dest;
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = GrowDestination;
+    dest.pub.term_destination = TermDestination;
+    dest.out = &out;
+    cinfo->dest = &dest.pub;
+
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo.get());
+    jpeg_set_quality(cinfo.get(), quality, TRUE);
+    jpeg_start_compress(cinfo.get(), TRUE);
+  } catch (...) {
+    state_.reset();
+    out.clear(); // never leave a partial stream that looks like a picture
+    throw;
+  }
+}
+
+void JpegRowEncoder::Rows(const std::uint8_t *rows, int count, std::size_t stride) {
+  if (!state_) {
+    throw LumoraError("The JPEG encoder was not started");
+  }
+  try {
+    Compressor &cinfo = state_->cinfo;
+    JSAMPROW batch[kBatchRows];
+    for (int done = 0; done < count;) {
+      const int n = std::min(kBatchRows, count - done);
+      for (int i = 0; i < n; ++i) {
+        // libjpeg only reads the input rows; its prototype just lacks the const.
+        batch[i] = const_cast<JSAMPROW>(rows + stride * static_cast<std::size_t>(done + i));
+      }
+      if (cinfo->next_scanline + static_cast<JDIMENSION>(n) > cinfo->image_height) {
+        throw LumoraError("More rows than the picture has");
+      }
+      jpeg_write_scanlines(cinfo.get(), batch, static_cast<JDIMENSION>(n));
+      done += n;
+    }
+  } catch (...) {
+    state_->dest.out->clear();
+    state_.reset();
+    throw;
+  }
+}
+
+void JpegRowEncoder::Finish() {
+  if (!state_) {
+    throw LumoraError("The JPEG encoder was not started");
+  }
+  try {
+    Compressor &cinfo = state_->cinfo;
+    if (cinfo->next_scanline != cinfo->image_height) {
+      throw LumoraError("Fewer rows than the picture has");
+    }
+    jpeg_finish_compress(cinfo.get());
+    state_.reset();
+  } catch (...) {
+    state_->dest.out->clear();
+    state_.reset();
+    throw;
+  }
+}
+
 void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &out) {
   if (image.width <= 0 || image.height <= 0) {
     throw LumoraError("Cannot encode an empty picture");
@@ -366,41 +572,10 @@ void EncodeJpeg(const RgbImage &image, int quality, std::vector<unsigned char> &
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw LumoraError("Cannot encode a picture whose pixels do not match its size");
   }
-  if (quality < 1 || quality > 100) {
-    throw LumoraError("JPEG quality " + std::to_string(quality) + " is outside 1 to 100");
-  }
-  try {
-    Compressor cinfo;
-    VectorDestination dest{};
-    dest.pub.init_destination = InitDestination;
-    dest.pub.empty_output_buffer = GrowDestination;
-    dest.pub.term_destination = TermDestination;
-    dest.out = &out;
-    cinfo->dest = &dest.pub;
-
-    cinfo->image_width = static_cast<JDIMENSION>(image.width);
-    cinfo->image_height = static_cast<JDIMENSION>(image.height);
-    cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_RGB;
-    jpeg_set_defaults(cinfo.get());
-    jpeg_set_quality(cinfo.get(), quality, TRUE);
-    jpeg_start_compress(cinfo.get(), TRUE);
-
-    JSAMPROW rows[kBatchRows];
-    while (cinfo->next_scanline < cinfo->image_height) {
-      const JDIMENSION first = cinfo->next_scanline;
-      const JDIMENSION count = std::min<JDIMENSION>(kBatchRows, cinfo->image_height - first);
-      for (JDIMENSION i = 0; i < count; ++i) {
-        // libjpeg only reads the input rows; its prototype just lacks the const.
-        rows[i] = const_cast<JSAMPROW>(image.Row(static_cast<int>(first + i)));
-      }
-      jpeg_write_scanlines(cinfo.get(), rows, count);
-    }
-    jpeg_finish_compress(cinfo.get());
-  } catch (...) {
-    out.clear(); // never leave a partial stream that looks like a picture
-    throw;
-  }
+  JpegRowEncoder encoder;
+  encoder.Start(image.width, image.height, quality, out);
+  encoder.Rows(image.pixels.data(), image.height, static_cast<std::size_t>(image.width) * 3);
+  encoder.Finish();
 }
 
 } // namespace lumora

@@ -16,10 +16,9 @@
 namespace lumora {
 namespace {
 
-struct MemoryReader {
-  const unsigned char *data;
-  std::size_t size;
-  std::size_t position;
+struct SourceReader {
+  const ByteSource &bytes;
+  std::uint64_t position;
 };
 
 // libpng must never see its error function return; throwing unwinds through its C frames,
@@ -30,12 +29,11 @@ struct MemoryReader {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
-  auto *reader = static_cast<MemoryReader *>(png_get_io_ptr(png));
-  if (length > reader->size - reader->position) {
+void ReadFromSource(png_structp png, png_bytep target, png_size_t length) {
+  auto *reader = static_cast<SourceReader *>(png_get_io_ptr(png));
+  if (reader->bytes.ReadAt(reader->position, target, length) != length) {
     png_error(png, "unexpected end of data");
   }
-  std::memcpy(target, reader->data + reader->position, length);
   reader->position += length;
 }
 
@@ -137,42 +135,52 @@ void ReadIccpChunk(const unsigned char *chunk, std::size_t length, EmbeddedProfi
 // libpng allocates an ancillary chunk's stated length before it reads the chunk (tEXt, zTXt,
 // iTXt, sPLT, pCAL ...): a few bytes that state 2 GB would cost 2 GB. Every chunk up to IEND
 // must therefore fit in the data. The first iCCP chunk met gives the profile when asked for.
-void CheckChunks(const unsigned char *data, std::size_t size, EmbeddedProfile *profile) {
+void CheckChunks(const ByteSource &bytes, EmbeddedProfile *profile) {
+  const std::uint64_t size = bytes.Size();
   bool profileSeen = false;
-  for (std::size_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
-    const std::size_t length = ReadLength(data + at);
+  for (std::uint64_t at = 8; size - at >= 8;) { // libpng allocates once it has read 8 bytes
+    unsigned char header[8];
+    bytes.ReadAt(at, header, sizeof header);
+    const std::size_t length = ReadLength(header);
     if (size - at < 12 || length > size - at - 12) {
       throw LumoraError("Invalid PNG file: a chunk is longer than the data");
     }
-    const unsigned char *type = data + at + 4;
+    const unsigned char *type = header + 4;
     if (std::memcmp(type, "IEND", 4) == 0) {
       break;
     }
     if (profile != nullptr && !profileSeen && std::memcmp(type, "iCCP", 4) == 0) {
       profileSeen = true;
-      ReadIccpChunk(data + at + 8, length, *profile);
+      if (bytes.InMemory()) {
+        ReadIccpChunk(bytes.Data() + at + 8, length, *profile);
+      } else if (length > kMaxProfileSize) {
+        profile->Ignore("profile too large");
+      } else {
+        std::vector<unsigned char> chunk(length);
+        bytes.ReadAt(at + 8, chunk.data(), length);
+        ReadIccpChunk(chunk.data(), length, *profile);
+      }
     }
     at += 12 + length;
   }
 }
 
-// Checks the size from the header: within kMaxPixels, and possible for the data. A tiny file that
+// Checks the size from the header: possible for the data (libpng itself refuses sides above its
+// own limit of a million pixels). A tiny file that
 // claims a huge picture would cost the whole picture's memory before the missing data shows.
 // Deflate expands at most 1032-fold (258 bytes per 2-bit match), so filtered rows longer than
 // 1032 times the whole file cannot all be in it.
-void CheckSize(png_structp png, png_infop info, std::size_t size) {
+void CheckSize(png_structp png, png_infop info, std::uint64_t size) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
+  if (width == 0 || height == 0) {
     throw LumoraError("The PNG picture is too large (" + std::to_string(width) + " by " +
                       std::to_string(height) + " pixels)");
   }
   const std::uint64_t rowBits =
       std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
   const std::uint64_t rowBytes = (rowBits + 7) / 8;
-  if (static_cast<std::uint64_t>(height) * (1 + rowBytes) >
-      static_cast<std::uint64_t>(size) * 1032) {
+  if (static_cast<std::uint64_t>(height) * (1 + rowBytes) > size * 1032) {
     throw LumoraError("Invalid PNG file: too little data for " + std::to_string(width) + " by " +
                       std::to_string(height) + " pixels");
   }
@@ -204,48 +212,70 @@ int RequestRgb8(png_structp png, png_infop info) {
   return passes;
 }
 
-// Reads every pass of the rows into `out`, compositing RGBA onto white.
-void ReadPixels(png_structp png, png_infop info, int passes, RgbImage &out) {
+// Hands the rows to `sink`, RGBA composited onto white. An interlaced picture's passes refine
+// earlier rows, so it is kept whole until the last pass (within kWholePictureLimit).
+void ReadPixels(png_structp png, png_infop info, int passes, RowSink &sink,
+                const EmbeddedProfile &profile) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  out.Resize(static_cast<int>(width), static_cast<int>(height));
-  if (png_get_channels(png, info) == 3) {
-    for (int pass = 0; pass < passes; ++pass) {
-      for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, out.Row(static_cast<int>(y)), nullptr);
+  const int channels = png_get_channels(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * channels;
+  const std::size_t rgbBytes = static_cast<std::size_t>(width) * 3;
+  if (passes > 1) {
+    CheckWholePicture("The interlaced PNG picture", width, height);
+  }
+  sink.Begin(static_cast<int>(width), static_cast<int>(height), profile);
+  constexpr png_uint_32 kBand = 16;
+  std::vector<std::uint8_t> rgb(rgbBytes * kBand);
+  if (passes == 1) {
+    std::vector<std::uint8_t> rgba(channels == 4 ? stride : 0);
+    for (png_uint_32 y = 0; y < height; y += kBand) {
+      const png_uint_32 count = std::min(kBand, height - y);
+      for (png_uint_32 i = 0; i < count; ++i) {
+        std::uint8_t *out = rgb.data() + rgbBytes * i;
+        if (channels == 3) {
+          png_read_row(png, out, nullptr);
+        } else {
+          png_read_row(png, rgba.data(), nullptr);
+          CompositeOntoWhite(rgba.data(), out, static_cast<int>(width));
+        }
       }
+      sink.Rows(rgb.data(), static_cast<int>(count), rgbBytes);
     }
-  } else if (passes == 1) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    return;
+  }
+  std::vector<std::uint8_t> whole(stride * height);
+  for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, row.data(), nullptr);
-      CompositeOntoWhite(row.data(), out.Row(static_cast<int>(y)), static_cast<int>(width));
+      png_read_row(png, whole.data() + stride * y, nullptr);
     }
-  } else {
-    // Interlaced passes refine earlier rows, so the whole RGBA picture is kept until the end.
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    std::vector<std::uint8_t> rgba(stride * height);
-    for (int pass = 0; pass < passes; ++pass) {
-      for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, rgba.data() + stride * y, nullptr);
-      }
+  }
+  for (png_uint_32 y = 0; y < height; y += kBand) {
+    const png_uint_32 count = std::min(kBand, height - y);
+    if (channels == 3) {
+      sink.Rows(whole.data() + stride * y, static_cast<int>(count), stride);
+      continue;
     }
-    for (png_uint_32 y = 0; y < height; ++y) {
-      CompositeOntoWhite(rgba.data() + stride * y, out.Row(static_cast<int>(y)),
+    for (png_uint_32 i = 0; i < count; ++i) {
+      CompositeOntoWhite(whole.data() + stride * (y + i), rgb.data() + rgbBytes * i,
                          static_cast<int>(width));
     }
+    sink.Rows(rgb.data(), static_cast<int>(count), rgbBytes);
   }
 }
 
-void DecodePngWith(const unsigned char *data, std::size_t size, RgbImage &out,
-                   EmbeddedProfile *profile) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+} // namespace
+
+void DecodePngRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *profile) {
+  unsigned char signature[8] = {};
+  if (bytes.ReadAt(0, signature, 8) < 8 || png_sig_cmp(signature, 0, 8) != 0) {
     throw LumoraError("Not a PNG file", "not a PNG picture");
   }
+  EmbeddedProfile found;
   if (profile != nullptr) {
-    *profile = EmbeddedProfile{};
+    *profile = EmbeddedProfile{}; // nothing of an earlier picture, whatever fails
   }
-  CheckChunks(data, size, profile);
+  CheckChunks(bytes, profile != nullptr ? &found : nullptr);
   ReadGuard guard;
   png_structp png = guard.png();
   png_infop info = guard.info();
@@ -253,27 +283,31 @@ void DecodePngWith(const unsigned char *data, std::size_t size, RgbImage &out,
   static const png_byte kIccp[] = {'i', 'C', 'C', 'P', '\0'};
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIccp, 1);
 
-  MemoryReader reader{data, size, 0};
-  png_set_read_fn(png, &reader, ReadFromMemory);
+  SourceReader reader{bytes, 0};
+  png_set_read_fn(png, &reader, ReadFromSource);
   png_read_info(png, info);
-  CheckSize(png, info, size);
+  sink.Needed(static_cast<int>(png_get_image_width(png, info)),
+              static_cast<int>(png_get_image_height(png, info)));
+  CheckSize(png, info, bytes.Size());
   if (profile != nullptr) {
-    profile->grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
+    found.grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
+    *profile = found;
   }
   const int passes = RequestRgb8(png, info);
-  ReadPixels(png, info, passes, out);
+  ReadPixels(png, info, passes, sink, found);
   png_read_end(png, nullptr);
+  sink.End();
 }
 
-} // namespace
-
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out) {
-  DecodePngWith(data, size, out, nullptr);
+  ImageSink sink(out, "The PNG picture");
+  DecodePngRows(ByteSource(data, size), sink, nullptr);
 }
 
 void DecodePng(const unsigned char *data, std::size_t size, RgbImage &out,
                EmbeddedProfile &profile) {
-  DecodePngWith(data, size, out, &profile);
+  ImageSink sink(out, "The PNG picture");
+  DecodePngRows(ByteSource(data, size), sink, &profile);
 }
 
 } // namespace lumora

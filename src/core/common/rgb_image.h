@@ -7,8 +7,9 @@
 
 namespace lumora {
 
-// The largest picture any decoder accepts (about 268 megapixels, 805 MB as RGB): a forged
-// header that claims more fails with an error instead of exhausting memory.
+// The largest picture ever held whole in memory (about 268 megapixels, 805 MB as RGB): a
+// decode into a whole picture, and the formats and steps that need one, refuse more with an
+// error instead of exhausting memory. Pictures that stream row by row are not bound by it.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
 // Grows `buffer` to hold `size` bytes. A large buffer is first reserved and marked for huge

@@ -51,46 +51,39 @@ void PicturePipeline::Prepare(std::size_t i) {
 }
 
 // Everything of one picture that leaves no trace: decoding, colour depth, scaling, turning and
-// encoding. A decoding failure fails the slot's future.
+// encoding, in one pass over the picture's rows. A decoding failure fails the slot's future.
 void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
                                     PreparedPicture &p) const {
   p.failedAt = PrepareStep::None;
   p.failure = nullptr;
-  LoadPicture(path, bitmap, &p.sourceRead);
-  ReduceColors(bitmap, options_.colorDepth);
+  PicturePlan plan;
+  plan.depth = options_.colorDepth;
+  plan.quality = options_.JpegQuality;
+  plan.outputLong = box_.width;
+  plan.outputShort = box_.height;
+  if (options_.CreatePdf) {
+    plan.copyLong = pdfLong_;
+    plan.copyShort = pdfShort_;
+  }
+  ConvertPicture(path, plan, bitmap, p.output, p.pdfCopy, &p.sourceRead);
   p.damaged = bitmap.damaged;
   p.colourProblem = bitmap.toSrgb.Problem();
-  const int quality = options_.JpegQuality;
-  if (box_.width > 0) {
-    const FittedSize size = FitSize(bitmap.width, bitmap.height, box_.width, box_.height);
-    if (!Attempt(p, PrepareStep::DrawOutput,
-                 [&] {
-                   RenderJpeg(bitmap, p.output, size.width, size.height, quality);
-                   bitmap.toSrgb.Apply(p.output);
-                 }) ||
-        !Attempt(p, PrepareStep::SaveOutput, [&] { EncodePicture(p.output); })) {
-      return;
-    }
-  } else if (!Attempt(p, PrepareStep::SaveOutput,
-                      // RenderJpeg at the same size is a plain copy: the bitmap is encoded as is,
-                      // converted once; the book's copy is then drawn from converted pixels.
-                      [&] {
-                        bitmap.toSrgb.Apply(bitmap);
-                        bitmap.toSrgb.Reset();
-                        EncodeJpeg(bitmap, quality, p.output.encoded);
-                      })) {
+  const bool fullSize = box_.width <= 0; // encoded in the pass, converted row by row
+  if (!fullSize && (!Attempt(p, PrepareStep::DrawOutput, [&] { bitmap.toSrgb.Apply(p.output); }) ||
+                    !Attempt(p, PrepareStep::SaveOutput, [&] { EncodePicture(p.output); }))) {
     return;
   }
   if (!options_.CreatePdf) {
     return;
   }
-  const FittedSize size = FitSize(bitmap.width, bitmap.height, pdfLong_, pdfShort_);
   // The copy lies along the frame's long side.
-  const bool turn =
-      (frameUpright_ && size.width > size.height) || (!frameUpright_ && size.width < size.height);
+  const int w = p.pdfCopy.width;
+  const int h = p.pdfCopy.height;
+  const bool turn = (frameUpright_ && w > h) || (!frameUpright_ && w < h);
   if (Attempt(p, PrepareStep::DrawCopy, [&] {
-        RenderJpeg(bitmap, p.pdfCopy, size.width, size.height, quality);
-        bitmap.toSrgb.Apply(p.pdfCopy);
+        if (!fullSize) {
+          bitmap.toSrgb.Apply(p.pdfCopy);
+        }
         if (turn) {
           RotateJPG(p.pdfCopy);
           p.pdfCopy.quality = kTurnedBookCopyQuality;

@@ -211,15 +211,20 @@ int CellOf(const std::uint8_t *p) {
 
 } // namespace
 
-void ReduceTo565(RgbImage &image) {
+void ReduceRowTo565(std::uint8_t *row, int width) {
   static const std::array<std::uint8_t, 256> five = NearestLevels(5);
   static const std::array<std::uint8_t, 256> six = NearestLevels(6);
-  std::uint8_t *p = image.pixels.data();
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  for (std::size_t i = 0; i < count; ++i, p += 3) {
+  std::uint8_t *p = row;
+  for (int i = 0; i < width; ++i, p += 3) {
     p[0] = five[p[0]];
     p[1] = six[p[1]];
     p[2] = five[p[2]];
+  }
+}
+
+void ReduceTo565(RgbImage &image) {
+  for (int y = 0; y < image.height; ++y) {
+    ReduceRowTo565(image.Row(y), image.width);
   }
 }
 

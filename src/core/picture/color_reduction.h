@@ -11,6 +11,9 @@ namespace lumora {
 // 16 bits per pixel: red and blue to 5 bits, green to 6, each channel moved to the nearest
 // representable level and widened back to 8 bits by bit replication ((v5 << 3) | (v5 >> 2)).
 void ReduceTo565(RgbImage &image);
+// The same for one row of `width` pixels: each pixel on its own, so a picture reduced row by row
+// is the picture reduced whole.
+void ReduceRowTo565(std::uint8_t *row, int width);
 
 // 8 bits per pixel: every pixel is replaced by a colour of a palette of at most `maxColors`
 // colours chosen for this picture (median cut by variance over a 6-6-6 bit histogram; each colour

@@ -5,6 +5,7 @@
 #include "codecs/bmp_reader.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/row_sink.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
@@ -17,9 +18,12 @@
 
 namespace lumora {
 
-void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> *sourceRead) {
-  // The decoder follows the extension, not the content: a foreign content is the decoder's
-  // error.
+namespace {
+
+// Reads the file and hands its picture to `sink`, the decoder chosen by the extension, not the
+// content: a foreign content is the decoder's error.
+void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
+                EmbeddedProfile &profile, std::atomic<bool> *sourceRead) {
   enum class Format { Bmp, Jpeg, Png };
   const std::string extension = UpperAscii(ExtensionOf(path));
   Format format = Format::Bmp;
@@ -32,31 +36,201 @@ void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> 
   } else {
     throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
   }
-  ReadWholeFile(path, bitmap.fileBuffer);
-  if (sourceRead != nullptr) {
-    *sourceRead = true;
-  }
-  if (bitmap.fileBuffer.empty()) {
-    throw LumoraError("Empty file: " + path, "empty file");
-  }
+  // A JPEG or PNG file larger than this is read in chunks while it is decoded instead of whole
+  // beforehand; the source then counts as read only once decoding is done.
+  constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
   bitmap.toSrgb.Reset();
-  const unsigned char *data = bitmap.fileBuffer.data();
-  const std::size_t size = bitmap.fileBuffer.size();
-  EmbeddedProfile profile;
+  UniqueFile file;
+  std::uint64_t fileSize = 0;
+  if (format != Format::Bmp) {
+    file = OpenForReading(path);
+    const std::optional<FileStatus> status =
+        file.Valid() ? file.Status() : std::optional<FileStatus>();
+    if (status && status->isRegular && status->size > kReadWholeLimit) {
+      fileSize = status->size;
+    } else {
+      file = UniqueFile(); // read whole below, which also reports what went wrong
+    }
+  }
+  if (fileSize == 0) {
+    ReadWholeFile(path, bitmap.fileBuffer);
+    if (sourceRead != nullptr) {
+      *sourceRead = true;
+    }
+    if (bitmap.fileBuffer.empty()) {
+      throw LumoraError("Empty file: " + path, "empty file");
+    }
+  } else {
+    bitmap.fileBuffer.clear();
+    bitmap.fileBuffer.shrink_to_fit(); // a large picture's file is not kept in memory
+  }
+  const ByteSource bytes = fileSize == 0
+                               ? ByteSource(bitmap.fileBuffer.data(), bitmap.fileBuffer.size())
+                               : ByteSource(file, fileSize);
   switch (format) {
   case Format::Bmp:
-    DecodeBmp(data, size, bitmap, profile);
+    DecodeBmpRows(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), sink, &profile);
     break;
   case Format::Jpeg:
-    DecodeJpeg(data, size, bitmap, bitmap.damaged, profile);
+    DecodeJpegRows(bytes, sink, bitmap.damaged, &profile);
     break;
   case Format::Png:
-    DecodePng(data, size, bitmap, profile);
+    DecodePngRows(bytes, sink, &profile);
     break;
   }
+  if (sourceRead != nullptr) {
+    *sourceRead = true;
+  }
+}
+
+} // namespace
+
+void LoadPicture(const std::string &path, WorkBitmap &bitmap, std::atomic<bool> *sourceRead) {
+  ImageSink sink(bitmap);
+  EmbeddedProfile profile;
+  DecodeFile(path, bitmap, sink, profile, sourceRead);
   bitmap.toSrgb.Prepare(profile);
+}
+
+namespace {
+
+// The rows of one picture on their way to its outputs (see ConvertPicture).
+class PictureFlow : public RowSink {
+public:
+  PictureFlow(const PicturePlan &plan, WorkBitmap &bitmap, JpegPicture &output, JpegPicture &copy)
+      : plan_(plan), bitmap_(bitmap), output_(output), copy_(copy) {}
+
+  PixelSize Needed(int width, int height) override {
+    PixelSize needed{width, height};
+    if (plan_.outputLong > 0) {
+      outputSize_ = FitSize(width, height, plan_.outputLong, plan_.outputShort);
+      needed = {outputSize_.width, outputSize_.height};
+    }
+    if (plan_.copyLong > 0) {
+      copySize_ = FitSize(width, height, plan_.copyLong, plan_.copyShort);
+      needed.width = std::max(needed.width, copySize_.width);
+      needed.height = std::max(needed.height, copySize_.height);
+    }
+    // Twice the fitted size: libjpeg's reduced inverse DCTs are no exact area average, and from
+    // twice the size the stretch's own averaging keeps the outputs within a level of those
+    // drawn from the full-size picture (a JPEG reduced to exactly the fitted size differs by
+    // more than that once written).
+    needed.width = static_cast<int>(std::min<std::int64_t>(width, std::int64_t{2} * needed.width));
+    needed.height =
+        static_cast<int>(std::min<std::int64_t>(height, std::int64_t{2} * needed.height));
+    return needed;
+  }
+
+  void Begin(int width, int height, const EmbeddedProfile &profile) override {
+    bitmap_.toSrgb.Prepare(profile);
+    width_ = width;
+    height_ = height;
+    if (plan_.outputLong > 0) {
+      drawOutput_ = Start(outputResampler_, output_, outputSize_);
+    } else {
+      encoder_.Start(width, height, plan_.quality, output_.encoded);
+    }
+    if (plan_.copyLong > 0) {
+      drawCopy_ = Start(copyResampler_, copy_, copySize_);
+    }
+    if (plan_.depth == ColorDepth::Hundreds) {
+      CheckWholePicture("The picture to be brought to 256 colours", width, height);
+      bitmap_.Resize(width, height);
+      kept_ = 0;
+    }
+  }
+
+  void Rows(std::uint8_t *rows, int count, std::size_t stride) override {
+    if (plan_.depth == ColorDepth::Hundreds) {
+      const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
+      for (int i = 0; i < count && kept_ < height_; ++i) {
+        std::memcpy(bitmap_.Row(kept_++), rows + stride * static_cast<std::size_t>(i), rowBytes);
+      }
+      return;
+    }
+    if (plan_.depth == ColorDepth::Thousands) {
+      for (int i = 0; i < count; ++i) {
+        ReduceRowTo565(rows + stride * static_cast<std::size_t>(i), width_);
+      }
+    }
+    Deliver(rows, count, stride);
+  }
+
+  void End() override {
+    if (plan_.depth == ColorDepth::Hundreds) {
+      ReduceToPalette(bitmap_, 256);
+      Deliver(bitmap_.pixels.data(), height_, static_cast<std::size_t>(width_) * 3);
+    }
+    if (plan_.outputLong == 0) {
+      encoder_.Finish();
+    } else if (drawOutput_) {
+      outputResampler_.Finish();
+    }
+    if (drawCopy_) {
+      copyResampler_.Finish();
+    }
+    bitmap_.depth = plan_.depth;
+  }
+
+private:
+  // Starts a stretch onto `size`; a size of 0 (which FitSize does not give) leaves the picture
+  // empty, and encoding it fails later.
+  bool Start(RowResampler &resampler, JpegPicture &picture, FittedSize size) {
+    picture.quality = plan_.quality;
+    if (size.width <= 0 || size.height <= 0) {
+      picture.Resize(std::max(0, size.width), std::max(0, size.height));
+      return false;
+    }
+    resampler.Start(width_, height_, picture, size.width, size.height);
+    return true;
+  }
+
+  void Deliver(std::uint8_t *rows, int count, std::size_t stride) {
+    if (plan_.outputLong == 0) {
+      // At full size the rows are converted once; the copy is drawn from converted rows.
+      for (int i = 0; i < count; ++i) {
+        bitmap_.toSrgb.ApplyToRow(rows + stride * static_cast<std::size_t>(i), width_);
+      }
+      encoder_.Rows(rows, count, stride);
+    } else if (drawOutput_) {
+      outputResampler_.Rows(rows, count, stride);
+    }
+    if (drawCopy_) {
+      copyResampler_.Rows(rows, count, stride);
+    }
+  }
+
+  const PicturePlan &plan_;
+  WorkBitmap &bitmap_;
+  JpegPicture &output_;
+  JpegPicture &copy_;
+  FittedSize outputSize_;
+  FittedSize copySize_;
+  int width_ = 0;
+  int height_ = 0;
+  int kept_ = 0;
+  bool drawOutput_ = false;
+  bool drawCopy_ = false;
+  // Kept per thread, so that their buffers serve picture after picture.
+  static thread_local RowResampler outputResampler_;
+  static thread_local RowResampler copyResampler_;
+  static thread_local JpegRowEncoder encoder_;
+};
+
+thread_local RowResampler PictureFlow::outputResampler_;
+thread_local RowResampler PictureFlow::copyResampler_;
+thread_local JpegRowEncoder PictureFlow::encoder_;
+
+} // namespace
+
+void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap &bitmap,
+                    JpegPicture &output, JpegPicture &copy, std::atomic<bool> *sourceRead) {
+  output.encoded.clear();
+  PictureFlow flow(plan, bitmap, output, copy);
+  EmbeddedProfile profile;
+  DecodeFile(path, bitmap, flow, profile, sourceRead);
 }
 
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {

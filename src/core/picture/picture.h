@@ -42,6 +42,35 @@ struct FittedSize {
 void LoadPicture(const std::string &path, WorkBitmap &bitmap,
                  std::atomic<bool> *sourceRead = nullptr);
 
+// What one pass over a picture makes: the output, fitted into a box or at full size, and
+// optionally the picture book's copy fitted into its frame.
+struct PicturePlan {
+  ColorDepth depth = ColorDepth::Millions;
+  int quality = kDefaultJpegQuality;
+  int outputLong = 0; // the output's box (long and short side); 0: the output at full size
+  int outputShort = 0;
+  int copyLong = 0; // the copy's frame; 0: no copy
+  int copyShort = 0;
+};
+
+// Decodes the picture once, in bands of rows, and makes the plan's outputs from the rows as they
+// come: the colour depth per row (the 256-colour palette, chosen from the whole picture, keeps
+// the picture whole, within kWholePictureLimit), then each output's stretch, which keeps only
+// the rows of its filter's window. A JPEG that is only reduced is decoded at the smallest of
+// libjpeg's scales that still gives twice the size the outputs need (or the full size).
+//  - A fitted output is drawn into `output` (quality set), still to be converted with
+//    bitmap.toSrgb. A full-size output is converted row by row and encoded into
+//    output.encoded in the same pass, and so is the copy drawn from converted rows.
+//  - The copy is drawn into `copy` (quality set); it is still to be converted with bitmap.toSrgb
+//    unless the output is at full size.
+// Sizes come from FitSize on the picture's own size, so they do not depend on the scale. The
+// picture is never held whole at full size except for the palette. `bitmap` gives its file
+// buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws LumoraError
+// like LoadPicture.
+void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap &bitmap,
+                    JpegPicture &output, JpegPicture &copy,
+                    std::atomic<bool> *sourceRead = nullptr);
+
 // Brings the picture to 24 (no change), 16 (5-6-5) or 8 bits (a palette of at most 256
 // colours chosen for the picture), without dithering.
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth);

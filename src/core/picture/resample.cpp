@@ -363,19 +363,121 @@ __attribute__((target("avx2"))) void FilterRowAvx2(const HorizontalPlan &h, cons
 }
 #endif
 
+// Makes target row y from the source rows its vertical filter draws on; `sourceRow(k)` gives the
+// k-th of them (source row v.first[y] + k).
+template <typename SourceRow>
+void ResampleRow(ResampleScratch &scratch, int y, std::size_t rowBytes, SourceRow &&sourceRow,
+                 std::uint8_t *out) {
+  const AxisFilter &v = scratch.vertical;
+  const int taps = v.count[y];
+  scratch.rowPointers.resize(taps);
+  scratch.rowWeights.resize(taps);
+  for (int k = 0; k < taps; ++k) {
+    scratch.rowPointers[k] = sourceRow(k);
+    scratch.rowWeights[k] = static_cast<std::uint16_t>(v.weights[v.offset[y] + k]);
+  }
+#if defined(LUMORA_HAVE_AVX2_PATH)
+  static const bool cpuHasAvx2 = __builtin_cpu_supports("avx2");
+  if (cpuHasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed)) {
+    CombineRowsAvx2(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
+                    scratch.row.data());
+    FilterRowAvx2(scratch.horizontal, scratch.row.data(), out);
+    return;
+  }
+#endif
+  CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, 0, rowBytes,
+              scratch.row.data());
+  FilterRow(scratch.horizontal, scratch.row.data(), out);
+}
+
+void CheckSizes(int sourceWidth, int sourceHeight, int width, int height) {
+  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+    throw LumoraError("Cannot stretch an empty picture");
+  }
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
+    throw LumoraError("The picture would be too large");
+  }
+}
+
 } // namespace
+
+struct RowResampler::Scratch : ResampleScratch {};
+
+RowResampler::RowResampler() = default;
+RowResampler::~RowResampler() = default;
+
+void RowResampler::Start(int sourceWidth, int sourceHeight, RgbImage &target, int width,
+                         int height) {
+  CheckSizes(sourceWidth, sourceHeight, width, height);
+  target_ = &target;
+  target.Resize(width, height);
+  sourceWidth_ = sourceWidth;
+  sourceHeight_ = sourceHeight;
+  received_ = 0;
+  nextTarget_ = 0;
+  mostHeld_ = 0;
+  copy_ = width == sourceWidth && height == sourceHeight;
+  if (copy_) {
+    window_ = 0;
+    return;
+  }
+  if (!scratch_) {
+    scratch_ = std::make_unique<Scratch>();
+  }
+  PreparePlans(*scratch_, sourceWidth, sourceHeight, width, height);
+  const AxisFilter &v = scratch_->vertical;
+  window_ = *std::max_element(v.count.begin(), v.count.end());
+  GrowBuffer(ring_, static_cast<std::size_t>(window_) * sourceWidth * 3);
+}
+
+void RowResampler::Rows(const std::uint8_t *rows, int count, std::size_t stride) {
+  const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 3;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t *row = rows + stride * static_cast<std::size_t>(i);
+    if (received_ >= sourceHeight_) {
+      throw LumoraError("More rows than the picture has");
+    }
+    const int r = received_++;
+    if (copy_) {
+      std::memcpy(target_->Row(r), row, rowBytes);
+      continue;
+    }
+    const AxisFilter &v = scratch_->vertical;
+    if (nextTarget_ == v.targetSize) {
+      continue; // rows below the last target row's filter (none, as filters reach the end)
+    }
+    // The rows from the next target row's first on are needed; they must fit the window, or
+    // row r would take the place of one still to be read.
+    const int needed = r + 1 - v.first[nextTarget_];
+    if (needed > window_) {
+      throw LumoraError("The resampler's window is too small");
+    }
+    mostHeld_ = std::max(mostHeld_, needed);
+    std::memcpy(ring_.data() + static_cast<std::size_t>(r % window_) * rowBytes, row, rowBytes);
+    while (nextTarget_ < v.targetSize && v.first[nextTarget_] + v.count[nextTarget_] - 1 <= r) {
+      const int y = nextTarget_++;
+      ResampleRow(
+          *scratch_, y, rowBytes,
+          [&](int k) {
+            return ring_.data() + static_cast<std::size_t>((v.first[y] + k) % window_) * rowBytes;
+          },
+          target_->Row(y));
+    }
+  }
+}
+
+void RowResampler::Finish() {
+  if (received_ != sourceHeight_) {
+    throw LumoraError("Fewer rows than the picture has");
+  }
+}
 
 void AllowWideVectors(bool allowed) {
   wideVectorsAllowed.store(allowed);
 }
 
 void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height) {
-  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) {
-    throw LumoraError("Cannot stretch an empty picture");
-  }
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
-    throw LumoraError("The picture would be too large");
-  }
+  CheckSizes(source.width, source.height, width, height);
   if (&source == &target) {
     throw LumoraError("Cannot stretch a picture onto itself");
   }
@@ -388,29 +490,9 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
   PreparePlans(scratch, source.width, source.height, width, height);
   const AxisFilter &v = scratch.vertical;
   const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 3;
-#if defined(LUMORA_HAVE_AVX2_PATH)
-  static const bool cpuHasAvx2 = __builtin_cpu_supports("avx2");
-  const bool haveAvx2 = cpuHasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
-#endif
   for (int y = 0; y < height; ++y) {
-    const int taps = v.count[y];
-    scratch.rowPointers.resize(taps);
-    scratch.rowWeights.resize(taps);
-    for (int k = 0; k < taps; ++k) {
-      scratch.rowPointers[k] = source.Row(v.first[y] + k);
-      scratch.rowWeights[k] = static_cast<std::uint16_t>(v.weights[v.offset[y] + k]);
-    }
-#if defined(LUMORA_HAVE_AVX2_PATH)
-    if (haveAvx2) {
-      CombineRowsAvx2(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, rowBytes,
-                      scratch.row.data());
-      FilterRowAvx2(scratch.horizontal, scratch.row.data(), target.Row(y));
-      continue;
-    }
-#endif
-    CombineRows(scratch.rowPointers.data(), scratch.rowWeights.data(), taps, 0, rowBytes,
-                scratch.row.data());
-    FilterRow(scratch.horizontal, scratch.row.data(), target.Row(y));
+    ResampleRow(
+        scratch, y, rowBytes, [&](int k) { return source.Row(v.first[y] + k); }, target.Row(y));
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include "common/rgb_image.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lumora {
@@ -32,6 +34,41 @@ AxisFilter MakeAxisFilter(int sourceSize, int targetSize, int total);
 // must be positive. Scratch memory is kept per thread and reused, so repeated calls of the
 // same size allocate nothing.
 void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height);
+
+// The same stretch fed with the source rows in bands, top to bottom: each target row is made as
+// soon as the rows its filter draws on have come, and only those rows are kept (at most the
+// filter's window, a few rows when reducing, two when enlarging). The results are those of
+// ResampleImage.
+class RowResampler {
+public:
+  RowResampler();
+  ~RowResampler();
+  RowResampler(const RowResampler &) = delete;
+  RowResampler &operator=(const RowResampler &) = delete;
+
+  // `target` becomes width x height; it must outlive the rows. Both sizes must be positive.
+  void Start(int sourceWidth, int sourceHeight, RgbImage &target, int width, int height);
+  void Rows(const std::uint8_t *rows, int count, std::size_t stride);
+  // Checks that every source row came (every target row is then made).
+  void Finish();
+
+  // The most source rows held at once since Start, and the window they are bounded by.
+  int MostRowsHeld() const { return mostHeld_; }
+  int Window() const { return window_; }
+
+private:
+  struct Scratch;
+  std::unique_ptr<Scratch> scratch_;
+  std::vector<std::uint8_t> ring_; // the window's rows, row r at r % window
+  RgbImage *target_ = nullptr;
+  int sourceWidth_ = 0;
+  int sourceHeight_ = 0;
+  int received_ = 0;
+  int nextTarget_ = 0;
+  int window_ = 0;
+  int mostHeld_ = 0;
+  bool copy_ = false;
+};
 
 // Lets ResampleImage use AVX2 where the processor has it (the default) or keeps it to the plain
 // SSE2/portable code, so that tests and measurements can exercise both; the results are equal.

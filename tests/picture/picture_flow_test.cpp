@@ -1,0 +1,210 @@
+// ConvertPicture, the one pass from the file's rows to the outputs, against the whole-picture
+// steps it replaces: LoadPicture, ReduceColors, RenderJpeg, the conversion to sRGB and EncodeJpeg.
+// Where nothing is reduced on load the results are the same to the byte.
+#include "picture/picture.h"
+
+#include "codecs/jpeg_codec.h"
+#include "codecs/row_sink.h"
+#include "common/errors.h"
+#include "support/icc_fixtures.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+using testing::Bytes;
+using testing::TempFolder;
+
+// Many colours with some grain, so that the 256-colour palette has to choose.
+RgbImage GrainyImage(int width, int height) {
+  RgbImage image = testing::ColourfulImage(width, height);
+  std::uint32_t state = 2463534242u;
+  for (std::uint8_t &v : image.pixels) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    v = static_cast<std::uint8_t>(std::clamp(int{v} + static_cast<int>(state % 21) - 10, 0, 255));
+  }
+  return image;
+}
+
+void Write(const std::string &path, const Bytes &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+}
+
+// The picture as a file of each format, with a wide-gamut profile, so that every output is
+// converted to sRGB on the way.
+std::vector<std::string> PictureFiles(const TempFolder &folder, int width, int height) {
+  const RgbImage image = GrainyImage(width, height);
+  const Bytes icc = testing::AdobeRgbProfile();
+  const std::string stem = folder / (std::to_string(width) + "x" + std::to_string(height));
+  Write(stem + ".jpg", testing::JpegWithProfile(image, icc));
+  Write(stem + ".png", testing::PngWithProfile(image, icc));
+  Write(stem + ".bmp", testing::BmpWithProfile(image, icc));
+  return {stem + ".jpg", stem + ".png", stem + ".bmp"};
+}
+
+struct Outputs {
+  Bytes fullSize; // the full-size output's file bytes
+  RgbImage output;
+  RgbImage copy;
+};
+
+// The whole-picture steps: decode whole, reduce, then draw, convert and encode each output.
+Outputs WholePicture(const std::string &path, const PicturePlan &plan) {
+  WorkBitmap bitmap;
+  LoadPicture(path, bitmap);
+  ReduceColors(bitmap, plan.depth);
+  Outputs o;
+  JpegPicture picture;
+  if (plan.outputLong == 0) {
+    bitmap.toSrgb.Apply(bitmap);
+    bitmap.toSrgb.Reset();
+    EncodeJpeg(bitmap, plan.quality, o.fullSize);
+  } else {
+    const FittedSize size = FitSize(bitmap.width, bitmap.height, plan.outputLong, plan.outputShort);
+    RenderJpeg(bitmap, picture, size.width, size.height, plan.quality);
+    bitmap.toSrgb.Apply(picture);
+    o.output = picture;
+  }
+  if (plan.copyLong > 0) {
+    const FittedSize size = FitSize(bitmap.width, bitmap.height, plan.copyLong, plan.copyShort);
+    RenderJpeg(bitmap, picture, size.width, size.height, plan.quality);
+    bitmap.toSrgb.Apply(picture);
+    o.copy = picture;
+  }
+  return o;
+}
+
+Outputs OnePass(const std::string &path, const PicturePlan &plan) {
+  WorkBitmap bitmap;
+  JpegPicture output;
+  JpegPicture copy;
+  ConvertPicture(path, plan, bitmap, output, copy);
+  EXPECT_EQ(bitmap.depth, plan.depth);
+  Outputs o;
+  if (plan.outputLong == 0) {
+    o.fullSize = output.encoded;
+  } else {
+    bitmap.toSrgb.Apply(output);
+    o.output = output;
+    EXPECT_EQ(output.quality, plan.quality);
+  }
+  if (plan.copyLong > 0) {
+    if (plan.outputLong > 0) {
+      bitmap.toSrgb.Apply(copy);
+    }
+    o.copy = copy;
+  }
+  return o;
+}
+
+struct FlowCase {
+  int width, height; // heights that do not divide into the decoders' bands of 16 rows
+  ColorDepth depth;
+};
+
+class FlowSizes : public ::testing::TestWithParam<FlowCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FlowSizes,
+                         ::testing::Values(FlowCase{61, 45, ColorDepth::Millions},
+                                           FlowCase{37, 131, ColorDepth::Thousands},
+                                           FlowCase{200, 17, ColorDepth::Hundreds},
+                                           FlowCase{90, 33, ColorDepth::Hundreds},
+                                           FlowCase{16, 2, ColorDepth::Thousands}));
+
+// At full size every format's output is the very file the whole-picture steps write, and the
+// book's copy is drawn from the same converted pixels.
+TEST_P(FlowSizes, FullSizeOutputAndCopyAreTheSameBytes) {
+  const FlowCase c = GetParam();
+  TempFolder folder;
+  PicturePlan plan;
+  plan.depth = c.depth;
+  plan.quality = 85;
+  plan.copyLong = 24;
+  plan.copyShort = 18;
+  for (const std::string &path : PictureFiles(folder, c.width, c.height)) {
+    const Outputs whole = WholePicture(path, plan);
+    const Outputs pass = OnePass(path, plan);
+    EXPECT_FALSE(pass.fullSize.empty()) << path;
+    EXPECT_EQ(pass.fullSize, whole.fullSize) << path;
+    EXPECT_EQ(pass.copy.width, whole.copy.width) << path;
+    EXPECT_EQ(pass.copy.pixels, whole.copy.pixels) << path;
+  }
+}
+
+// PNG and BMP are never reduced on load: their fitted outputs and copies (reduced and enlarged)
+// are the same pixels as well.
+TEST_P(FlowSizes, FittedOutputsOfPngAndBmpAreTheSamePixels) {
+  const FlowCase c = GetParam();
+  TempFolder folder;
+  for (const auto &[outputLong, outputShort] : {std::pair{40, 30}, std::pair{640, 480}}) {
+    PicturePlan plan;
+    plan.depth = c.depth;
+    plan.outputLong = outputLong;
+    plan.outputShort = outputShort;
+    plan.copyLong = 20;
+    plan.copyShort = 15;
+    const std::vector<std::string> files = PictureFiles(folder, c.width, c.height);
+    for (const std::string &path : {files[1], files[2]}) {
+      const Outputs whole = WholePicture(path, plan);
+      const Outputs pass = OnePass(path, plan);
+      EXPECT_EQ(pass.output.width, whole.output.width) << path;
+      EXPECT_EQ(pass.output.height, whole.output.height) << path;
+      EXPECT_EQ(pass.output.pixels, whole.output.pixels) << path << " to " << outputLong;
+      EXPECT_EQ(pass.copy.pixels, whole.copy.pixels) << path << " to " << outputLong;
+    }
+  }
+}
+
+// A JPEG that is only reduced is decoded at a smaller scale: the output has the size fitted to
+// the picture's own size, and stays close to the whole decode's.
+TEST(ConvertPicture, ReducedJpegKeepsItsFittedSizeAndStaysClose) {
+  TempFolder folder;
+  const std::string path = PictureFiles(folder, 403, 301)[0];
+  PicturePlan plan;
+  plan.outputLong = 100;
+  plan.outputShort = 75;
+  plan.copyLong = 60;
+  plan.copyShort = 42;
+  const Outputs whole = WholePicture(path, plan);
+  const Outputs pass = OnePass(path, plan);
+  ASSERT_EQ(pass.output.width, 100);
+  ASSERT_EQ(pass.output.height, 75);
+  ASSERT_EQ(pass.copy.width, whole.copy.width);
+  ASSERT_EQ(pass.copy.height, whole.copy.height);
+  EXPECT_LE(testing::MeanDifference(pass.output, whole.output), 2.0);
+  EXPECT_LE(testing::MeanDifference(pass.copy, whole.copy), 2.0);
+}
+
+// A picture of an extreme shape gives outputs one pixel high, the same as the whole picture's.
+TEST(ConvertPicture, ExtremeShapeGivesOnePixelStrips) {
+  TempFolder folder;
+  const std::string path = folder / "thin.png";
+  Write(path, testing::PngWithProfile(GrainyImage(3000, 2), {}));
+  PicturePlan plan;
+  plan.outputLong = 640;
+  plan.outputShort = 480;
+  plan.copyLong = 754;
+  plan.copyShort = 530;
+  const Outputs whole = WholePicture(path, plan);
+  const Outputs pass = OnePass(path, plan);
+  EXPECT_EQ(pass.output.width, 640);
+  EXPECT_EQ(pass.output.height, 1);
+  EXPECT_EQ(pass.output.pixels, whole.output.pixels);
+  EXPECT_EQ(pass.copy.width, 754);
+  EXPECT_EQ(pass.copy.height, 1);
+  EXPECT_EQ(pass.copy.pixels, whole.copy.pixels);
+}
+
+} // namespace
+} // namespace lumora
