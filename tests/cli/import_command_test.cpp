@@ -149,9 +149,10 @@ testing::CommandResult RunAsNobody(const std::vector<std::string> &args) {
   return RunCommand("/usr/bin/setpriv", all);
 }
 
-// Gives the tree to "nobody", so that only the permissions a case takes away stop it.
+// Gives the tree to "nobody", so that only the permissions a case takes away stop it. The folder
+// above it (the system's temporary folder) is left as it is: it is open to every user already,
+// and changing it would change it for every program on the machine.
 void GiveToNobody(const std::string &folder) {
-  chmod(std::filesystem::path(folder).parent_path().c_str(), 0755);
   lchown(folder.c_str(), 65534, 65534);
   for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
     lchown(entry.path().c_str(), 65534, 65534);
