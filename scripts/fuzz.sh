@@ -24,7 +24,7 @@ data="$root/tests/data"
 mode="${FUZZ_MODE:-timed}"
 
 # Inputs per target in the repeatable mode: about a minute each on a 2-core machine.
-declare -A runs_per_target=([bmp]=15000 [png]=600000 [jpeg]=80000 [names]=250000)
+declare -A runs_per_target=([bmp]=30000 [png]=2000000 [jpeg]=80000 [names]=400000)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz.sh: the time per target must be a whole number of seconds, not '$seconds'" >&2

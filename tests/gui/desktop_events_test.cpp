@@ -27,25 +27,6 @@ void RestoreFromTaskbar(QWidget *window) {
   QCoreApplication::sendEvent(window, &restored);
 }
 
-// Polls at every turn of the event loop and acts once when `ready` holds.
-class OnceWhen {
-public:
-  OnceWhen(std::function<bool()> ready, std::function<void()> act) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
-      if (!done && ready()) {
-        done = true;
-        act();
-      }
-    });
-    timer_.start();
-  }
-  bool done = false;
-
-private:
-  QTimer timer_;
-};
-
 TEST(DesktopEvents, ConversionWindowRestoredMidRunRunsOnce) {
   TempFolder temp;
   const std::string source = temp / "Trip";

@@ -90,6 +90,25 @@ struct Windows {
   ImportWizard *wizard;
 };
 
+// Polls at every turn of the window's event loop and acts once when `ready` holds.
+class OnceWhen {
+public:
+  OnceWhen(std::function<bool()> ready, std::function<void()> act) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
+      if (!done && ready()) {
+        done = true;
+        act();
+      }
+    });
+    timer_.start();
+  }
+  bool done = false;
+
+private:
+  QTimer timer_;
+};
+
 // Presses the button named `name` of `window` once it is shown and enabled (e.g. "Ok" of the
 // modal progress window, which the test cannot reach while the window's loop blocks it).
 class PressWhenReady {

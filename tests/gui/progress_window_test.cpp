@@ -21,25 +21,6 @@
 namespace lumora::testing {
 namespace {
 
-// Polls at every turn of the window's event loop and acts once when `ready` holds.
-class OnceWhen {
-public:
-  OnceWhen(std::function<bool()> ready, std::function<void()> act) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
-      if (!done && ready()) {
-        done = true;
-        act();
-      }
-    });
-    timer_.start();
-  }
-  bool done = false;
-
-private:
-  QTimer timer_;
-};
-
 class ProgressWindowTest : public ::testing::Test {
 protected:
   void SetUp() override { window.prompts = prompts.Prompts(); }

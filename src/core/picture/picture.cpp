@@ -213,15 +213,13 @@ private:
   int kept_ = 0;
   bool drawOutput_ = false;
   bool drawCopy_ = false;
-  // Kept per thread, so that their buffers serve picture after picture.
-  static thread_local RowResampler outputResampler_;
-  static thread_local RowResampler copyResampler_;
-  static thread_local JpegRowEncoder encoder_;
+  // One set per picture, not per thread: with MinGW-w64, the storage of thread_local objects
+  // can be freed before their destructors run at the end of a thread, and an encoder left
+  // started by a failed picture then destroys libjpeg state that is gone.
+  RowResampler outputResampler_;
+  RowResampler copyResampler_;
+  JpegRowEncoder encoder_;
 };
-
-thread_local RowResampler PictureFlow::outputResampler_;
-thread_local RowResampler PictureFlow::copyResampler_;
-thread_local JpegRowEncoder PictureFlow::encoder_;
 
 } // namespace
 
