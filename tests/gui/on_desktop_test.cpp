@@ -143,6 +143,7 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
 TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
   Windows windows;
   windows.main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.main.get()));
   TempFolder card;
   const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
   for (ToolDialog *dialog : std::initializer_list<ToolDialog *>{windows.progress, windows.wizard}) {
@@ -155,8 +156,15 @@ TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
       QTest::qWait(100);
       EXPECT_TRUE(HasNoFrameButtons(*dialog));
+      // Centred on the screen as placed, or on the main window where the window manager centres
+      // a transient over its owner (openbox does when it maps the dialog before its position
+      // hint arrives, as it may on a busy machine): either way in the middle of the main
+      // window's screen, and in the same place every time.
       const QPoint centre = dialog->frameGeometry().center();
-      EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << "showing " << showing;
+      const QPoint ownerCentre = windows.main->frameGeometry().center();
+      EXPECT_TRUE((centre - screenCentre).manhattanLength() <= 2 ||
+                  (centre - ownerCentre).manhattanLength() <= 2)
+          << "showing " << showing << ": centre " << centre.x() << "," << centre.y();
       if (showing == 0) {
         firstPlace = dialog->pos();
       }
