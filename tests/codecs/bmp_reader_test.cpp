@@ -1,6 +1,7 @@
 // Tests of the BMP reader: the BMP Suite corpus against its reference renderings, and forged
 // headers that must fail quickly without allocating what they claim.
 #include "codecs/bmp_reader.h"
+#include "support/file_bytes.h"
 
 #include "common/errors.h"
 
@@ -21,14 +22,11 @@
 namespace lumora {
 namespace {
 
+using testing::FileBytes;
+
 namespace fs = std::filesystem;
 
 const fs::path kSuite = fs::path(LUMORA_TESTDATA) / "bmpsuite";
-
-std::vector<unsigned char> ReadBytes(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void Decode(const std::vector<unsigned char> &bytes, RgbImage &out) {
   DecodeBmp(bytes.data(), bytes.size(), out);
@@ -41,7 +39,7 @@ bool ReadReference(const fs::path &path, RgbImage &out) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   // From memory: libpng opens a file by a narrow name, which Windows reads in the ANSI code page.
-  const std::vector<unsigned char> bytes = ReadBytes(path);
+  const std::vector<unsigned char> bytes = FileBytes(path);
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     return false;
   }
@@ -136,7 +134,7 @@ class BmpSuiteTest : public ::testing::TestWithParam<SuiteFile> {};
 // LumoraError, but a picture they decode to must match a listed reference when there is one.
 TEST_P(BmpSuiteTest, DecodesToReferenceOrRejects) {
   const SuiteFile &row = GetParam();
-  const auto bytes = ReadBytes(kSuite / row.group / row.file);
+  const auto bytes = FileBytes(kSuite / row.group / row.file);
   ASSERT_FALSE(bytes.empty());
   RgbImage got;
   try {
@@ -188,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteTest, ::testing::ValuesIn(LoadSuite()),
 // data leaves pixels undefined.
 TEST(BmpReaderTest, ReusedImageHoldsOnlyTheNewPicture) {
   for (const char *name : {"q/pal8rletrns.bmp", "g/pal4rle.bmp", "g/pal8w125.bmp"}) {
-    const auto bytes = ReadBytes(kSuite / name);
+    const auto bytes = FileBytes(kSuite / name);
     RgbImage fresh;
     Decode(bytes, fresh);
     RgbImage reused;
@@ -204,7 +202,7 @@ TEST(BmpReaderTest, ReusedImageHoldsOnlyTheNewPicture) {
 // A picture that declares an alpha mask but leaves every alpha value 0 keeps its colours
 // instead of turning blank white; one real alpha value brings the blending back.
 TEST(BmpReaderTest, AllZeroAlphaIsTakenAsOpaque) {
-  auto bytes = ReadBytes(kSuite / "q/rgba32-1.bmp");
+  auto bytes = FileBytes(kSuite / "q/rgba32-1.bmp");
   const std::size_t offset = bytes[10] | (bytes[11] << 8);
   for (std::size_t at = offset + 3; at < bytes.size(); at += 4) {
     bytes[at] = 0;
@@ -228,7 +226,7 @@ TEST(BmpReaderTest, AllZeroAlphaIsTakenAsOpaque) {
 TEST(BmpReaderTest, DamagedCorpusFilesDecodeOrFailCleanly) {
   for (const char *name : {"g/pal4rle.bmp", "g/pal8rle.bmp", "g/pal1.bmp", "g/pal8os2.bmp",
                            "g/rgb16-565.bmp", "q/rgba32-1.bmp", "q/pal8os2v2.bmp"}) {
-    const auto original = ReadBytes(kSuite / name);
+    const auto original = FileBytes(kSuite / name);
     auto tryDecode = [&](const std::vector<unsigned char> &bytes, const std::string &what) {
       RgbImage image;
       try {

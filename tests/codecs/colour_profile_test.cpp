@@ -5,6 +5,7 @@
 #include "codecs/colour_profile.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "support/file_bytes.h"
 #include "support/icc_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace lumora {
 namespace {
 
 using testing::Bytes;
+using testing::FileBytes;
 
 enum class Format { Jpeg, Png, Bmp };
 
@@ -63,11 +65,6 @@ Decoded Decode(Format format, const Bytes &bytes) {
   d.conversion.Prepare(d.profile);
   d.conversion.Apply(d.converted);
   return d;
-}
-
-Bytes ReadFile(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // An existing JPEG with the profile's APP2 chunks inserted right after its SOI marker.
@@ -119,7 +116,7 @@ TEST(ColourProfile, SrgbAndUntaggedPicturesAreLeftExactly) {
       {"none", {}}, {"LittleCMS sRGB", testing::SrgbProfile()}};
   const std::filesystem::path ghostscript = "/usr/share/color/icc/ghostscript/srgb.icc";
   if (std::filesystem::exists(ghostscript)) {
-    profiles.emplace_back("Ghostscript sRGB", ReadFile(ghostscript));
+    profiles.emplace_back("Ghostscript sRGB", FileBytes(ghostscript));
   }
   const RgbImage image = testing::ColourfulImage(40, 30);
   for (const auto &[name, icc] : profiles) {
@@ -140,11 +137,11 @@ TEST(ColourProfile, BmpSuiteProfiles) {
   if (!std::filesystem::exists(dir / "rgb24prof.bmp")) {
     GTEST_SKIP() << "BMP suite not found";
   }
-  const Decoded srgb = Decode(Format::Bmp, ReadFile(dir / "rgb24prof.bmp"));
+  const Decoded srgb = Decode(Format::Bmp, FileBytes(dir / "rgb24prof.bmp"));
   EXPECT_FALSE(srgb.profile.icc.empty());
   EXPECT_FALSE(srgb.conversion.Active());
   EXPECT_EQ(srgb.converted.pixels, srgb.plain.pixels);
-  const Decoded custom = Decode(Format::Bmp, ReadFile(dir / "rgb24prof2.bmp"));
+  const Decoded custom = Decode(Format::Bmp, FileBytes(dir / "rgb24prof2.bmp"));
   EXPECT_TRUE(custom.conversion.Active());
   EXPECT_EQ(custom.conversion.Problem(), "");
 }
@@ -223,11 +220,11 @@ TEST(ColourProfile, CmykJpegsGoThroughTheirProfile) {
   if (!std::filesystem::exists(cmykProfile)) {
     GTEST_SKIP() << "no CMYK profile installed";
   }
-  const Bytes icc = ReadFile(cmykProfile);
+  const Bytes icc = FileBytes(cmykProfile);
   for (const char *file : {"cmyk-adobe.jpg", "ycck-adobe.jpg"}) {
     SCOPED_TRACE(file);
     const Bytes original =
-        ReadFile(std::filesystem::path(LUMORA_TESTDATA) / "jpeg" / "cmyk" / file);
+        FileBytes(std::filesystem::path(LUMORA_TESTDATA) / "jpeg" / "cmyk" / file);
     ASSERT_GT(original.size(), 2U);
     const Bytes tagged = WithProfileAfterSoi(original, icc);
 
@@ -281,7 +278,7 @@ TEST(ColourProfile, CmykJpegsGoThroughTheirProfile) {
 // the known ones) is ignored: the ink formula is used.
 TEST(ColourProfile, NonCmykProfileOnCmykPictureIsIgnored) {
   const Bytes original =
-      ReadFile(std::filesystem::path(LUMORA_TESTDATA) / "jpeg" / "cmyk" / "cmyk-adobe.jpg");
+      FileBytes(std::filesystem::path(LUMORA_TESTDATA) / "jpeg" / "cmyk" / "cmyk-adobe.jpg");
   Bytes unknownSpace = testing::AdobeRgbProfile();
   testing::PutU32BigEndian(unknownSpace, 16, 0xC20E0000U);
   for (const Bytes &icc : {testing::AdobeRgbProfile(), unknownSpace}) {

@@ -1,6 +1,7 @@
 // JPEG decoding over the conformance pictures (colour, grey, CMYK, orientation, bad and damaged
 // files) and encoding: round trip, markers written, quality scaling, empty pictures.
 #include "codecs/jpeg_codec.h"
+#include "support/file_bytes.h"
 
 #include "codecs/png_codec.h"
 #include "common/errors.h"
@@ -25,12 +26,9 @@
 namespace lumora {
 namespace {
 
-const std::filesystem::path kJpeg = std::filesystem::path(LUMORA_TESTDATA) / "jpeg";
+using testing::FileBytes;
 
-std::vector<unsigned char> FileBytes(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::filesystem::path kJpeg = std::filesystem::path(LUMORA_TESTDATA) / "jpeg";
 
 RgbImage DecodeJpegFile(const std::filesystem::path &path) {
   const std::vector<unsigned char> bytes = FileBytes(path);

@@ -1,6 +1,7 @@
 // PNG decoding over PngSuite: every valid file decodes at its size, corrupted ones fail, and
 // depth expansion, 16-bit scaling, interlace and transparency give the expected pixels.
 #include "codecs/png_codec.h"
+#include "support/file_bytes.h"
 
 #include "common/errors.h"
 
@@ -18,15 +19,12 @@
 namespace lumora {
 namespace {
 
+using testing::FileBytes;
+
 const std::filesystem::path kSuite = std::filesystem::path(LUMORA_TESTDATA) / "pngsuite";
 
-std::vector<unsigned char> ReadBytes(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 RgbImage Decode(const std::string &name) {
-  const std::vector<unsigned char> bytes = ReadBytes(kSuite / name);
+  const std::vector<unsigned char> bytes = FileBytes(kSuite / name);
   RgbImage image;
   DecodePng(bytes.data(), bytes.size(), image);
   return image;
@@ -50,7 +48,7 @@ TEST(PngSuite, ValidFilesDecodeAtTheirSizeAndCorruptedFilesFail) {
   int corrupted = 0;
   for (const auto &entry : std::filesystem::directory_iterator(kSuite)) {
     const std::string name = entry.path().filename().string();
-    const std::vector<unsigned char> bytes = ReadBytes(entry.path());
+    const std::vector<unsigned char> bytes = FileBytes(entry.path());
     RgbImage image;
     if (name[0] == 'x') {
       ++corrupted;
@@ -121,7 +119,7 @@ TEST(PngSuite, InterlacedAlphaIsCompositedLikeNonInterlaced) {
 }
 
 TEST(PngDecode, TruncatedOrForeignDataFailsAndAReusedImageIsResized) {
-  const std::vector<unsigned char> bytes = ReadBytes(kSuite / "basn2c08.png");
+  const std::vector<unsigned char> bytes = FileBytes(kSuite / "basn2c08.png");
   RgbImage image;
   DecodePng(bytes.data(), bytes.size(), image);
   const std::vector<std::uint8_t> expected = image.pixels;
@@ -132,10 +130,10 @@ TEST(PngDecode, TruncatedOrForeignDataFailsAndAReusedImageIsResized) {
     EXPECT_THROW(DecodePng(bytes.data(), length, broken), LumoraError) << length;
   }
   const std::vector<unsigned char> jpeg =
-      ReadBytes(std::filesystem::path(LUMORA_TESTDATA) / "jpeg/good/baseline-420.jpg");
+      FileBytes(std::filesystem::path(LUMORA_TESTDATA) / "jpeg/good/baseline-420.jpg");
   EXPECT_THROW(DecodePng(jpeg.data(), jpeg.size(), image), LumoraError);
 
-  const std::vector<unsigned char> small = ReadBytes(kSuite / "s01n3p01.png");
+  const std::vector<unsigned char> small = FileBytes(kSuite / "s01n3p01.png");
   DecodePng(small.data(), small.size(), image);
   EXPECT_EQ(image.width, 1);
   EXPECT_EQ(image.pixels.size(), 3u);

@@ -7,6 +7,7 @@
 #include "codecs/colour_profile.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "support/file_bytes.h"
 
 #include "common/errors.h"
 
@@ -31,6 +32,8 @@
 
 namespace lumora {
 namespace {
+
+using testing::FileBytes;
 
 namespace fs = std::filesystem;
 
@@ -61,11 +64,6 @@ constexpr long kMaxPeakKb = 512 * 1024;
 
 // Exit codes of the child that decodes one file.
 enum Outcome : int { kDecoded = 0, kRefused = 1, kOtherException = 2, kInconsistent = 3 };
-
-std::vector<unsigned char> ReadBytes(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string LowerExtension(const fs::path &path) {
   std::string ext = path.extension().string();
@@ -115,7 +113,7 @@ TEST(DecoderRegressions, EveryFileDecodesOrFailsWithLumoraErrorInBoundedMemory) 
     const auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
                                      [&](const Format &f) { return ext == f.extension; });
     ASSERT_NE(format, std::end(kFormats)) << "no decoder for the extension " << ext;
-    const std::vector<unsigned char> bytes = ReadBytes(file);
+    const std::vector<unsigned char> bytes = FileBytes(file);
 
 #ifdef _WIN32
     // No fork on Windows: decoded in this process, so a crash ends the program, and the peak

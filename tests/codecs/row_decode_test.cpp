@@ -6,6 +6,7 @@
 #include "codecs/row_sink.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,9 @@
 namespace lumora {
 namespace {
 
-const std::filesystem::path kJpeg = std::filesystem::path(LUMORA_TESTDATA) / "jpeg";
+using testing::FileBytes;
 
-std::vector<unsigned char> FileBytes(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::filesystem::path kJpeg = std::filesystem::path(LUMORA_TESTDATA) / "jpeg";
 
 // Asks for a size and counts what comes.
 class CountingSink : public RowSink {
