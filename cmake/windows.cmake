@@ -13,6 +13,10 @@ if(NOT LUMORA_WINDOWS_DEPS OR NOT EXISTS ${LUMORA_WINDOWS_DEPS}/windows-deps.cma
 endif()
 include(${LUMORA_WINDOWS_DEPS}/windows-deps.cmake)
 
+# On Windows the program's folder holds everything: the programs at its top, the help pages and
+# the DLLs they load beside them (cmake/windows-program-folder.cmake).
+set(CMAKE_INSTALL_BINDIR .)
+
 # The tests run under Wine, each in a prefix of the build folder's own (made on first use).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/windows-wine.sh
                                   ${CMAKE_BINARY_DIR}/wine)

@@ -17,16 +17,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(mkdir -p "${1:-build-windows}" && cd "${1:-build-windows}" && pwd)
 deps="$build_dir/deps"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-triplet=x86_64-w64-mingw32
 jobs=${JOBS:-$(nproc)}
 mkdir -p "$deps"
 
 # Progress goes to stderr: stdout of some functions is their result.
-say() { echo "windows-deps: $*" >&2; }
-fail() {
-  echo "windows-deps: $*" >&2
-  exit 1
-}
+script_name=windows-deps
+# shellcheck source=scripts/script-support.sh
+. "$root/scripts/script-support.sh"
 
 # The version without its epoch, usable in a folder name: 1:2.1.5-2 -> 2.1.5-2.
 folder_version() { echo "${1#*:}"; }
@@ -196,9 +193,9 @@ build_png() {
 
 build_lcms2() {
   (cd "$2" && mkdir -p build && cd build &&
-    "$1/configure" --host=$triplet --prefix="$2/install" --libdir="$2/install/lib" \
+    "$1/configure" --host=$mingw_triplet --prefix="$2/install" --libdir="$2/install/lib" \
       --disable-shared --enable-static --without-jpeg --without-tiff --without-zlib \
-      CC=$triplet-gcc-posix >"$2/configure.log" 2>&1) ||
+      CC=$mingw_triplet-gcc-posix >"$2/configure.log" 2>&1) ||
     fail "configuring lcms2 failed; see $2/configure.log"
   make -C "$2/build/src" -j "$jobs" install >"$2/build.log" 2>&1 ||
     fail "building lcms2 failed; see $2/build.log"
@@ -221,9 +218,9 @@ build_harfbuzz() {
   # so a program linking both would define them twice. Those objects are taken out of the
   # subsetter's archive; the library holds them.
   archive="$2/install/lib/libharfbuzz-subset.a"
-  for object in $($triplet-ar t "$archive"); do
+  for object in $($mingw_triplet-ar t "$archive"); do
     if grep -qx "#include \"${object%.obj}\"" "$1/src/harfbuzz.cc"; then
-      $triplet-ar d "$archive" "$object" || fail "cannot take $object out of $archive"
+      $mingw_triplet-ar d "$archive" "$object" || fail "cannot take $object out of $archive"
     fi
   done
 }
@@ -245,11 +242,11 @@ build_gtest() {
   echo "$work"
 }
 
-for tool in $triplet-gcc-posix $triplet-g++-posix $triplet-ar nasm cmake ninja dpkg-source; do
+for tool in $mingw_triplet-gcc-posix $mingw_triplet-g++-posix $mingw_triplet-ar nasm cmake ninja dpkg-source; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found; run make windows (or scripts/setup.sh)"
 done
-zlib_include=/usr/$triplet/include
-zlib_library=/usr/$triplet/lib/libz.a
+zlib_include=/usr/$mingw_triplet/include
+zlib_library=/usr/$mingw_triplet/lib/libz.a
 [ -f "$zlib_library" ] || fail "$zlib_library missing; install the package libz-mingw-w64-dev"
 
 jpeg=$(build_debian_source libjpeg-turbo libjpeg62-turbo-dev build_jpeg)

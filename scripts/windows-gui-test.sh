@@ -22,17 +22,9 @@ out=$build_dir/gui-test
 # shellcheck source=/dev/null # written by the build
 . "$build_dir/lumora-version.sh"
 title=$LUMORA_APP_TITLE
-triplet=x86_64-w64-mingw32
-
-# printf, not echo: dash's echo would read the "\" of Windows paths as escapes.
-fail() {
-  printf 'windows-gui-test: FAILED: %s\n' "$*" >&2
-  exit 1
-}
-say() { printf 'windows-gui-test: %s\n' "$*"; }
-# The Windows form of a Linux path (without the drive: Wine shows "/" as Z:).
-# shellcheck disable=SC1003 # '\\' is one backslash, not an escaped quote
-windows_path() { printf '%s' "$1" | tr '/' '\\'; }
+script_name=windows-gui-test
+# shellcheck source=scripts/script-support.sh
+. "$root/scripts/script-support.sh"
 
 [ -f "$folder/lumora.exe" ] || fail "$folder/lumora.exe is missing; run make windows-gui first"
 for tool in wine Xvfb openbox xdotool import; do
@@ -80,7 +72,7 @@ wineserver --kill
 wineserver --wait
 say "Wine prefix ready in $(($(date +%s) - start)) s"
 
-runtime="Z:$qt/bin;Z:$(dirname "$($triplet-gcc-posix -print-libgcc-file-name)");Z:/usr/$triplet/lib"
+runtime="Z:$qt/bin;Z:$(dirname "$($mingw_triplet-gcc-posix -print-libgcc-file-name)");Z:/usr/$mingw_triplet/lib"
 tests=$(windows_path "$build_dir/tests")
 # 1. Wine keeps QT_* variables of Linux away from Windows programs: the platform is set inside.
 say "window tests, offscreen"

@@ -13,10 +13,9 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build-windows-gui}
 
-fail() {
-  echo "windows-installer-test: FAILED: $*" >&2
-  exit 1
-}
+script_name=windows-installer-test
+# shellcheck source=scripts/script-support.sh
+. "$root/scripts/script-support.sh"
 for tool in wine wineserver winepath Xvfb openbox xdotool import; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found (make windows-setup, make setup)"
 done

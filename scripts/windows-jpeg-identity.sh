@@ -13,10 +13,9 @@ windows_dir=$(cd "${1:-build-windows}" && pwd)
 linux_dir=${2:-build}
 run_windows() { "$root/scripts/windows-wine.sh" "$windows_dir/wine" "$@"; }
 
-fail() {
-  echo "jpeg-identity: $*" >&2
-  exit 1
-}
+script_name=jpeg-identity
+# shellcheck source=scripts/script-support.sh
+. "$root/scripts/script-support.sh"
 
 jpeg_work=$(find "$windows_dir/deps" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
 [ -n "$jpeg_work" ] && [ -f "$jpeg_work/stamp" ] || fail "no Windows libjpeg-turbo; run make windows"

@@ -13,11 +13,9 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=${JOBS:-$(nproc)}
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
 
-say() { echo "windows-qt: $*" >&2; }
-fail() {
-  echo "windows-qt: $*" >&2
-  exit 1
-}
+script_name=windows-qt
+# shellcheck source=scripts/script-support.sh
+. "$root/scripts/script-support.sh"
 
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) ||
   fail "qt6-base-dev is not installed; run make build first"

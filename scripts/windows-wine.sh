@@ -13,21 +13,18 @@ fi
 mkdir -p "$(dirname "$1")"
 prefix=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
-command -v wine >/dev/null 2>&1 || {
-  echo "windows-wine: wine not found; install the package wine64" >&2
-  exit 1
-}
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-# No Mono or Gecko: the console programs need neither, and Wine would offer to download them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+script_name=windows-wine
+# shellcheck source=scripts/script-support.sh
+. "$(dirname "$0")/script-support.sh"
+command -v wine >/dev/null 2>&1 || fail "wine not found; install the package wine64"
+wine_use_prefix "$prefix"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ ! -f "$prefix/.ready" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then
-      wine wineboot --init >/dev/null 2>&1
-      wineserver --wait
+      wine_make_prefix
       touch "$prefix/.ready"
     fi
   ) 9>"$prefix.lock"

@@ -1,7 +1,7 @@
 # shellcheck shell=sh
 # Sourced by the scripts that drive Lumora's windows under Wine (windows-gui-test.sh,
 # windows-installer-test.sh): a private X server with openbox, a fresh Wine prefix on it, and the
-# wait for a window. The sourcing script defines fail() first.
+# wait for a window. The sourcing script has sourced script-support.sh first.
 #
 #   wine_desktop_start PREFIX LOG_DIR   a fresh prefix at PREFIX (exported as WINEPREFIX) on a new
 #                                       display (exported as DISPLAY)
@@ -10,9 +10,6 @@
 #                                       TITLE; fails after SECONDS, or at once when process PID
 #                                       has ended
 
-# No offer to download Mono or Gecko, and nothing that the programs register in the prefix (file
-# types, Start-menu entries) reaches the Linux desktop's menus.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
 
 wine_desktop_stop() {
@@ -23,9 +20,9 @@ wine_desktop_stop() {
 }
 
 wine_desktop_start() {
-  export WINEPREFIX="$1"
+  wine_use_prefix "$1"
   rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX" "$2"
+  mkdir -p "$2"
   # Xvfb picks a free display itself and writes its number to the descriptor given.
   rm -f "$2/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$2/display" 2>"$2/xvfb.log" &
@@ -40,8 +37,7 @@ wine_desktop_start() {
   export DISPLAY
   openbox --sm-disable >"$2/openbox.log" 2>&1 &
   wine_desktop_wm=$!
-  wine wineboot --init >/dev/null 2>&1
-  wineserver --wait
+  wine_make_prefix
 }
 
 wine_window() {

@@ -14,10 +14,9 @@ fi
 deb=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "check_deb: $*" >&2
-  exit 1
-}
+script_name=check_deb
+# shellcheck source=scripts/script-support.sh
+. scripts/script-support.sh
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb"
