@@ -52,17 +52,20 @@ cp "$root/tests/data/bmpsuite/g/rgb24.bmp" "$root/tests/data/bmpsuite/g/rgb32.bm
 checked=0
 for input in "$work/photo.ppm" "$work/odd.ppm" "$work/rgb24.bmp" "$work/rgb32.bmp"; do
   for quality in 50 75 90 100; do
-    cjpeg -quality "$quality" -outfile "$work/linux.jpg" "$input"
+    step="cjpeg -quality $quality $(basename "$input")"
+    cjpeg -quality "$quality" -outfile "$work/linux.jpg" "$input" || fail "$step failed on Linux"
     run_windows "$jpeg_work/install/bin/cjpeg.exe" -quality "$quality" -outfile "$work/windows.jpg" \
-      "Z:$input"
+      "Z:$input" || fail "$step failed on Windows (status $?)"
     cmp -s "$work/linux.jpg" "$work/windows.jpg" ||
       fail "cjpeg -quality $quality $(basename "$input"): Windows and Linux bytes differ"
     checked=$((checked + 1))
   done
 done
 for input in "$root"/tests/data/jpeg/good/*.jpg; do
-  djpeg -ppm -outfile "$work/linux.ppm" "$input"
-  run_windows "$jpeg_work/install/bin/djpeg.exe" -ppm -outfile "$work/windows.ppm" "Z:$input"
+  step="djpeg $(basename "$input")"
+  djpeg -ppm -outfile "$work/linux.ppm" "$input" || fail "$step failed on Linux"
+  run_windows "$jpeg_work/install/bin/djpeg.exe" -ppm -outfile "$work/windows.ppm" "Z:$input" ||
+    fail "$step failed on Windows (status $?)"
   cmp -s "$work/linux.ppm" "$work/windows.ppm" ||
     fail "djpeg $(basename "$input"): Windows and Linux pixels differ"
   checked=$((checked + 1))
@@ -78,8 +81,9 @@ for folder in linux windows; do
   cp "$root/tests/data/bmpsuite/g/rgb24.bmp" "$root/tests/data/pngsuite/basn2c08.png" \
     "$root/tests/data/jpeg/good/baseline-420.jpg" "$work/$folder/"
 done
-"$linux_cli" convert "$work/linux" >/dev/null
-run_windows "$windows_cli" convert "Z:$work/windows" >/dev/null
+"$linux_cli" convert "$work/linux" >/dev/null || fail "lumora-cli convert failed (status $?)"
+run_windows "$windows_cli" convert "Z:$work/windows" >/dev/null ||
+  fail "lumora-cli.exe convert failed (status $?)"
 count=0
 # Each run writes into "<its folder's name> Revised".
 for linux_jpeg in "$work/linux/linux Revised"/*.jpg; do
