@@ -204,6 +204,9 @@ int ConvertCommand(const std::vector<std::string> &args) {
   ConversionResult result;
   try {
     result = RunConversion(parsed.options, log, confirm);
+  } catch (const FolderInUse &e) {
+    std::fprintf(stderr, "lumora-cli: %s\n", e.what());
+    return kExitNotRun;
   } catch (const RunNotStarted &e) {
     std::fprintf(stderr, "lumora-cli convert: %s\n", e.what());
     return kExitNotRun;
@@ -211,10 +214,6 @@ int ConvertCommand(const std::vector<std::string> &args) {
   log.Flush();
   if (StopSignals::Caught() != 0) {
     return CancelledExitStatus(); // also when a signal cut the overwrite question short
-  }
-  if (!result.inUse.empty()) {
-    std::fprintf(stderr, "lumora-cli: %s\n", InUseText(result.inUse).c_str());
-    return kExitNotRun;
   }
   if (result.abandoned) {
     return kExitNotRun;

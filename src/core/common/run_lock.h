@@ -6,6 +6,7 @@
 // of pictures.
 #pragma once
 
+#include "common/errors.h"
 #include "common/file_system.h"
 
 #include <string>
@@ -50,5 +51,11 @@ LockResult LockFolder(UniqueFile &folder, const FileStatus &status, LockUse use,
 
 // "\"<folder>\" is in use by another Lumora run", the folder without a trailing separator.
 std::string InUseText(const std::string &folder);
+
+// A run that cannot begin because another Lumora run holds the folder; says InUseText.
+class FolderInUse : public RunNotStarted {
+public:
+  explicit FolderInUse(const std::string &folder) : RunNotStarted(InUseText(folder)) {}
+};
 
 } // namespace lumora

@@ -370,10 +370,7 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   // outputs, then write over them while they are being written.
   RunLock lock;
   if (lock.Add(folders.source, LockUse::Exclusive) == LockResult::InUse) {
-    log.Abandon();
-    result.abandoned = true;
-    result.inUse = folders.source;
-    return result;
+    throw FolderInUse(folders.source);
   }
   if (FolderExists(folders.source + folders.outputName) && !confirm.AskYesNo(kOverwriteQuestion)) {
     log.Abandon();

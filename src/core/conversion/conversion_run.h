@@ -14,9 +14,7 @@ struct ConversionResult {
   int processed = 0;
   int errors = 0;
   int damaged = 0; // converted, but with part of their picture data lost (counted in processed)
-  bool abandoned = false; // the overwrite question was declined, or the folder is in use
-  // The folder another run holds (InUseText): the run did not start. Empty otherwise.
-  std::string inUse;
+  bool abandoned = false; // the overwrite question was declined
   bool cancelled = false;
   bool pdfFailed = false; // a PDF was asked for and not written ("PDF error: ...")
   bool zipFailed = false; // a ZIP was asked for and not written ("Zip error: ...")
@@ -26,8 +24,8 @@ struct ConversionResult {
 // output folder is reused. Returns when the run has finished or was abandoned. Throws
 // RunNotStarted, before anything is logged or asked, when the output folder's name is longer
 // than the file system allows. The source folder, which holds the output folder (made only with
-// the first picture), is locked for the run; when another run holds it, the run is abandoned at
-// once with `inUse` set.
+// the first picture), is locked for the run; when another run holds it, the run throws
+// FolderInUse, also before anything is logged or asked.
 ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
                                Confirmation &confirm);
 

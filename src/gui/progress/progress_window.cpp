@@ -5,7 +5,6 @@
 
 #include "common/errors.h"
 #include "common/local_time.h"
-#include "common/run_lock.h"
 #include "common/version.h"
 #include "conversion/conversion_run.h"
 
@@ -63,12 +62,8 @@ QLabel *Notice(const QString &text, const char *color, QWidget *parent) {
 
 ProgressJob ConversionJob(ConversionOptions options) {
   return [options = std::move(options)](ProgressLog &log, Confirmation &confirm) {
+    // A run that cannot begin (RunNotStarted, FolderInUse) is said in a box by the window.
     const ConversionResult result = RunConversion(options, log, confirm);
-    if (!result.inUse.empty()) {
-      // Nothing was logged or written: the window says it in a box, as for a run that cannot
-      // begin.
-      throw RunNotStarted(InUseText(result.inUse));
-    }
     return RunOutcome{result.errors + (result.pdfFailed ? 1 : 0) + (result.zipFailed ? 1 : 0)};
   };
 }
