@@ -103,9 +103,9 @@ test-windows: setup windows
 	./scripts/windows-jpeg-identity.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 # The Windows window program: Qt 6 for Windows is built from Debian's source the first time
-# (scripts/windows-qt.sh, about an hour on 2 cores, kept under ~/.cache/lumora), then
-# $(WINDOWS_GUI_DIR)/Lumora gathers lumora.exe with everything it needs to run. Not part of
-# make test because of that first Qt build.
+# (scripts/windows-qt.sh, about an hour on 2 cores, kept under ~/.cache/lumora), then the
+# install rules give $(WINDOWS_GUI_DIR)/Lumora, lumora.exe with everything it needs to run. Not
+# part of make test because of that first Qt build.
 WINDOWS_GUI_DIR ?= build-windows-gui
 # NSIS makes the installer; the tests drive the windows on a private X server.
 WINDOWS_GUI_PACKAGES := nsis xvfb openbox xdotool imagemagick

@@ -4,7 +4,7 @@
 #   1. the window tests offscreen;
 #   2. the tests that need the Windows platform on a display (the AutoPlay answer, minimizing
 #      during a run, the dialogs' frames and places);
-#   3. lumora.exe started from the gathered folder shows its main window (screenshot);
+#   3. lumora.exe started from the installed program folder shows its main window (screenshot);
 #   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
 #      removable, beside an empty one (a reader's slot without a card); a program standing in
 #      for the shell sends "QueryCancelAutoPlay" to the foreground window and gets 1; the question comes up, "Yes" opens the import wizard on that

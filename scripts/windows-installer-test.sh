@@ -2,7 +2,7 @@
 # Installs, starts and uninstalls Lumora-<version>-Setup.exe (scripts/windows-installer.sh) under
 # Wine, silently (/S), in a fresh prefix of its own (GUI_BUILD_DIR/wine-installer) on a virtual
 # display of its own, and checks:
-# - every file of the gathered folder is installed unchanged, with the uninstaller, the Start-menu
+# - every file of the installed program folder is installed unchanged, with the uninstaller, the Start-menu
 #   entry and the Apps & features entry;
 # - the installed lumora.exe opens its main window (a screenshot is kept in GUI_BUILD_DIR);
 # - uninstalling removes all of that, and keeps the user's preferences (HKCU\Software\Lumora) and

@@ -1,7 +1,7 @@
 ; The 64-bit Windows installer of Lumora, per machine, into "Program Files\Lumora".
 ; Built by scripts/windows-installer.sh, which passes:
 ;   VERSION      the program's version ("3.0")
-;   FILES_NSH    the generated commands that install the files of the gathered folder
+;   FILES_NSH    the generated commands that install the files of the program folder
 ;                (lumora.exe, the DLLs, the plug-ins, the help pages)
 ;   UNFILES_NSH  the generated commands that delete exactly those files and their folders
 ;   SIZE_KB      the folder's size in KB, for Apps & features
