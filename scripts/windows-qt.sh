@@ -42,21 +42,27 @@ for tool in x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source; do
 done
 [ -d "/usr/lib/$multiarch/cmake/Qt6CoreTools" ] || fail "the Linux Qt host tools are missing"
 
+# The work folder is kept until Qt is installed: a build that was stopped (the machine shut down,
+# Ctrl-C) goes on where it stopped instead of starting the hour again.
 work="$cache/qt6-windows-work-$key"
-rm -rf "$work" && mkdir -p "$work"
-say "fetching qt6-base $version (Debian's source, patches applied)"
-(cd "$work" && apt-get source -q "qt6-base=$version" >apt-source.log 2>&1) ||
-  fail "apt-get source qt6-base=$version failed; see $work/apt-source.log (make windows adds deb-src)"
-source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base*' | head -n 1)
-[ -n "$source_dir" ] || fail "apt-get source unpacked nothing"
-
 start=$(date +%s)
-say "configuring (log: $work/configure.log)"
-# shellcheck disable=SC2086 # the flags are separate words
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
-  $flags >"$work/configure.log" 2>&1 || fail "configuring Qt failed; see $work/configure.log"
+if [ -f "$work/configured" ]; then
+  say "going on with the build begun earlier in $work"
+else
+  rm -rf "$work" && mkdir -p "$work"
+  say "fetching qt6-base $version (Debian's source, patches applied)"
+  (cd "$work" && apt-get source -q "qt6-base=$version" >apt-source.log 2>&1) ||
+    fail "apt-get source qt6-base=$version failed; see $work/apt-source.log (make windows adds deb-src)"
+  source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base*' | head -n 1)
+  [ -n "$source_dir" ] || fail "apt-get source unpacked nothing"
+  say "configuring (log: $work/configure.log)"
+  # shellcheck disable=SC2086 # the flags are separate words
+  cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
+    $flags >"$work/configure.log" 2>&1 || fail "configuring Qt failed; see $work/configure.log"
+  touch "$work/configured"
+fi
 say "building with $jobs jobs (log: $work/build.log)"
 cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
   fail "building Qt failed; see $work/build.log"
