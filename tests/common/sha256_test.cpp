@@ -21,8 +21,10 @@ using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-std::string Hex(const std::string &message) {
-  return HexDigits(Sha256::Of(message.data(), message.size()));
+std::string Hex(const std::string &message, Sha256::Code code = Sha256::Code::Fastest) {
+  Sha256 hash(code);
+  hash.Update(message.data(), message.size());
+  return HexDigits(hash.Finish());
 }
 
 TEST(Sha256, StandardTestVectors) {
@@ -43,6 +45,7 @@ TEST(Sha256, StandardTestVectors) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message.substr(0, 20));
     EXPECT_EQ(Hex(c.message), c.digest);
+    EXPECT_EQ(Hex(c.message, Sha256::Code::Plain), c.digest);
   }
 }
 
@@ -54,7 +57,7 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
     message.push_back(static_cast<char>(i * 37 + 11));
   }
   const Sha256Digest whole = Sha256::Of(message.data(), message.size());
-  Sha256 hash;
+  Sha256 hash(Sha256::Code::Plain);
   for (std::size_t first = 0; first <= message.size(); first += 7) {
     for (const std::size_t second : {std::size_t{1}, std::size_t{63}, std::size_t{64}}) {
       const std::size_t middle = std::min(second, message.size() - first);
@@ -80,6 +83,7 @@ TEST(Sha256, AgreesWithSha256sumOnRealFiles) {
     const std::string path = temp / ("length" + std::to_string(length));
     WriteBytes(path, bytes);
     expected[path] = Hex(bytes);
+    EXPECT_EQ(Hex(bytes, Sha256::Code::Plain), expected[path]) << length;
   }
   for (const auto &entry :
        std::filesystem::recursive_directory_iterator(std::string(LUMORA_TESTDATA))) {

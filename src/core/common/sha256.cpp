@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define LUMORA_SHA_EXTENSIONS 1
+#endif
+
 namespace lumora {
 
 namespace {
@@ -34,6 +40,69 @@ std::uint32_t LoadBigEndian(const unsigned char *p) {
          std::uint32_t{p[3]};
 }
 
+#ifdef LUMORA_SHA_EXTENSIONS
+
+// The same compression with the processor's SHA instructions (x86 SHA extensions), about ten
+// times as fast as the plain code; chosen at run time where the processor has them. Each
+// sha256rnds2 does two rounds on the state held as the word pairs ABEF and CDGH; sha256msg1 and
+// sha256msg2 extend the message schedule four words at a time.
+__attribute__((target("sha,sse4.1"))) void BlocksWithShaInstructions(std::uint32_t *state,
+                                                                       const unsigned char *data,
+                                                                       std::size_t count) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  // state[0..3] = a b c d, state[4..7] = e f g h, lowest lane first.
+  const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state));
+  const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i savedAbef = abef;
+    const __m128i savedCdgh = cdgh;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i) {
+      w[i] = _mm_shuffle_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16 * i)), byteSwap);
+    }
+    for (int group = 0; group < 16; ++group) {
+      __m128i &current = w[group % 4];
+      if (group >= 4) {
+        // W[t..t+3] from the four words before: sigma0 terms, W[t-7..t-4], sigma1 terms.
+        const __m128i &previous = w[(group + 3) % 4];
+        current = _mm_sha256msg1_epu32(current, w[(group + 1) % 4]);
+        current = _mm_add_epi32(current, _mm_alignr_epi8(previous, w[(group + 2) % 4], 4));
+        current = _mm_sha256msg2_epu32(current, previous);
+      }
+      __m128i message = _mm_add_epi32(
+          current, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kRoundConstants + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, savedAbef);
+    cdgh = _mm_add_epi32(cdgh, savedCdgh);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// CPUID: leaf 7 EBX bit 29 is SHA; leaf 1 ECX bit 19 is SSE4.1 (which includes SSSE3).
+bool HasShaInstructions() {
+  static const bool has = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & (1u << 19)) == 0) {
+      return false;
+    }
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 29)) != 0;
+  }();
+  return has;
+}
+
+#endif
+
 } // namespace
 
 void Sha256::Reset() {
@@ -43,6 +112,12 @@ void Sha256::Reset() {
 }
 
 void Sha256::Blocks(const unsigned char *data, std::size_t count) {
+#ifdef LUMORA_SHA_EXTENSIONS
+  if (code_ == Code::Fastest && HasShaInstructions()) {
+    BlocksWithShaInstructions(state_.data(), data, count);
+    return;
+  }
+#endif
   std::uint32_t w[64];
   for (; count > 0; --count, data += 64) {
     for (int t = 0; t < 16; ++t) {

@@ -13,7 +13,12 @@ using Sha256Digest = std::array<unsigned char, 32>;
 
 class Sha256 {
 public:
-  Sha256() { Reset(); }
+  // The code that computes the blocks: the processor's SHA instructions where it has them (x86
+  // SHA extensions), otherwise plain C++; Plain always takes the plain code, so that both can be
+  // compared on any machine.
+  enum class Code { Fastest, Plain };
+
+  explicit Sha256(Code code = Code::Fastest) : code_(code) { Reset(); }
 
   // Starts a new message.
   void Reset();
@@ -31,6 +36,7 @@ private:
   std::array<unsigned char, 64> pending_{}; // the start of an incomplete block
   std::size_t pendingSize_ = 0;
   std::uint64_t length_ = 0; // bytes fed
+  Code code_;
 };
 
 // The digest as 64 lower-case hexadecimal digits.
