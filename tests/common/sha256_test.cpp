@@ -140,8 +140,8 @@ TEST(ChecksumList, Sha256sumVerifiesEveryNameAndCatchesAChange) {
   const std::string folder = temp / "out";
   std::filesystem::create_directories(testing::FsPath(folder + "/sub"));
   const std::vector<std::string> names = {
-      "plain.jpg", "with blanks  here.jpg", "Ünïcödé 写真.jpg", "new\nline.jpg",
-      "back\\slash.jpg", "-dash.jpg", "sub/inner.jpg", " leading blank.jpg"};
+      "plain.jpg", "with blanks  here.jpg", "Ünïcödé 写真.jpg",  "new\nline.jpg", "back\\slash.jpg",
+      "-dash.jpg", "sub/inner.jpg",         " leading blank.jpg"};
   std::vector<ChecksumEntry> entries;
   for (const std::string &name : names) {
     const std::string content = "content of " + name;
@@ -168,8 +168,7 @@ TEST(ChecksumList, ReplacesAnOlderListAndFailsWithoutLeavingAPartialFile) {
   const std::string folder = AppendSeparator(temp.Path());
   WriteBytes(folder + kChecksumListName, "an older list");
   WriteChecksumList(folder, {{"a.jpg", Sha256::Of("a", 1)}});
-  EXPECT_EQ(ReadBytes(folder + kChecksumListName),
-            HexDigits(Sha256::Of("a", 1)) + "  a.jpg\n");
+  EXPECT_EQ(ReadBytes(folder + kChecksumListName), HexDigits(Sha256::Of("a", 1)) + "  a.jpg\n");
 
   EXPECT_THROW(WriteChecksumList(folder + "missing/", {{"a.jpg", Sha256::Of("a", 1)}}),
                LumoraError);

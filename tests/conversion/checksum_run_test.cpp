@@ -116,8 +116,9 @@ TEST_F(ChecksumRun, RenamedRunWithAwkwardSourceNamesVerifies) {
   const std::vector<std::string> sources = {"1 with  blanks.jpg", "2 Zoë 写真.png",
                                             "3 new\nline.png", "4 back\\slash.jpg"};
   for (const std::string &name : sources) {
-    WriteBytes(source + "/" + name,
-               name.ends_with(".png") ? ReadBytes(kPng) : JpegBytes(64 + static_cast<int>(name.size()), 48));
+    WriteBytes(source + "/" + name, name.ends_with(".png")
+                                        ? ReadBytes(kPng)
+                                        : JpegBytes(64 + static_cast<int>(name.size()), 48));
   }
   options.reduceTo = ReduceTo::None;
   options.RenameAll = true;
@@ -146,8 +147,8 @@ std::string PngChunk(const std::string &type, const std::string &data) {
   }
   const std::string body = type + data;
   chunk += body;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.data()),
-                          static_cast<uInt>(body.size()));
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()));
   for (int shift = 24; shift >= 0; shift -= 8) {
     chunk += static_cast<char>((crc >> shift) & 0xFF);
   }

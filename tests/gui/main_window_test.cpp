@@ -1,8 +1,8 @@
 // The main window driven through its controls: defaults, the option rules, the base-name key
 // filter and the reset after a conversion run.
 #include "app/click_label.h"
-#include "main/remembered_options.h"
 #include "gui_support.h"
+#include "main/remembered_options.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>

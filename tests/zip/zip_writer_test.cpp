@@ -313,7 +313,6 @@ TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
 #endif
 }
 
-
 // An archive written with its hash taken on the way is the same archive, byte for byte, and the
 // hash is that of its bytes: every method choice (empty, deflated, stored, Deflate exactly as
 // long as the data and one byte longer) and the Zip64 records, whose limits a file can cross.

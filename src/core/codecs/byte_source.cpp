@@ -48,7 +48,8 @@ void ByteSource::Hash(std::uint64_t offset, const unsigned char *data, std::size
   if (offset > hashedEnd_ && offset - hashedEnd_ <= kLargestSkip) {
     std::vector<unsigned char> skipped(static_cast<std::size_t>(offset - hashedEnd_));
     if (WithoutHash().ReadAt(hashedEnd_, skipped.data(), skipped.size()) != skipped.size()) {
-      throw LumoraError("Cannot read the picture file", "the file became shorter while it was read");
+      throw LumoraError("Cannot read the picture file",
+                        "the file became shorter while it was read");
     }
     hash_->Update(skipped.data(), skipped.size());
     hashedEnd_ = offset;
@@ -68,7 +69,8 @@ void ByteSource::HashRest() const {
   while (hashedEnd_ < size_) {
     const std::size_t got = ReadAt(hashedEnd_, block.data(), block.size());
     if (got == 0) {
-      throw LumoraError("Cannot read the picture file", "the file became shorter while it was read");
+      throw LumoraError("Cannot read the picture file",
+                        "the file became shorter while it was read");
     }
   }
 }

@@ -38,8 +38,7 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 // With `digest`, the copy is verified, and a copy that holds the picture gives its SHA-256 and
 // its path in `target`.
 bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
-               ProgressLog &log, CopyBuffers &buffers, Sha256Digest *digest,
-               std::string &target) {
+               ProgressLog &log, CopyBuffers &buffers, Sha256Digest *digest, std::string &target) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());

@@ -348,8 +348,8 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
 
-  checksumBox_ = Named(
-      new QCheckBox(QStringLiteral("Write a checksum list (Lumora.sha256)"), tab), "checksumBox");
+  checksumBox_ = Named(new QCheckBox(QStringLiteral("Write a checksum list (Lumora.sha256)"), tab),
+                       "checksumBox");
   checksumBox_->setToolTip(QStringLiteral(
       "Lists the SHA-256 of every file a run writes and reads, so that anyone can verify them "
       "later with \"sha256sum -c Lumora.sha256\"."));
