@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/terminal_log.h"
+#include "common/checksum_list.h"
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -124,6 +125,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
        }},
       {"--pdf-names", false, [&o](const std::string &) { o.PdfFileNames = true; }},
       {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
+      {"--checksums", false, [&o](const std::string &) { o.WriteChecksums = true; }},
       {"--overwrite", false, [&parsed](const std::string &) { parsed.overwrite = true; }},
       {"--help", false, [&parsed](const std::string &) { parsed.help = true; }},
       {"-h", false, [&parsed](const std::string &) { parsed.help = true; }},
@@ -162,7 +164,8 @@ bool ReportMissingOutputs(const ConversionResult &result, const std::string &out
     const char *file;
   };
   const Requested outputs[] = {{result.pdfFailed, "PDF", "Lumora.pdf"},
-                               {result.zipFailed, "ZIP", "Lumora.zip"}};
+                               {result.zipFailed, "ZIP", "Lumora.zip"},
+                               {result.checksumsFailed, "checksum list", kChecksumListName}};
   bool missing = false;
   for (const Requested &output : outputs) {
     if (output.failed) {

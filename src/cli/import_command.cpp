@@ -27,6 +27,7 @@ struct ImportArguments {
   std::string destination; // as given
   std::optional<ImportOperation> operation;
   int interval = kDefaultIntervalMinutes; // kIntervalMinutesRange
+  bool checksums = false;
   bool help = false;
 };
 
@@ -70,6 +71,7 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
          out.interval = *minutes;
        },
        "a number of minutes"},
+      {"--checksums", false, [&out](const std::string &) { out.checksums = true; }},
       {"--help", false, help},
       {"-h", false, help},
   };
@@ -148,6 +150,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   options.SourceFolder = source;
   options.OtherFiles = std::move(otherFiles);
   options.UnreadableFolders = std::move(unreadable);
+  options.WriteChecksums = arguments.checksums;
 
   StopSignals signals;
   TerminalLog log;

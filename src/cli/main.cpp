@@ -15,8 +15,9 @@ const char *UsageText() {
          "  lumora-cli convert FOLDER [--size 640x480|800x600|1024x768|none]\n"
          "                            [--quality 70..100] [--colors millions|thousands|hundreds]\n"
          "                            [--rename BASE] [--pdf 1|2|3] [--pdf-names] [--zip]\n"
-         "                            [--overwrite]\n"
+         "                            [--checksums] [--overwrite]\n"
          "  lumora-cli import SOURCE DESTINATION (--move | --copy) [--interval 0..360]\n"
+         "                                       [--checksums]\n"
          "  lumora-cli --help | --version\n"
          "\n"
          "convert writes a fresh, metadata-free JPEG of every BMP, JPEG and PNG picture directly\n"
@@ -25,13 +26,16 @@ const char *UsageText() {
          "Options take their value as \"--quality 80\" or \"--quality=80\"; \"--\" ends the "
          "options.\n"
          "A relative FOLDER, SOURCE or DESTINATION is taken from the current folder.\n"
+         "--checksums writes Lumora.sha256 into the output folder (convert: every file written\n"
+         "and every source read) or the run folder (import: every copy, each one verified), for\n"
+         "\"sha256sum -c Lumora.sha256\" there.\n"
          "\n"
          "Exit status: 0 done; 1 some pictures failed or were damaged (decoded in part), a source\n"
-         "folder could not be read, or a requested PDF or ZIP was not written; 2 bad arguments;\n"
-         "3 the run did not happen (also when another Lumora run is working in its folder); 130\n"
-         "cancelled with Ctrl-C or because standard output was closed; 129 (SIGHUP) or 143\n"
-         "(SIGTERM) cancelled by that signal. On Windows Ctrl-Break counts as Ctrl-C, and\n"
-         "closing the console as SIGHUP.\n";
+         "folder could not be read, or a requested PDF, ZIP or checksum list was not written;\n"
+         "2 bad arguments; 3 the run did not happen (also when another Lumora run is working in\n"
+         "its folder); 130 cancelled with Ctrl-C or because standard output was closed; 129\n"
+         "(SIGHUP) or 143 (SIGTERM) cancelled by that signal. On Windows Ctrl-Break counts as\n"
+         "Ctrl-C, and closing the console as SIGHUP.\n";
 }
 
 int ReportBadArguments(const char *prefix, const std::string &message) {

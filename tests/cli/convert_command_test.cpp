@@ -1,4 +1,5 @@
 // lumora-cli convert as a user runs it: arguments, standard output, exit status.
+#include "support/checksum_check.h"
 #include "support/jpeg_fixtures.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -92,9 +93,9 @@ TEST(ConvertCommand, PrintsTheLogAndExitsByOutcome) {
   EXPECT_TRUE(std::filesystem::exists(source + "/-Trip Revised/Case 7_1_640x480.jpg"));
 }
 
-// A requested PDF or ZIP that could not be written (a folder holds its name) is a failure of the
-// run: exit 1, and standard error says which file is missing.
-TEST(ConvertCommand, MissingPdfOrZipExitsWithOneAndSaysWhich) {
+// A requested PDF, ZIP or checksum list that could not be written (a folder holds its name) is a
+// failure of the run: exit 1, and standard error says which file is missing.
+TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
   struct Case {
     std::vector<std::string> options;
     std::string blocked; // made a folder in the output folder beforehand
@@ -104,6 +105,7 @@ TEST(ConvertCommand, MissingPdfOrZipExitsWithOneAndSaysWhich) {
   const std::vector<Case> cases = {
       {{"--pdf", "2"}, "Lumora.pdf", "PDF error: ", "PDF"},
       {{"--zip"}, "Lumora.zip", "Zip error: ", "ZIP"},
+      {{"--checksums"}, "Lumora.sha256", "Checksum error: ", "checksum list"},
   };
   for (const Case &c : cases) {
     TempFolder root;
@@ -122,6 +124,24 @@ TEST(ConvertCommand, MissingPdfOrZipExitsWithOneAndSaysWhich) {
     EXPECT_EQ(result.err, "lumora-cli: the " + c.kind + " \"" + output + "/" + c.blocked +
                               "\" was not written\n");
   }
+}
+
+// --checksums: the log says so in its header and before the summary, and sha256sum accepts the
+// list in the output folder.
+TEST(ConvertCommand, ChecksumsListTheRunForSha256sum) {
+  TempFolder root;
+  const std::string source = root / "Trip";
+  std::filesystem::create_directory(source);
+  std::filesystem::copy_file(kPicture, source + "/a.jpg");
+  const auto result = RunCommand(kCli, {"convert", "--checksums", "--zip", source});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\nWrite a checksum list\n---\n"), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with("\nCreating ZIP archive\nChecksums: Lumora.sha256\n---\n"
+                                   "Finished: 1 pictures processed, 0 errors.\n"))
+      << result.out;
+  const testing::ShellResult check = testing::VerifyChecksumList(source + "/Trip Revised");
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output, "a_640x480.jpg: OK\nLumora.zip: OK\n../a.jpg: OK\n");
 }
 
 // Why a picture failed goes to standard error, one line per picture, its name readable on one

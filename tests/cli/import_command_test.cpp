@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "import/picture_tree.h"
+#include "support/checksum_check.h"
 #include "support/folder_names.h"
 #include "support/run_command.h"
 
@@ -107,6 +108,20 @@ TEST_F(ImportCommand, CopyPrintsExactlyTheLog) {
                             "\n" + second + "\n---\nFinished.\n");
   EXPECT_EQ(FolderNames(run + "1"), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG"}));
   EXPECT_TRUE(FileExists(first));
+}
+
+// --checksums: the header and closing line say so, and sha256sum accepts the run folder's list.
+TEST_F(ImportCommand, ChecksumsListEveryCopyForSha256sum) {
+  const auto result =
+      RunCommand(kCli, {"import", "--move", "--checksums", "--interval", "0", "--", src, dest});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string run = RunFolder();
+  EXPECT_EQ(result.out, "MOVE pictures ---\nFrom: " + src + "\nTo: " + run +
+                            "\nWrite a checksum list\n---\n" + first + "\n" + second +
+                            "\nChecksums: Lumora.sha256\n---\nFinished.\n");
+  const testing::ShellResult check = testing::VerifyChecksumList(run);
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output, "1/IMG_1.JPG: OK\n1/IMG_2.JPG: OK\n");
 }
 
 TEST_F(ImportCommand, MoveReportsASourceThatStaysAndExitsWithOne) {

@@ -2,6 +2,7 @@
 // filter and the reset after a conversion run.
 #include "app/click_label.h"
 #include "gui_support.h"
+#include "main/remembered_options.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace lumora::testing {
@@ -217,6 +219,56 @@ TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
     EXPECT_FALSE(progress.isVisible());
     ExpectDefaults(w);
   }
+}
+
+// "Write a checksum list" is no option that returns to its default: it stays as the user last
+// set it, across showings, runs and new windows, and reaches both runs the window starts.
+TEST(MainWindow, ChecksumOptionIsRememberedAndReachesTheRuns) {
+  ASSERT_TRUE(SaveRememberedOption(kChecksumsOptionKey, false));
+  TempFolder temp;
+  const std::string source = temp / "Claim";
+  std::filesystem::create_directories(source);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg",
+                             source + "/a.jpg");
+  {
+    Windows windows;
+    MainWindow &w = *windows.main;
+    auto *box = Child<QCheckBox>(w, "checksumBox");
+    EXPECT_EQ(box->text(), "Write a checksum list (Lumora.sha256)");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(w.ReadConversionOptions().WriteChecksums);
+    box->click();
+    EXPECT_TRUE(w.ReadConversionOptions().WriteChecksums);
+    w.show();
+    ExpectDefaults(w);
+    EXPECT_TRUE(box->isChecked());
+    w.hide();
+
+    windows.prompts.folder = QString::fromStdString(source);
+    PressWhenReady ok(windows.progress, "okButton");
+    Child<QPushButton>(w, "startButton")->click();
+    const QStringList log = LogLines(*windows.progress);
+    EXPECT_TRUE(log.contains("Write a checksum list")) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains("Checksums: Lumora.sha256")) << log.join('|').toStdString();
+    EXPECT_TRUE(std::filesystem::exists(source + "/Claim Revised/Lumora.sha256"));
+    EXPECT_TRUE(box->isChecked()) << "the run's reset keeps it";
+
+    // The import wizard is handed the option when the window opens it.
+    WhenShown close(
+        windows.wizard, [&] { return !windows.wizard->Scanning(); },
+        [&] { windows.wizard->reject(); });
+    w.OpenImportWizard(temp.Path());
+    EXPECT_TRUE(windows.wizard->writeChecksums);
+  }
+  {
+    Windows windows;
+    auto *box = Child<QCheckBox>(*windows.main, "checksumBox");
+    EXPECT_TRUE(box->isChecked()) << "a new window remembers it";
+    box->click();
+  }
+  Windows windows;
+  EXPECT_FALSE(Child<QCheckBox>(*windows.main, "checksumBox")->isChecked());
+  EXPECT_FALSE(windows.main->ReadConversionOptions().WriteChecksums);
 }
 
 // The Tab stops of the main window in order, from the support text in the band on.

@@ -2,10 +2,12 @@
 // that are already taken, failures reported per picture, cancel and the empty run.
 #include "import/import_run.h"
 
+#include "common/checksum_list.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "import/picture_copy.h"
 #include "import/picture_tree.h"
+#include "support/checksum_check.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
 #include "support/time_zone.h"
@@ -215,6 +217,77 @@ TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
       EXPECT_EQ(FileExists(p.Path), op == ImportOperation::Copy);
     }
   }
+}
+
+// The run folder's checksum list names every copy once, relative to the run folder, also a copy
+// that an equal picture of the same name shares; sha256sum accepts it in the run folder, for a
+// copy as for a move, and catches a copy changed afterwards.
+TEST_F(ImportRun, ChecksumListOfEveryCopyVerifiesWithSha256sum) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
+  for (ImportOperation op : {ImportOperation::Copy, ImportOperation::Move}) {
+    SCOPED_TRACE(op == ImportOperation::Move ? "move" : "copy");
+    std::filesystem::remove_all(testing::FsPath(dest + "/" + kRun));
+    std::filesystem::remove_all(testing::FsPath(src));
+    ImportList list = {MakePicture(src + "/100CAM/IMG_0001.JPG", At(10, 0, 0), "first"),
+                       MakePicture(src + "/101CAM/IMG_0001.JPG", At(10, 0, 2), "second"),
+                       MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
+                       MakePicture(src + "/new\nline Zoë.JPG", At(12, 0, 0), "later")};
+    ImportOptions options = Options(op);
+    options.WriteChecksums = true;
+    MemoryLog runLog;
+    EXPECT_EQ(RunImport(options, list, runLog, kStart), 0);
+
+    const std::vector<std::string> &lines = runLog.Lines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[3], kChecksumListHeader);
+    EXPECT_EQ(lines[4], "---");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"Checksums: Lumora.sha256", "---", "Finished."}));
+    const std::string runFolder = dest + "/" + kRun;
+    auto hex = [](const std::string &content) {
+      return HexDigits(Sha256::Of(content.data(), content.size()));
+    };
+    EXPECT_EQ(ReadBytes(runFolder + "/Lumora.sha256"),
+              hex("first") + "  1/IMG_0001.JPG\n" + hex("second") + "  1/IMG_0001 (2).JPG\n" +
+                  "\\" + hex("later") + "  2/new\\nline Zoë.JPG\n");
+    testing::ShellResult check = testing::VerifyChecksumList(runFolder);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+
+    testing::WriteBytes(Group(1) + "/IMG_0001 (2).JPG", "changed");
+    check = testing::VerifyChecksumList(runFolder);
+    EXPECT_EQ(check.exitCode, 1) << check.output;
+    EXPECT_NE(check.output.find("1/IMG_0001 (2).JPG: FAILED"), std::string::npos) << check.output;
+  }
+}
+
+// Without the option no list is written and no line logged; a list that cannot be written (a
+// folder took its name while the run went on) is an error line and an error of the run.
+TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
+  ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0))};
+  MemoryLog off;
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, off, kStart), 0);
+  EXPECT_EQ(FolderNames(dest + "/" + kRun), std::vector<std::string>{"1"});
+  EXPECT_EQ(off.Lines(), (std::vector<std::string>{"COPY pictures ---", "From: " + src,
+                                                   "To: " + NativePath(dest + "/" + kRun + "/"),
+                                                   "---", list[0].Path, "---", "Finished."}));
+
+  std::filesystem::remove_all(testing::FsPath(dest + "/" + kRun));
+  ImportOptions options = Options(ImportOperation::Copy);
+  options.WriteChecksums = true;
+  ReasonLog log;
+  log.onPump = [this](MemoryLog &) {
+    std::filesystem::create_directories(testing::FsPath(dest + "/" + kRun + "/Lumora.sha256/x"));
+  };
+  EXPECT_EQ(RunImport(options, list, log, kStart), 1);
+  const std::vector<std::string> &lines = log.Lines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_TRUE(lines[6].starts_with("Checksum error: ")) << lines[6];
+  EXPECT_EQ(lines[8], "Finished: 1 error.");
+  ASSERT_EQ(log.problems.size(), 1u);
+  EXPECT_TRUE(log.problems[0].starts_with(NativePath(dest + "/" + kRun + "/Lumora.sha256: ") +
+                                          "the checksum list was not written: "))
+      << log.problems[0];
+  EXPECT_TRUE(FileExists(Group(1) + "/IMG_1.JPG"));
 }
 
 TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {

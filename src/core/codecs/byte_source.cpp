@@ -5,8 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lumora {
+
+namespace {
+
+// The largest part a decoder skips that is read for the hash at once: a JPEG marker segment is
+// at most 64 KiB. Anything further ahead is left to HashRest.
+constexpr std::uint64_t kLargestSkip = 64 * 1024;
+
+} // namespace
 
 std::size_t ByteSource::ReadAt(std::uint64_t offset, void *out, std::size_t count) const {
   if (offset >= size_) {
@@ -29,7 +38,41 @@ std::size_t ByteSource::ReadAt(std::uint64_t offset, void *out, std::size_t coun
     }
     done += *got;
   }
+  if (hash_ != nullptr) {
+    Hash(offset, static_cast<const unsigned char *>(out), done);
+  }
   return done;
+}
+
+void ByteSource::Hash(std::uint64_t offset, const unsigned char *data, std::size_t count) const {
+  if (offset > hashedEnd_ && offset - hashedEnd_ <= kLargestSkip) {
+    std::vector<unsigned char> skipped(static_cast<std::size_t>(offset - hashedEnd_));
+    if (WithoutHash().ReadAt(hashedEnd_, skipped.data(), skipped.size()) != skipped.size()) {
+      throw LumoraError("Cannot read the picture file",
+                        "the file became shorter while it was read");
+    }
+    hash_->Update(skipped.data(), skipped.size());
+    hashedEnd_ = offset;
+  }
+  if (offset <= hashedEnd_ && offset + count > hashedEnd_) {
+    const auto from = static_cast<std::size_t>(hashedEnd_ - offset);
+    hash_->Update(data + from, count - from);
+    hashedEnd_ = offset + count;
+  }
+}
+
+void ByteSource::HashRest() const {
+  if (hash_ == nullptr || file_ == nullptr) {
+    return;
+  }
+  std::vector<unsigned char> block(256 * 1024);
+  while (hashedEnd_ < size_) {
+    const std::size_t got = ReadAt(hashedEnd_, block.data(), block.size());
+    if (got == 0) {
+      throw LumoraError("Cannot read the picture file",
+                        "the file became shorter while it was read");
+    }
+  }
 }
 
 } // namespace lumora

@@ -23,6 +23,7 @@ struct ConversionOptions {
   int PicturesPerPage = 1; // kPicturesPerPageRange
   bool PdfFileNames = false;
   bool CreateZip = false;
+  bool WriteChecksums = false; // the checksum list "Lumora.sha256" of the run's files
 
   // What is wrong with the numeric choices, or nothing when each lies in its range.
   std::optional<std::string> Validate() const {

@@ -3,6 +3,7 @@
 #include "conversion/conversion_run.h"
 
 #include "codecs/jpeg_codec.h"
+#include "common/checksum_list.h"
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <optional>
 #include <set>
 
 namespace lumora {
@@ -142,7 +144,7 @@ std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
 namespace {
 
 // The run's steps after the overwrite question that a failure can cut short, in their order.
-enum class RunStep { Pictures, PictureBook, Archive, None };
+enum class RunStep { Pictures, PictureBook, Archive, Checksums, None };
 
 // The folders of one run: the source with its separator and the output folder inside it.
 struct RunFolders {
@@ -187,6 +189,8 @@ public:
       WritePictureBook(pdf);
       step = RunStep::Archive;
       WriteArchive();
+      step = RunStep::Checksums;
+      WriteChecksums();
       return RunStep::None;
     } catch (const std::exception &e) {
       // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
@@ -207,6 +211,9 @@ private:
     if (options_.RenameAll) {
       log_.AddLine("Rename image to \"" + DisplayText(TrimControlAndBlank(options_.BaseName)) +
                    "\"");
+    }
+    if (options_.WriteChecksums) {
+      log_.AddLine(kChecksumListHeader);
     }
     log_.AddLine("---");
   }
@@ -262,9 +269,14 @@ private:
       if (p == nullptr) {
         return false;
       }
-      WriteOutputs(pipeline, i, *p, base);
+      Sha256Digest outputDigest;
+      WriteOutputs(pipeline, i, *p, base, outputDigest);
       ++result_.processed;
       baseNames_.MarkUsed(baseName);
+      if (options_.WriteChecksums) {
+        outputSums_.push_back({baseName + OutputEnding(box_), outputDigest});
+        sourceSums_.push_back({"../" + name, p->sourceDigest});
+      }
       MarkRemarks(name, *p);
     } catch (const std::exception &e) {
       // A copy that could not be written would leave the book a cell it cannot fill.
@@ -293,12 +305,13 @@ private:
     }
   }
 
-  // The sized output, then the picture book's copy, which is listed for the book.
+  // The sized output, then the picture book's copy, which is listed for the book. With the
+  // checksum list, `outputDigest` is the SHA-256 of the sized output's bytes.
   void WriteOutputs(PicturePipeline &pipeline, std::size_t i, const PreparedPicture &p,
-                    const std::string &base) {
+                    const std::string &base, Sha256Digest &outputDigest) {
     const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
-    pipeline.Write(i, p.output, path, log_);
+    pipeline.Write(i, p.output, path, log_, options_.WriteChecksums ? &outputDigest : nullptr);
     log_.PumpEvents();
     if (!options_.CreatePdf) {
       return;
@@ -329,7 +342,12 @@ private:
       return;
     }
     try {
-      pdf.FinishPdf(pdfPictures_, options_.PicturesPerPage, options_.PdfFileNames);
+      Sha256Digest digest;
+      pdf.FinishPdf(pdfPictures_, options_.PicturesPerPage, options_.PdfFileNames,
+                    options_.WriteChecksums ? &digest : nullptr);
+      if (options_.WriteChecksums) {
+        bookSum_ = ChecksumEntry{"Lumora.pdf", digest};
+      }
     } catch (const std::exception &e) {
       log_.AddLine("PDF error: " + DisplayText(e.what()));
       result_.pdfFailed = true;
@@ -339,7 +357,38 @@ private:
   // The archive is left out after a cancel.
   void WriteArchive() {
     if (options_.CreateZip && !log_.CancelRequested()) {
-      result_.zipFailed = !WriteZip(folders_.output, log_);
+      Sha256Digest digest;
+      result_.zipFailed =
+          !WriteZip(folders_.output, log_, options_.WriteChecksums ? &digest : nullptr);
+      if (!result_.zipFailed && options_.WriteChecksums) {
+        archiveSum_ = ChecksumEntry{"Lumora.zip", digest};
+      }
+    }
+  }
+
+  // The checksum list of what this run wrote and read: the outputs, the book and the archive,
+  // then the sources as seen from the output folder. Written also after a cancel, for the files
+  // made by then; nothing is written when the run made no file.
+  void WriteChecksums() {
+    if (!options_.WriteChecksums) {
+      return;
+    }
+    std::vector<ChecksumEntry> entries(outputSums_.begin(), outputSums_.end());
+    for (const std::optional<ChecksumEntry> &whole : {bookSum_, archiveSum_}) {
+      if (whole) {
+        entries.push_back(*whole);
+      }
+    }
+    if (entries.empty()) {
+      return;
+    }
+    entries.insert(entries.end(), sourceSums_.begin(), sourceSums_.end());
+    try {
+      WriteChecksumList(folders_.output, entries);
+      log_.AddLine(std::string("Checksums: ") + kChecksumListName);
+    } catch (const std::exception &e) {
+      log_.AddLine("Checksum error: " + DisplayText(e.what()));
+      result_.checksumsFailed = true;
     }
   }
 
@@ -351,6 +400,11 @@ private:
   const std::string safeBase_;
   std::vector<std::string> pictures_;
   std::deque<std::string> pdfPictures_; // the copies written, in the book's order
+  // The checksum list's entries, gathered as the files are written.
+  std::vector<ChecksumEntry> outputSums_;
+  std::vector<ChecksumEntry> sourceSums_;
+  std::optional<ChecksumEntry> bookSum_;
+  std::optional<ChecksumEntry> archiveSum_;
   BaseNames baseNames_;
 };
 
@@ -389,6 +443,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
   if (options.CreateZip &&
       (cutShortAt == RunStep::Archive || (cutShortAt < RunStep::Archive && !result.cancelled))) {
     result.zipFailed = true;
+  }
+  if (options.WriteChecksums && cutShortAt <= RunStep::Checksums) {
+    result.checksumsFailed = true;
   }
   log.Finish("Finished: " + std::to_string(result.processed) + " pictures processed, " +
              std::to_string(result.errors) + " errors.");

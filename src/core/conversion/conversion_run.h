@@ -18,6 +18,8 @@ struct ConversionResult {
   bool cancelled = false;
   bool pdfFailed = false; // a PDF was asked for and not written ("PDF error: ...")
   bool zipFailed = false; // a ZIP was asked for and not written ("Zip error: ...")
+  // The checksum list was asked for and not written ("Checksum error: ...").
+  bool checksumsFailed = false;
 };
 
 // Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing

@@ -65,7 +65,9 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
     plan.copyLong = pdfLong_;
     plan.copyShort = pdfShort_;
   }
+  plan.hashSource = options_.WriteChecksums;
   ConvertPicture(path, plan, bitmap, p.output, p.pdfCopy, &p.sourceRead);
+  p.sourceDigest = bitmap.sourceDigest;
   p.damaged = bitmap.damaged;
   p.colourProblem = bitmap.toSrgb.Problem();
   const bool fullSize = box_.width <= 0; // encoded in the pass, converted row by row
@@ -103,11 +105,14 @@ const PreparedPicture *PicturePipeline::Await(std::size_t i, ProgressLog &log) {
 }
 
 void PicturePipeline::Write(std::size_t i, const JpegPicture &picture, const std::string &path,
-                            ProgressLog &log) {
+                            ProgressLog &log, Sha256Digest *digest) {
   // The slot's worker is idle once its picture is prepared.
-  AwaitWrite(workers_[i % 2].Post([&picture, &path] {
+  AwaitWrite(workers_[i % 2].Post([&picture, &path, digest] {
     DeleteFile(path); // a stale file that cannot be removed fails the save below
     WriteEncoded(picture, path);
+    if (digest != nullptr) {
+      *digest = Sha256::Of(picture.encoded.data(), picture.encoded.size());
+    }
   }),
              log);
 }

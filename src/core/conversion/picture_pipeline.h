@@ -34,9 +34,10 @@ struct PreparedPicture {
   JpegPicture output;  // the sized output; at full size only its encoded bytes
   JpegPicture pdfCopy; // the copy for the picture book
   PrepareStep failedAt = PrepareStep::None;
-  std::exception_ptr failure; // the failure of `failedAt`
-  bool damaged = false;       // decoded with parts of the picture made up
-  std::string colourProblem;  // why the picture's colour profile was ignored
+  std::exception_ptr failure;  // the failure of `failedAt`
+  bool damaged = false;        // decoded with parts of the picture made up
+  std::string colourProblem;   // why the picture's colour profile was ignored
+  Sha256Digest sourceDigest{}; // of the source file as read, with the run's checksum list
   // Set once the source file has been read whole: from then on the preparation only computes,
   // and it always ends.
   std::atomic<bool> sourceRead{false};
@@ -60,8 +61,9 @@ public:
 
   // Writes an encoded picture of picture i at `path` on its slot's worker, replacing an older
   // file, and waits with the window kept alive. A write is not given up on a cancel: the
-  // picture it belongs to is completed.
-  void Write(std::size_t i, const JpegPicture &picture, const std::string &path, ProgressLog &log);
+  // picture it belongs to is completed. With `digest`, the SHA-256 of the bytes written.
+  void Write(std::size_t i, const JpegPicture &picture, const std::string &path, ProgressLog &log,
+             Sha256Digest *digest = nullptr);
 
 private:
   void PrepareInSlot(const std::string &path, WorkBitmap &bitmap, PreparedPicture &p) const;

@@ -2,7 +2,9 @@
 // failure reported on the picture's own log line, then the clean-up of emptied source folders.
 #include "import/import_run.h"
 
+#include "common/checksum_list.h"
 #include "common/display_text.h"
+#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "import/picture_copy.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 namespace lumora {
 namespace {
@@ -32,8 +35,10 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 }
 
 // Copies or moves one picture; reports its failures on the last log line. True when it failed.
+// With `digest`, the copy is verified, and a copy that holds the picture gives its SHA-256 and
+// its path in `target`.
 bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
-               ProgressLog &log, CopyBuffers &buffers) {
+               ProgressLog &log, CopyBuffers &buffers, Sha256Digest *digest, std::string &target) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
@@ -41,7 +46,8 @@ bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, boo
   }
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
-  const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified, moving, buffers);
+  const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified,
+                                              moving || digest != nullptr, buffers, digest);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
@@ -54,6 +60,7 @@ bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, boo
     return true;
   case CopyOutcome::Status::Copied:
   case CopyOutcome::Status::AlreadyThere:
+    target = outcome.target;
     break;
   }
   bool failed = false;
@@ -127,6 +134,22 @@ int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
   return static_cast<int>(folders.size());
 }
 
+// Writes the run folder's checksum list of its copies. False, with an error line, when it cannot
+// be written.
+bool WriteImportChecksums(const std::string &runFolder, const std::vector<ChecksumEntry> &entries,
+                          ProgressLog &log) {
+  try {
+    WriteChecksumList(runFolder, entries);
+  } catch (const LumoraError &e) {
+    log.AddLine("Checksum error: " + DisplayText(e.what()));
+    log.PictureProblem(runFolder + kChecksumListName,
+                       "the checksum list was not written: " + e.Reason());
+    return false;
+  }
+  log.AddLine(std::string("Checksums: ") + kChecksumListName);
+  return true;
+}
+
 } // namespace
 
 std::string RunFolderName(const LocalDateTime &start) {
@@ -166,11 +189,16 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
   log.AddLine(moving ? "MOVE pictures ---" : "COPY pictures ---");
   log.AddLine("From: " + DisplayText(options.SourceFolder));
   log.AddLine("To: " + DisplayText(runFolder));
+  if (options.WriteChecksums) {
+    log.AddLine(kChecksumListHeader);
+  }
   log.AddLine("---");
   int errors = ReportUnreadableFolders(options, log);
   log.SetProgress(1, static_cast<int>(list.size()), 0);
 
   CopyBuffers buffers;
+  std::vector<ChecksumEntry> checksums; // of the copies in the run folder, in their order
+  std::set<std::string> listedNames;
   int group = 0;
   std::optional<std::int64_t> previousSeconds;
   for (const ImportPicture &picture : list) {
@@ -191,9 +219,20 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
     previousSeconds = seconds;
 
     const std::string groupFolder = runFolder + std::to_string(group) + kPathSeparator;
-    if (ImportOne(picture, groupFolder, moving, log, buffers)) {
+    Sha256Digest digest;
+    std::string target;
+    if (ImportOne(picture, groupFolder, moving, log, buffers,
+                  options.WriteChecksums ? &digest : nullptr, target)) {
       ++errors;
     }
+    // Two pictures of equal content and name share one copy, which is listed once.
+    const std::string listed = std::to_string(group) + "/" + FileNamePart(target);
+    if (!target.empty() && options.WriteChecksums && listedNames.insert(listed).second) {
+      checksums.push_back({listed, digest});
+    }
+  }
+  if (madeFolder && !checksums.empty() && !WriteImportChecksums(*madeFolder, checksums, log)) {
+    ++errors;
   }
 
   if (madeFolder) {

@@ -27,6 +27,9 @@ struct ImportOptions {
   std::vector<std::string> OtherFiles;
   // The folders the scan could not list (ScanFolder's result): each is an error of the run.
   std::vector<UnreadableFolder> UnreadableFolders;
+  // The checksum list "Lumora.sha256" of the copies in the run folder; every copy, also of a
+  // copy run, is then read back and verified.
+  bool WriteChecksums = false;
 };
 
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
@@ -42,7 +45,8 @@ std::optional<std::string> LockImport(const std::string &source, const std::stri
 // Runs the import, started at `start` (local time), reporting through `log`, ending with
 // log.Finish. Entries of `list` in the destination area (DestinationArea) are left out. The run
 // folder is made under the first free name of "<name>", "<name> (2)" ... Returns the number of
-// errors: the pictures that failed and the folders that could not be read.
+// errors: the pictures that failed, the folders that could not be read and a checksum list that
+// could not be written.
 int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
               const LocalDateTime &start);
 

@@ -66,7 +66,8 @@ bool SyncFile(const std::string &path) {
 
 } // namespace
 
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
+Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers,
+                        Sha256 *hashOfA) {
   UniqueFile fa = OpenForReading(a);
   UniqueFile fb = OpenForReading(b);
   const std::optional<FileStatus> sa = fa.Valid() ? fa.Status() : std::nullopt;
@@ -93,6 +94,9 @@ Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers 
     if (*na != *nb || std::memcmp(buffers.first.data(), buffers.second.data(), *na) != 0) {
       return Comparison::Different;
     }
+    if (hashOfA != nullptr) {
+      hashOfA->Update(buffers.first.data(), *na);
+    }
     if (*na == 0) {
       return Comparison::Same;
     }
@@ -108,7 +112,8 @@ std::string NumberedName(const std::string &fileName, int n) {
 }
 
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers) {
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
+                            Sha256Digest *digest) {
   using Status = CopyOutcome::Status;
   CopyOutcome outcome;
   // Each failure keeps the system's reason at once, before a clean-up call can change it.
@@ -118,6 +123,8 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     return outcome;
   };
   const std::string fileName = FileNamePart(source);
+  Sha256 readBack; // of the file that holds the picture, as its verification read it
+  Sha256 *const hash = verify && digest != nullptr ? &readBack : nullptr;
 
   {
     UniqueFile in = OpenForReading(source);
@@ -151,7 +158,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
     if (verify) {
-      const Comparison check = CompareFiles(temp.path, source, buffers);
+      const Comparison check = CompareFiles(temp.path, source, buffers, hash);
       if (check == Comparison::Different) {
         return failed(Status::Differs, "the copy read back differs from the picture");
       }
@@ -178,7 +185,10 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       }
       // The name is taken. A file of equal content already holds the picture; anything else
       // (other content, the source itself, an unreadable file) keeps its name and we try the next.
-      if (CompareFiles(target, source, buffers) == Comparison::Same) {
+      Sha256 existing;
+      if (CompareFiles(target, source, buffers, hash != nullptr ? &existing : nullptr) ==
+          Comparison::Same) {
+        readBack = existing;
         outcome.status = Status::AlreadyThere;
         outcome.target = target;
         outcome.timeSet = true; // the existing file keeps its own time
@@ -199,6 +209,9 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       outcome.status = Status::NotVerified;
       outcome.reason = "the copy cannot be flushed to the disk: " + LastErrorText();
     }
+  }
+  if (hash != nullptr && outcome.Holds()) {
+    *digest = readBack.Finish();
   }
   return outcome;
 }

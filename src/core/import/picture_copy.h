@@ -2,6 +2,8 @@
 // copy never leaves a file under the picture's name; byte-for-byte comparison of two files.
 #pragma once
 
+#include "common/sha256.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +25,9 @@ enum class Comparison {
   Unreadable, // either file could not be opened or read
 };
 
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
+// With `hashOfA`, the bytes of `a` as read are fed to it (all of them when the result is Same).
+Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers,
+                        Sha256 *hashOfA = nullptr);
 
 // "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
 std::string NumberedName(const std::string &fileName, int n);
@@ -53,8 +57,10 @@ struct CopyOutcome {
 // read back and compared with the source byte for byte before it is put in place, and the folder
 // entry is flushed as well, so that the caller may delete the source when the outcome Holds().
 // A source that is no plain file (a pipe or device, also behind a link) is not copied, and
-// opening it never waits for a writer.
+// opening it never waits for a writer. With `verify` and `digest`, an outcome that Holds() gives
+// the SHA-256 of the copy as the verification read it back.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers);
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
+                            Sha256Digest *digest = nullptr);
 
 } // namespace lumora

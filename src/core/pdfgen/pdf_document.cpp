@@ -394,18 +394,23 @@ void PdfDocument::AddPage(std::string content, const std::vector<int> &images, b
   pages_.push_back({pageObject});
 }
 
-void PdfDocument::Write(const std::string &path) const {
+void PdfDocument::Write(const std::string &path, Sha256Digest *digest) const {
   for (const int object : embeddedFontObjects_) {
     if (objects_[static_cast<std::size_t>(object - 1)].dictionary.empty()) {
       throw LumoraError("An embedded font of the PDF was never filled in");
     }
   }
   OutputFile file(path);
+  Sha256 hash;
   std::uint64_t offset = 0;
-  auto put = [&](std::string_view text) {
-    file.Write(text.data(), text.size());
-    offset += text.size();
+  auto write = [&](const void *data, std::size_t size) {
+    file.Write(data, size);
+    if (digest != nullptr) {
+      hash.Update(data, size);
+    }
+    offset += size;
   };
+  auto put = [&](std::string_view text) { write(text.data(), text.size()); };
   // The second line's bytes above 127 mark the file as binary for transfer programs.
   put("%PDF-1.2\n%\xE2\xE3\xCF\xD3\n");
 
@@ -428,8 +433,7 @@ void PdfDocument::Write(const std::string &path) const {
       put("<< " + object.dictionary + (object.dictionary.empty() ? "" : " ") + "/Length " +
           Integer(static_cast<std::int64_t>(object.data.size())) + " >>");
       put("\nstream\n");
-      file.Write(object.data.data(), object.data.size());
-      offset += object.data.size();
+      write(object.data.data(), object.data.size());
       put("\nendstream");
     } else {
       put(object.dictionary);
@@ -450,6 +454,9 @@ void PdfDocument::Write(const std::string &path) const {
            " >>\nstartxref\n" + Integer(static_cast<std::int64_t>(xref)) + "\n%%EOF\n";
   put(table);
   file.Commit();
+  if (digest != nullptr) {
+    *digest = hash.Finish();
+  }
 }
 
 } // namespace lumora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/local_time.h"
+#include "common/sha256.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +88,9 @@ public:
   std::size_t PageCount() const { return pages_.size(); }
 
   // Writes the whole document to a temporary file beside `path` and renames it into place, so
-  // that a failure leaves no partial file. Throws LumoraError.
-  void Write(const std::string &path) const;
+  // that a failure leaves no partial file. Throws LumoraError. With `digest`, the SHA-256 of the
+  // bytes written.
+  void Write(const std::string &path, Sha256Digest *digest = nullptr) const;
 
 private:
   struct Object {

@@ -147,7 +147,7 @@ void PictureBook::StartPdf(const std::string &path) {
 }
 
 void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
-                            bool pdfFileNames) {
+                            bool pdfFileNames, Sha256Digest *digest) {
   // Whatever way this step ends, no copy is left behind: a stray "_pdf.jpg" would otherwise be
   // taken for an output (the ZIP bundle collects every JPEG of the folder).
   struct CopyCleanup {
@@ -222,7 +222,7 @@ void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picture
     throw LumoraError(bookName + " was not written: no picture went into the book");
   }
   captions.Finish();
-  document->Write(impl_->path);
+  document->Write(impl_->path, digest);
 }
 
 } // namespace lumora

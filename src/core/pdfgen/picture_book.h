@@ -2,6 +2,8 @@
 // a page), its cells, and the document from StartPdf to the written file.
 #pragma once
 
+#include "common/sha256.h"
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -35,8 +37,10 @@ public:
   // is meant for a "PDF error: " log line. On failure no file is
   // written, the document is dropped, and every copy still listed is deleted all the same.
   // A path listed twice is placed once: when its file is gone because the first entry took it
-  // in, the later entry is skipped without leaving a gap.
-  void FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage, bool pdfFileNames);
+  // in, the later entry is skipped without leaving a gap. With `digest`, the SHA-256 of the bytes
+  // of the written file.
+  void FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage, bool pdfFileNames,
+                 Sha256Digest *digest = nullptr);
 
 private:
   struct Impl;

@@ -21,9 +21,11 @@ namespace lumora {
 namespace {
 
 // Reads the file and hands its picture to `sink`, the decoder chosen by the extension, not the
-// content: a foreign content is the decoder's error.
+// content: a foreign content is the decoder's error. With `sourceHash`, the bytes read are fed to
+// it, the whole file in its order.
 void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
-                EmbeddedProfile &profile, std::atomic<bool> *sourceRead) {
+                EmbeddedProfile &profile, std::atomic<bool> *sourceRead,
+                Sha256 *sourceHash = nullptr) {
   enum class Format { Bmp, Jpeg, Png };
   const std::string extension = UpperAscii(ExtensionOf(path));
   Format format = Format::Bmp;
@@ -62,13 +64,16 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
     if (bitmap.fileBuffer.empty()) {
       throw LumoraError("Empty file: " + path, "empty file");
     }
+    if (sourceHash != nullptr) {
+      sourceHash->Update(bitmap.fileBuffer.data(), bitmap.fileBuffer.size());
+    }
   } else {
     bitmap.fileBuffer.clear();
     bitmap.fileBuffer.shrink_to_fit(); // a large picture's file is not kept in memory
   }
   const ByteSource bytes = fileSize == 0
                                ? ByteSource(bitmap.fileBuffer.data(), bitmap.fileBuffer.size())
-                               : ByteSource(file, fileSize);
+                               : ByteSource(file, fileSize, sourceHash);
   switch (format) {
   case Format::Bmp:
     DecodeBmpRows(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), sink, &profile);
@@ -80,6 +85,7 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
     DecodePngRows(bytes, sink, &profile);
     break;
   }
+  bytes.HashRest();
   if (sourceRead != nullptr) {
     *sourceRead = true;
   }
@@ -228,7 +234,11 @@ void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap
   output.encoded.clear();
   PictureFlow flow(plan, bitmap, output, copy);
   EmbeddedProfile profile;
-  DecodeFile(path, bitmap, flow, profile, sourceRead);
+  Sha256 sourceHash;
+  DecodeFile(path, bitmap, flow, profile, sourceRead, plan.hashSource ? &sourceHash : nullptr);
+  if (plan.hashSource) {
+    bitmap.sourceDigest = sourceHash.Finish();
+  }
 }
 
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {

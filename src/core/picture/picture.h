@@ -4,6 +4,7 @@
 #include "codecs/colour_profile.h"
 #include "common/option_ranges.h"
 #include "common/rgb_image.h"
+#include "common/sha256.h"
 
 #include <atomic>
 #include <string>
@@ -21,6 +22,8 @@ struct WorkBitmap : RgbImage {
   // From the picture's embedded profile to sRGB, applied to each output after scaling (a few
   // hundred thousand pixels instead of all of them); inactive for untagged and sRGB pictures.
   SrgbConversion toSrgb;
+  // The SHA-256 of the source file's bytes as the last decode read them, when its plan asked.
+  Sha256Digest sourceDigest{};
 };
 
 // One output image with its JPEG quality.
@@ -51,6 +54,7 @@ struct PicturePlan {
   int outputShort = 0;
   int copyLong = 0; // the copy's frame; 0: no copy
   int copyShort = 0;
+  bool hashSource = false; // the source file's SHA-256 into WorkBitmap::sourceDigest
 };
 
 // Decodes the picture once, in bands of rows, and makes the plan's outputs from the rows as they

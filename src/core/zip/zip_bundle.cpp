@@ -69,7 +69,7 @@ std::vector<std::string> EntryNames(const std::vector<std::string> &names) {
 
 } // namespace
 
-bool WriteZip(const std::string &outputFolder, ProgressLog &log) {
+bool WriteZip(const std::string &outputFolder, ProgressLog &log, Sha256Digest *digest) {
   log.AddLine("Creating ZIP archive");
   try {
     const std::string archivePath = outputFolder + "Lumora.zip";
@@ -78,6 +78,10 @@ bool WriteZip(const std::string &outputFolder, ProgressLog &log) {
     DeleteFile(archivePath);
     OutputFile archive(archivePath);
     ZipWriter zip(archive.File(), archivePath);
+    Sha256 hash;
+    if (digest != nullptr) {
+      zip.HashInto(hash);
+    }
     const std::vector<std::string> names =
         ArchivedNames(outputFolder, FileNamePart(archive.TemporaryPath()));
     const std::vector<std::string> entries = EntryNames(names);
@@ -86,6 +90,9 @@ bool WriteZip(const std::string &outputFolder, ProgressLog &log) {
     }
     zip.Finish();
     archive.Commit(true);
+    if (digest != nullptr) {
+      *digest = hash.Finish();
+    }
     return true;
   } catch (const std::exception &e) {
     log.AddLine("Zip error: " + DisplayText(e.what()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/file_system.h"
+#include "common/sha256.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,11 @@ public:
   // Writes the central directory and the end records. No entry can be added afterwards.
   void Finish();
 
+  // Feeds every byte of the archive to `hash` in the order of the file, as it is written; before
+  // the first AddFile. An entry's local header, which depends on its data, is then written
+  // before the data: its data is compressed once to learn its size, then again into the archive.
+  void HashInto(Sha256 &hash) { hash_ = &hash; }
+
 private:
   struct Entry {
     std::string name;
@@ -51,8 +57,10 @@ private:
 
   // False when the sizes turned out to need the Zip64 room that the local header lacks.
   bool AddData(UniqueFile &file, Entry &entry, const std::string &path);
+  bool AddDataInOrder(UniqueFile &file, Entry &entry, const std::string &path);
+  // Without `write`, only counts the compressed bytes.
   std::uint64_t DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
-                            std::uint32_t &crc, std::uint64_t &size);
+                            std::uint32_t &crc, std::uint64_t &size, bool write = true);
   std::uint64_t StoreInto(UniqueFile &file, const std::string &path, std::uint64_t at,
                           std::uint32_t &crc, std::uint64_t &size);
   std::uint16_t VersionNeeded(const Entry &entry) const;
@@ -71,6 +79,8 @@ private:
   std::vector<unsigned char> outBuffer_;
   z_stream stream_{};
   bool finished_ = false;
+  Sha256 *hash_ = nullptr;
+  std::uint64_t hashedEnd_ = 0; // the bytes before it have been fed to hash_
 };
 
 } // namespace lumora

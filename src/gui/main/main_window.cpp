@@ -11,6 +11,7 @@
 #include "common/version.h"
 #include "main/autoplay_query.h"
 #include "main/media_watcher.h"
+#include "main/remembered_options.h"
 #include "media/drive_check.h"
 #include "progress/progress_window.h"
 #include "wizard/import_wizard.h"
@@ -168,6 +169,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   connect(size1024Box_, &QCheckBox::clicked, this, [this] { SizeBoxClicked(size1024Box_); });
   connect(pdfBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
   connect(renameBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
+  connect(checksumBox_, &QCheckBox::clicked, this,
+          [](bool on) { SaveRememberedOption(kChecksumsOptionKey, on); });
   baseNameField_->installEventFilter(this);
   connect(firstHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(FirstVideoPageUrl()); });
   connect(secondHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(SecondVideoPageUrl()); });
@@ -344,6 +347,13 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setColumnStretch(1, 1);
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
+
+  checksumBox_ = Named(new QCheckBox(QStringLiteral("Write a checksum list (Lumora.sha256)"), tab),
+                       "checksumBox");
+  checksumBox_->setToolTip(QStringLiteral(
+      "Lists the SHA-256 of every file a run writes and reads, so that anyone can verify them "
+      "later with \"sha256sum -c Lumora.sha256\"."));
+  column->addWidget(checksumBox_);
   column->addStretch(1);
   return tab;
 }
@@ -509,6 +519,7 @@ void MainWindow::ResetOptions() {
   size1024Box_->setChecked(false);
   renameBox_->setChecked(false);
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
+  checksumBox_->setChecked(LoadRememberedOption(kChecksumsOptionKey));
   UpdateDependentControls();
   size640Box_->setFocus();
   update();
@@ -633,6 +644,7 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
   options.PicturesPerPage = pdfLayoutList_->currentIndex() + 1;
   options.PdfFileNames = pdfNamesBox_->isChecked();
   options.CreateZip = zipBox_->isChecked();
+  options.WriteChecksums = checksumBox_->isChecked();
   return options;
 }
 
@@ -663,6 +675,7 @@ void MainWindow::ChooseFolderAndImport() {
 
 void MainWindow::OpenImportWizard(const std::string &source) {
   if (wizard_ != nullptr) {
+    wizard_->writeChecksums = checksumBox_->isChecked();
     wizard_->Open(source);
   }
   ResetOptions();

@@ -107,6 +107,7 @@ private:
   QRadioButton *millionsButton_;
   QRadioButton *thousandsButton_;
   QRadioButton *hundredsButton_;
+  QCheckBox *checksumBox_; // remembered, not reset
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;

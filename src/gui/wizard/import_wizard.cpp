@@ -270,6 +270,7 @@ void ImportWizard::StartImport() {
   options.SourceFolder = source_;
   options.OtherFiles = otherFiles_;
   options.UnreadableFolders = unreadable_;
+  options.WriteChecksums = writeChecksums;
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, importList_));

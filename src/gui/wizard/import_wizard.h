@@ -55,6 +55,8 @@ public:
 
   // The box that says the source or the destination is in use by another run.
   UserPrompts prompts = StandardPrompts();
+  // The main window's "Write a checksum list" option, for the import that Start runs.
+  bool writeChecksums = false;
 
 public slots:
   // Cancel, Escape and the window manager's close request; refused while the scan runs.

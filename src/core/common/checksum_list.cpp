@@ -1,0 +1,36 @@
+// Writing the checksum list (see the header).
+#include "common/checksum_list.h"
+
+#include "common/file_system.h"
+
+namespace lumora {
+
+std::string ChecksumLine(const ChecksumEntry &entry) {
+  const bool escaped = entry.name.find_first_of("\n\\") != std::string::npos;
+  std::string line = escaped ? "\\" : "";
+  line += HexDigits(entry.digest);
+  line += "  ";
+  for (const char c : entry.name) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\\') {
+      line += "\\\\";
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries) {
+  std::string text;
+  for (const ChecksumEntry &entry : entries) {
+    text += ChecksumLine(entry);
+  }
+  OutputFile file(folder + kChecksumListName);
+  file.Write(text.data(), text.size());
+  file.Commit(true);
+}
+
+} // namespace lumora

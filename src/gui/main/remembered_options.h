@@ -1,0 +1,18 @@
+// The main window's options that are remembered between runs and sessions (the others return to
+// their defaults): kept in the user's preference store beside the import wizard's preferences.
+#pragma once
+
+#include <QString>
+
+namespace lumora {
+
+// "Write a checksum list (Lumora.sha256)".
+inline const QString kChecksumsOptionKey = QStringLiteral("WriteChecksums");
+
+// The remembered state of an on/off option; false when none was stored or the stored value is
+// not a yes or no.
+bool LoadRememberedOption(const QString &key);
+// Stores the state; false when the store could not be written.
+bool SaveRememberedOption(const QString &key, bool on);
+
+} // namespace lumora
