@@ -124,6 +124,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
        }},
       {"--pdf-names", false, [&o](const std::string &) { o.PdfFileNames = true; }},
       {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
+      {"--upright", false, [&o](const std::string &) { o.TurnUpright = true; }},
       {"--overwrite", false, [&parsed](const std::string &) { parsed.overwrite = true; }},
       {"--help", false, [&parsed](const std::string &) { parsed.help = true; }},
       {"-h", false, [&parsed](const std::string &) { parsed.help = true; }},

@@ -23,6 +23,9 @@ struct ConversionOptions {
   int PicturesPerPage = 1; // kPicturesPerPageRange
   bool PdfFileNames = false;
   bool CreateZip = false;
+  // Turns each picture upright as its camera orientation tag asks (JPEG); off, pictures are
+  // written as stored.
+  bool TurnUpright = false;
 
   // What is wrong with the numeric choices, or nothing when each lies in its range.
   std::optional<std::string> Validate() const {

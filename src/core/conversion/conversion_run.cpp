@@ -208,6 +208,9 @@ private:
       log_.AddLine("Rename image to \"" + DisplayText(TrimControlAndBlank(options_.BaseName)) +
                    "\"");
     }
+    if (options_.TurnUpright) {
+      log_.AddLine("Turn pictures upright");
+    }
     log_.AddLine("---");
   }
 
