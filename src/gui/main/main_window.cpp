@@ -11,6 +11,7 @@
 #include "common/version.h"
 #include "main/autoplay_query.h"
 #include "main/media_watcher.h"
+#include "main/remembered_options.h"
 #include "media/drive_check.h"
 #include "progress/progress_window.h"
 #include "wizard/import_wizard.h"
@@ -168,6 +169,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   connect(size1024Box_, &QCheckBox::clicked, this, [this] { SizeBoxClicked(size1024Box_); });
   connect(pdfBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
   connect(renameBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
+  // A store that cannot be written keeps the choice for this session only.
+  connect(uprightBox_, &QCheckBox::clicked, this,
+          [](bool on) { RememberFlag(kTurnUprightKey, on); });
   baseNameField_->installEventFilter(this);
   connect(firstHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(FirstVideoPageUrl()); });
   connect(secondHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(SecondVideoPageUrl()); });
@@ -344,6 +348,14 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setColumnStretch(1, 1);
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
+
+  auto *orientationGroup = new QGroupBox(QStringLiteral("Orientation"), tab);
+  auto *orientation = new QVBoxLayout(orientationGroup);
+  uprightBox_ = Named(
+      new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), orientationGroup),
+      "uprightBox");
+  orientation->addWidget(uprightBox_);
+  column->addWidget(orientationGroup);
   column->addStretch(1);
   return tab;
 }
@@ -509,6 +521,7 @@ void MainWindow::ResetOptions() {
   size1024Box_->setChecked(false);
   renameBox_->setChecked(false);
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
+  uprightBox_->setChecked(LoadRememberedFlag(kTurnUprightKey, defaults.TurnUpright));
   UpdateDependentControls();
   size640Box_->setFocus();
   update();
@@ -604,8 +617,8 @@ void MainWindow::ArrangePanels(QSize room) {
     actionPages_->show();
     // Moved to another parent, the pages would come last for Tab: they stay between the options
     // and the links.
-    const QList<QWidget *> order{hundredsButton_, actionPages_->tabBar(), startButton_,
-                                 importButton_, firstHelpLink_};
+    const QList<QWidget *> order{hundredsButton_, uprightBox_,   actionPages_->tabBar(),
+                                 startButton_,    importButton_, firstHelpLink_};
     for (qsizetype i = 1; i < order.size(); ++i) {
       setTabOrder(order[i - 1], order[i]);
     }
@@ -633,6 +646,7 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
   options.PicturesPerPage = pdfLayoutList_->currentIndex() + 1;
   options.PdfFileNames = pdfNamesBox_->isChecked();
   options.CreateZip = zipBox_->isChecked();
+  options.TurnUpright = uprightBox_->isChecked();
   return options;
 }
 
