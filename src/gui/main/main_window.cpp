@@ -169,9 +169,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   connect(size1024Box_, &QCheckBox::clicked, this, [this] { SizeBoxClicked(size1024Box_); });
   connect(pdfBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
   connect(renameBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
-  // A store that cannot be written keeps the choice for this session only.
   connect(uprightBox_, &QCheckBox::clicked, this,
-          [](bool on) { RememberFlag(kTurnUprightKey, on); });
+          [](bool on) { SaveRememberedOption(kUprightOptionKey, on); });
   baseNameField_->installEventFilter(this);
   connect(firstHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(FirstVideoPageUrl()); });
   connect(secondHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(SecondVideoPageUrl()); });
@@ -349,13 +348,12 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
 
-  auto *orientationGroup = new QGroupBox(QStringLiteral("Orientation"), tab);
-  auto *orientation = new QVBoxLayout(orientationGroup);
-  uprightBox_ = Named(
-      new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), orientationGroup),
-      "uprightBox");
-  orientation->addWidget(uprightBox_);
-  column->addWidget(orientationGroup);
+  uprightBox_ = Named(new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), tab),
+                      "uprightBox");
+  uprightBox_->setToolTip(
+      QStringLiteral("Turns each JPEG picture as the orientation tag its camera wrote asks, so "
+                     "that a picture taken with the camera on its side comes out upright."));
+  column->addWidget(uprightBox_);
   column->addStretch(1);
   return tab;
 }
@@ -521,7 +519,7 @@ void MainWindow::ResetOptions() {
   size1024Box_->setChecked(false);
   renameBox_->setChecked(false);
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
-  uprightBox_->setChecked(LoadRememberedFlag(kTurnUprightKey, defaults.TurnUpright));
+  uprightBox_->setChecked(LoadRememberedOption(kUprightOptionKey));
   UpdateDependentControls();
   size640Box_->setFocus();
   update();

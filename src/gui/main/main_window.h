@@ -108,7 +108,7 @@ private:
   QRadioButton *millionsButton_;
   QRadioButton *thousandsButton_;
   QRadioButton *hundredsButton_;
-  QCheckBox *uprightBox_; // remembered (remembered_options.h)
+  QCheckBox *uprightBox_; // remembered, not reset
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;
