@@ -64,8 +64,9 @@ void WriteSources(const std::string &folder) {
     const std::string n = std::to_string(value);
     std::filesystem::copy_file(kOrientationData + "orientation-" + n + ".jpg",
                                folder + "/a" + n + ".jpg");
-    WriteBytes(folder + "/b" + n + ".jpg",
-               testing::WithSegments(jpeg, testing::App1Segment(testing::ExifContent(value, true))));
+    WriteBytes(
+        folder + "/b" + n + ".jpg",
+        testing::WithSegments(jpeg, testing::App1Segment(testing::ExifContent(value, true))));
   }
 }
 
@@ -281,7 +282,8 @@ TEST_F(UprightRun, OffWritesThePicturesAsBefore) {
       {"book-orientation-6", "fd1189faaefbab39a693707165abd17de04fa1764150535e15f79429c08649a1"},
   };
   const auto sum = [](const std::string &path) {
-    return CaptureShell("sha256sum " + ShellQuote(path), StandardError::Dropped).output.substr(0, 64);
+    return CaptureShell("sha256sum " + ShellQuote(path), StandardError::Dropped)
+        .output.substr(0, 64);
   };
   for (const ReduceTo reduceTo : {ReduceTo::Size640x480, ReduceTo::None}) {
     options.reduceTo = reduceTo;

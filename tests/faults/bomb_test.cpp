@@ -212,8 +212,8 @@ TEST(LargePicture, UprightPastTheWholePictureLimitFailsOnlyAtFullSize) {
                       testing::WithSegments(JpegBomb(kWidth, kHeight, blocks * 2 / 8),
                                             testing::App1Segment(testing::ExifContent(6, true))));
 
-  const testing::CommandResult full =
-      testing::RunCommand(LUMORA_CLI, {"convert", "tall", "--size", "none", "--upright"}, tmp.Path());
+  const testing::CommandResult full = testing::RunCommand(
+      LUMORA_CLI, {"convert", "tall", "--size", "none", "--upright"}, tmp.Path());
   EXPECT_EQ(full.status, 1) << full.out << full.err;
   EXPECT_NE(full.out.find("tall.jpg" + std::string(testing::kBadFormatSuffix)), std::string::npos)
       << full.out;
@@ -223,8 +223,8 @@ TEST(LargePicture, UprightPastTheWholePictureLimitFailsOnlyAtFullSize) {
       << full.err;
   EXPECT_LT(full.peakKiB, 300 * 1024) << "peak resident memory " << full.peakKiB << " KiB";
 
-  const testing::CommandResult reduced = testing::RunCommand(
-      LUMORA_CLI, {"convert", "tall", "--upright", "--overwrite"}, tmp.Path());
+  const testing::CommandResult reduced =
+      testing::RunCommand(LUMORA_CLI, {"convert", "tall", "--upright", "--overwrite"}, tmp.Path());
   EXPECT_EQ(reduced.status, 0) << reduced.out << reduced.err;
   EXPECT_TRUE(testing::IsCompleteJpeg(source + "/tall Revised/tall_640x480.jpg", 41, 640));
   EXPECT_LT(reduced.peakKiB, 300 * 1024) << "peak resident memory " << reduced.peakKiB << " KiB";

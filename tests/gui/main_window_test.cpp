@@ -244,13 +244,16 @@ TEST(MainWindow, UprightChoiceIsRemembered) {
     ProgressWindow &progress = *windows.progress;
     QStringList log;
     OnceWhen finished(
-        [&] { return progress.isVisible() && Child<QPushButton>(progress, "okButton")->isVisible(); },
+        [&] {
+          return progress.isVisible() && Child<QPushButton>(progress, "okButton")->isVisible();
+        },
         [&] {
           log = LogLines(progress);
           Child<QPushButton>(progress, "okButton")->click();
         });
     Child<QPushButton>(w, "startButton")->click();
-    EXPECT_TRUE(log.contains(QStringLiteral("Turn pictures upright"))) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Turn pictures upright")))
+        << log.join('|').toStdString();
     EXPECT_TRUE(upright->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(w, "zipBox")->isChecked());
   }

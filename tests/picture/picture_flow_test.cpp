@@ -224,8 +224,8 @@ TEST(ConvertPicture, UprightOutputsAreThoseOfThePictureTurnedFirst) {
         testing::WithSegments(std::string(jpeg.begin(), jpeg.end()),
                               testing::App1Segment(testing::ExifContent(value, value % 2 == 0)));
     Write(path, Bytes(tagged.begin(), tagged.end()));
-    for (const ColorDepth depth : {ColorDepth::Millions, ColorDepth::Thousands,
-                                   ColorDepth::Hundreds}) {
+    for (const ColorDepth depth :
+         {ColorDepth::Millions, ColorDepth::Thousands, ColorDepth::Hundreds}) {
       for (const bool fullSize : {true, false}) {
         SCOPED_TRACE("orientation " + std::to_string(value) + ", depth " +
                      std::to_string(static_cast<int>(depth)) + (fullSize ? ", full size" : ""));

@@ -32,10 +32,10 @@ inline std::string WithHeaderJunk(const std::string &jpeg) {
 // and two zeros, the TIFF header in the given byte order, then IFD0 at TIFF offset 8 with four
 // entries in tag order: ImageWidth, Orientation (one SHORT), XResolution (a RATIONAL after the
 // IFD) and ResolutionUnit. The offsets below are into the returned content.
-inline constexpr std::size_t kExifIfdOffsetAt = 10;    // TIFF header: IFD0's offset (32 bits)
-inline constexpr std::size_t kExifEntryCountAt = 14;   // IFD0: number of entries (16 bits)
-inline constexpr std::size_t kExifOrientationAt = 28;  // IFD0's second entry: the Orientation
-inline constexpr std::size_t kExifEntriesEnd = 64;     // after the fourth entry
+inline constexpr std::size_t kExifIfdOffsetAt = 10;   // TIFF header: IFD0's offset (32 bits)
+inline constexpr std::size_t kExifEntryCountAt = 14;  // IFD0: number of entries (16 bits)
+inline constexpr std::size_t kExifOrientationAt = 28; // IFD0's second entry: the Orientation
+inline constexpr std::size_t kExifEntriesEnd = 64;    // after the fourth entry
 inline std::string ExifContent(int orientation, bool littleEndian) {
   std::string b("Exif\0\0", 6);
   const auto put = [&b, littleEndian](std::uint32_t value, int bytes) {

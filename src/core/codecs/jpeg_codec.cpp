@@ -399,10 +399,9 @@ boolean CaptureExif(j_decompress_ptr cinfo) {
     if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) {
       ERREXIT(cinfo, JERR_CANT_SUSPEND);
     }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(left),
-                                                src->bytes_in_buffer);
-    capture->segment.insert(capture->segment.end(), src->next_input_byte,
-                            src->next_input_byte + n);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(left), src->bytes_in_buffer);
+    capture->segment.insert(capture->segment.end(), src->next_input_byte, src->next_input_byte + n);
     src->next_input_byte += n;
     src->bytes_in_buffer -= n;
     left -= static_cast<long>(n);

@@ -70,9 +70,9 @@ struct PicturePlan {
 // `upright` the sizes are fitted to the upright picture and the outputs are upright: the fitted
 // output and the copy are drawn from the stored rows and turned once drawn; a full-size output
 // that needs turning is encoded from the picture held whole (within kWholePictureLimit). The
-// picture is never held whole at full size except for the palette and that turn. `bitmap` gives its file
-// buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws LumoraError
-// like LoadPicture.
+// picture is never held whole at full size except for the palette and that turn. `bitmap` gives its
+// file buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws
+// LumoraError like LoadPicture.
 void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap &bitmap,
                     JpegPicture &output, JpegPicture &copy,
                     std::atomic<bool> *sourceRead = nullptr);

@@ -41,7 +41,8 @@ void UprightRows(const RgbImage &stored, Orientation orientation, int first, int
         continue;
       }
       for (int x = 0; x < w; ++x) {
-        CopyPixel(from + static_cast<std::size_t>(w - 1 - x) * 3, to + static_cast<std::size_t>(x) * 3);
+        CopyPixel(from + static_cast<std::size_t>(w - 1 - x) * 3,
+                  to + static_cast<std::size_t>(x) * 3);
       }
     }
     return;
@@ -59,7 +60,8 @@ void UprightRows(const RgbImage &stored, Orientation orientation, int first, int
     for (int i = 0; i < count; ++i) {
       const int y = first + i;
       const int sx = firstColumnAtBottom ? w - 1 - y : y;
-      CopyPixel(from + static_cast<std::size_t>(sx) * 3, to + outStride * static_cast<std::size_t>(i));
+      CopyPixel(from + static_cast<std::size_t>(sx) * 3,
+                to + outStride * static_cast<std::size_t>(i));
     }
   }
 }

@@ -348,8 +348,9 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
 
-  uprightBox_ = Named(new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), tab),
-                      "uprightBox");
+  uprightBox_ =
+      Named(new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), tab),
+            "uprightBox");
   uprightBox_->setToolTip(
       QStringLiteral("Turns each JPEG picture as the orientation tag its camera wrote asks, so "
                      "that a picture taken with the camera on its side comes out upright."));
