@@ -4,7 +4,6 @@
 #include "codecs/jpeg_codec.h"
 
 #include "codecs/exif_orientation.h"
-
 #include "common/errors.h"
 
 #include <algorithm>
