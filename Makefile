@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # Packages the build and the tests need (tests check outputs with independent readers).
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
             libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgtest-dev googletest \
-            poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 \
+            poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 python3-pil \
             xvfb xauth openbox x11-utils xdotool scrot fonts-dejavu-core libharfbuzz-dev libfontconfig-dev fonts-droid-fallback clang libclang-rt-14-dev \
             desktop-file-utils appstream dpkg-dev file
 

@@ -1,7 +1,11 @@
 // libFuzzer target: the JPEG decoder on arbitrary bytes, the PDF writer's JPEG frame reader on
 // the same bytes (both must agree on the size when both accept the data), and the encoder on
-// whatever the decoder produced (its output must decode again to the same size).
+// whatever the decoder produced (its output must decode again to the same size). The camera
+// orientation is read from the same bytes, both as an Exif segment of its own and by a decode
+// that asks for it, which must decode exactly as the decode that does not.
+#include "codecs/exif_orientation.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/row_sink.h"
 #include "fuzz_check.h"
 #include "pdfgen/pdf_document.h"
 
@@ -32,6 +36,31 @@ std::uint64_t ClaimedPixels(const std::uint8_t *data, std::size_t size) {
   return largest;
 }
 
+bool IsOrientation(lumora::Orientation orientation) {
+  const int value = static_cast<int>(orientation);
+  return value >= 1 && value <= 8;
+}
+
+// The whole picture, with the orientation the decoder finds (told once, before the size).
+class OrientationImageSink : public lumora::ImageSink {
+public:
+  using ImageSink::ImageSink;
+  bool WantsOrientation() const override { return true; }
+  void Orient(lumora::Orientation orientation) override {
+    lumora::fuzz::Require(!sized_ && !told, "Orient after Needed, or twice");
+    lumora::fuzz::Require(IsOrientation(orientation), "an orientation outside 1 to 8");
+    told = true;
+  }
+  lumora::PixelSize Needed(int width, int height) override {
+    sized_ = true;
+    return ImageSink::Needed(width, height);
+  }
+  bool told = false;
+
+private:
+  bool sized_ = false;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -40,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (ClaimedPixels(data, size) > lumora::fuzz::kMaxFuzzPixels) {
     return -1; // not added to the corpus
   }
+
+  lumora::fuzz::Require(IsOrientation(lumora::OrientationFromExif(data, size)),
+                        "an orientation outside 1 to 8 from the Exif reader");
 
   std::optional<lumora::JpegInfo> info;
   try {
@@ -53,10 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   lumora::RgbImage image;
   // DecodeJpeg is overloaded (with and without the damage flag): the plain one is named.
   using PlainDecode = void (*)(const unsigned char *, std::size_t, lumora::RgbImage &);
-  if (!lumora::fuzz::DecodeChecked(static_cast<PlainDecode>(lumora::DecodeJpeg), data, size,
-                                   image)) {
+  const bool decoded =
+      lumora::fuzz::DecodeChecked(static_cast<PlainDecode>(lumora::DecodeJpeg), data, size, image);
+  // Asking for the orientation reads the APP1 segments instead of skipping them: the outcome and
+  // the pixels stay those of the plain decode.
+  lumora::RgbImage oriented;
+  OrientationImageSink orientationSink(oriented, "The JPEG picture");
+  bool orientedDecoded = true;
+  try {
+    bool damaged = false;
+    lumora::DecodeJpegRows(lumora::ByteSource(data, size), orientationSink, damaged, nullptr);
+  } catch (const lumora::LumoraError &) {
+    orientedDecoded = false;
+  }
+  Require(orientedDecoded == decoded, "asking for the orientation changed the decode's outcome");
+  if (!decoded) {
     return 0;
   }
+  Require(orientationSink.told, "a decoded picture without its orientation");
+  Require(oriented.width == image.width && oriented.height == image.height &&
+              oriented.pixels == image.pixels,
+          "asking for the orientation changed the decoded pixels");
   // The same data read with its colour profile (APP2 chunks; CMYK pictures converted through
   // it in the decoder), which is then applied.
   const auto withProfile = [](const unsigned char *d, std::size_t n, lumora::RgbImage &out,

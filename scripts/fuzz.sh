@@ -82,7 +82,7 @@ seed() {
 seed bmp "$data/bmpsuite/g" "$data/bmpsuite/q" "$data/bmpsuite/b" "$data/regress/bmp"
 seed png "$data/pngsuite" "$data/regress/png"
 seed jpeg "$data/jpeg/good" "$data/jpeg/cmyk" "$data/jpeg/orientation" "$data/jpeg/bad" \
-  "$data/jpeg/damaged" "$data/regress/jpeg"
+  "$data/jpeg/damaged" "$data/regress/jpeg" "$root/fuzz/seeds/jpeg"
 seed names "$root/fuzz/seeds/names" "$data/regress/names"
 
 # One target: runs it, then prints its figures and any failure. Returns 1 on a failure.

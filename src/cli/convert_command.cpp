@@ -126,6 +126,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--pdf-names", false, [&o](const std::string &) { o.PdfFileNames = true; }},
       {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
       {"--checksums", false, [&o](const std::string &) { o.WriteChecksums = true; }},
+      {"--upright", false, [&o](const std::string &) { o.TurnUpright = true; }},
       {"--overwrite", false, [&parsed](const std::string &) { parsed.overwrite = true; }},
       {"--help", false, [&parsed](const std::string &) { parsed.help = true; }},
       {"-h", false, [&parsed](const std::string &) { parsed.help = true; }},

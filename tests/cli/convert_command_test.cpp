@@ -1,4 +1,5 @@
 // lumora-cli convert as a user runs it: arguments, standard output, exit status.
+#include "codecs/jpeg_codec.h"
 #include "support/checksum_check.h"
 #include "support/jpeg_fixtures.h"
 #include "support/run_command.h"
@@ -43,6 +44,7 @@ TEST(ConvertCommand, BadArgumentsAreNamedOnOneLine) {
        "lumora-cli convert: --pdf must be 1, 2 or 3 (pictures per page), not \"4\""},
       {{"convert", "/tmp", "--rename"}, "lumora-cli convert: --rename needs a value"},
       {{"convert", "/tmp", "--bogus"}, "lumora-cli convert: unknown option --bogus"},
+      {{"convert", "/tmp", "--upright=yes"}, "lumora-cli convert: --upright takes no value"},
       {{"convert", "/tmp", "/other"},
        "lumora-cli convert: unexpected argument \"/other\": only one FOLDER may be given"},
   };
@@ -91,6 +93,28 @@ TEST(ConvertCommand, PrintsTheLogAndExitsByOutcome) {
   result = RunCommand(kCli, {"convert", "--overwrite", "--rename", "Case 7", "--", source});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists(source + "/-Trip Revised/Case 7_1_640x480.jpg"));
+}
+
+// --upright turns a picture the camera stored on its side and says so in the header; the help
+// names it.
+TEST(ConvertCommand, UprightTurnsCameraPicturesAndSaysSo) {
+  TempFolder root;
+  const std::string source = root / "Phone";
+  std::filesystem::create_directory(source);
+  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/orientation/orientation-6.jpg",
+                             source + "/side.jpg");
+  const auto result = RunCommand(kCli, {"convert", source, "--upright"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string header = "Processing pictures ---\nSource folder: " + source +
+                             "/\nReduce image size to 640x480\nTurn pictures upright\n---\n";
+  EXPECT_EQ(result.out.substr(0, header.size()), header);
+  const std::string bytes = testing::ReadBytes(source + "/Phone Revised/side_640x480.jpg");
+  RgbImage image;
+  DecodeJpeg(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), image);
+  EXPECT_EQ(image.width, 640); // stored 48 by 64, upright 64 by 48
+  EXPECT_EQ(image.height, 480);
+
+  EXPECT_NE(RunCommand(kCli, {"--help"}).out.find("[--upright]"), std::string::npos);
 }
 
 // A requested PDF, ZIP or checksum list that could not be written (a folder holds its name) is a

@@ -3,6 +3,7 @@
 // that large still converts.
 #include "conversion/conversion_run.h"
 #include "faults/fault_support.h"
+#include "support/jpeg_fixtures.h"
 #include "support/memory_log.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,9 @@ std::string JpegSegment(unsigned marker, const std::string &data) {
 }
 
 // A baseline JPEG of one component claiming width x height: quantisation table, SOF0, a DC and an
-// AC Huffman table of one 1-bit code each, a scan header and 16 bytes of scan data.
-std::string JpegBomb(std::uint32_t width, std::uint32_t height) {
+// AC Huffman table of one 1-bit code each, a scan header and `dataBytes` zero bytes of scan data
+// (two zero bits make a flat block: the picture is whole with a quarter byte per block).
+std::string JpegBomb(std::uint32_t width, std::uint32_t height, std::size_t dataBytes = 16) {
   std::string sof = "\x08";
   Put16Be(sof, height);
   Put16Be(sof, width);
@@ -107,7 +109,7 @@ std::string JpegBomb(std::uint32_t width, std::uint32_t height) {
   return std::string("\xFF\xD8", 2) +
          JpegSegment(0xDB, std::string(1, '\0') + std::string(64, '\x01')) +
          JpegSegment(0xC0, sof) + JpegSegment(0xC4, dht) + JpegSegment(0xDA, sos) +
-         std::string(16, '\0') + "\xFF\xD9";
+         std::string(dataBytes, '\0') + "\xFF\xD9";
 }
 
 struct Bomb {
@@ -195,6 +197,38 @@ TEST(LargePicture, TwoHundredMegapixelsStillConvert) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(testing::IsCompleteJpeg(source + "/large Revised/large_640x480.jpg", 640, 480));
   RecordProperty("peak_kib", static_cast<int>(run.peakKiB));
+}
+
+// Turned upright at full size, a picture is held whole: a camera picture past the whole-picture
+// limit fails with that reason instead of taking the memory. Reduced, the same picture is turned
+// after the stretch and converts within the memory of the streaming work.
+TEST(LargePicture, UprightPastTheWholePictureLimitFailsOnlyAtFullSize) {
+  TempFolder tmp;
+  const std::string source = tmp / "tall";
+  std::filesystem::create_directory(source);
+  constexpr std::uint32_t kWidth = 65500, kHeight = 4200; // 275 megapixels, stored on its side
+  const std::size_t blocks = std::size_t{(kWidth + 7) / 8} * (kHeight / 8);
+  testing::WriteBytes(source + "/tall.jpg",
+                      testing::WithSegments(JpegBomb(kWidth, kHeight, blocks * 2 / 8),
+                                            testing::App1Segment(testing::ExifContent(6, true))));
+
+  const testing::CommandResult full = testing::RunCommand(
+      LUMORA_CLI, {"convert", "tall", "--size", "none", "--upright"}, tmp.Path());
+  EXPECT_EQ(full.status, 1) << full.out << full.err;
+  EXPECT_NE(full.out.find("tall.jpg" + std::string(testing::kBadFormatSuffix)), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.err.find("The picture to be turned upright at full size is too large (65500 by "
+                          "4200 pixels) to be held whole"),
+            std::string::npos)
+      << full.err;
+  EXPECT_LT(full.peakKiB, 300 * 1024) << "peak resident memory " << full.peakKiB << " KiB";
+
+  const testing::CommandResult reduced =
+      testing::RunCommand(LUMORA_CLI, {"convert", "tall", "--upright", "--overwrite"}, tmp.Path());
+  EXPECT_EQ(reduced.status, 0) << reduced.out << reduced.err;
+  EXPECT_TRUE(testing::IsCompleteJpeg(source + "/tall Revised/tall_640x480.jpg", 41, 640));
+  EXPECT_LT(reduced.peakKiB, 300 * 1024) << "peak resident memory " << reduced.peakKiB << " KiB";
+  RecordProperty("peak_kib", static_cast<int>(reduced.peakKiB));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 #include "main/remembered_options.h"
 #include "support/temp_folder.h"
+#include "wizard/preferences.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -55,6 +57,7 @@ void ExpectDefaults(const MainWindow &w) {
   EXPECT_FALSE(Child<QCheckBox>(w, "pdfNamesBox")->isChecked());
   EXPECT_FALSE(Child<QCheckBox>(w, "pdfNamesBox")->isEnabled());
   EXPECT_FALSE(Child<QCheckBox>(w, "zipBox")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(w, "uprightBox")->isChecked()); // as remembered: off
 
   const ConversionOptions options = w.ReadConversionOptions();
   EXPECT_EQ(options.reduceTo, ReduceTo::Size640x480);
@@ -66,6 +69,7 @@ void ExpectDefaults(const MainWindow &w) {
   EXPECT_EQ(options.PicturesPerPage, 1);
   EXPECT_FALSE(options.PdfFileNames);
   EXPECT_FALSE(options.CreateZip);
+  EXPECT_FALSE(options.TurnUpright);
 }
 
 TEST(MainWindow, ShowingResetsEveryOptionToItsDefault) {
@@ -269,6 +273,51 @@ TEST(MainWindow, ChecksumOptionIsRememberedAndReachesTheRuns) {
   Windows windows;
   EXPECT_FALSE(Child<QCheckBox>(*windows.main, "checksumBox")->isChecked());
   EXPECT_FALSE(windows.main->ReadConversionOptions().WriteChecksums);
+}
+
+// "Turn pictures upright" is remembered in the preference store: it outlasts the reset after a
+// run (whose header names it) and a new start of Lumora, while the other options return to their
+// defaults.
+TEST(MainWindow, UprightChoiceIsRemembered) {
+  {
+    TempFolder temp;
+    Windows windows;
+    MainWindow &w = *windows.main;
+    auto *upright = Child<QCheckBox>(w, "uprightBox");
+    EXPECT_EQ(upright->text(), "Turn pictures upright (camera orientation)");
+    ASSERT_FALSE(upright->isChecked());
+    Child<QTabWidget>(w, "optionPages")->setCurrentIndex(1);
+    upright->click();
+    Child<QCheckBox>(w, "zipBox")->setChecked(true);
+    EXPECT_TRUE(w.ReadConversionOptions().TurnUpright);
+    EXPECT_TRUE(OpenPreferenceStore(PreferenceAccess::Read)->value("TurnUpright").toBool());
+
+    windows.prompts.folder = QString::fromStdString(temp.Path());
+    ProgressWindow &progress = *windows.progress;
+    QStringList log;
+    OnceWhen finished(
+        [&] {
+          return progress.isVisible() && Child<QPushButton>(progress, "okButton")->isVisible();
+        },
+        [&] {
+          log = LogLines(progress);
+          Child<QPushButton>(progress, "okButton")->click();
+        });
+    Child<QPushButton>(w, "startButton")->click();
+    EXPECT_TRUE(log.contains(QStringLiteral("Turn pictures upright")))
+        << log.join('|').toStdString();
+    EXPECT_TRUE(upright->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(w, "zipBox")->isChecked());
+  }
+  {
+    Windows windows; // the next start
+    auto *upright = Child<QCheckBox>(*windows.main, "uprightBox");
+    EXPECT_TRUE(upright->isChecked());
+    EXPECT_TRUE(windows.main->ReadConversionOptions().TurnUpright);
+    upright->click(); // off again, as the other tests expect
+  }
+  Windows windows;
+  EXPECT_FALSE(Child<QCheckBox>(*windows.main, "uprightBox")->isChecked());
 }
 
 // The Tab stops of the main window in order, from the support text in the band on.

@@ -6,7 +6,9 @@
 #include "codecs/jpeg_codec.h"
 #include "codecs/row_sink.h"
 #include "common/errors.h"
+#include "picture/upright.h"
 #include "support/icc_fixtures.h"
+#include "support/jpeg_fixtures.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +61,14 @@ struct Outputs {
   RgbImage copy;
 };
 
-// The whole-picture steps: decode whole, reduce, then draw, convert and encode each output.
-Outputs WholePicture(const std::string &path, const PicturePlan &plan) {
+// The whole-picture steps: decode whole, reduce, turn as `orientation` asks, then draw, convert
+// and encode each output.
+Outputs WholePicture(const std::string &path, const PicturePlan &plan,
+                     Orientation orientation = Orientation::AsStored) {
   WorkBitmap bitmap;
   LoadPicture(path, bitmap);
   ReduceColors(bitmap, plan.depth);
+  TurnUpright(bitmap, orientation);
   Outputs o;
   JpegPicture picture;
   if (plan.outputLong == 0) {
@@ -204,6 +209,73 @@ TEST(ConvertPicture, ExtremeShapeGivesOnePixelStrips) {
   EXPECT_EQ(pass.copy.width, 754);
   EXPECT_EQ(pass.copy.height, 1);
   EXPECT_EQ(pass.copy.pixels, whole.copy.pixels);
+}
+
+// Turned upright, the one pass gives what the whole-picture steps give for the picture turned
+// first, in every orientation and colour depth: at full size the very same file; fitted, the
+// same size and the same pixels within rounding (the stretch runs along the stored rows, which
+// are the upright columns where the turn exchanges the sides).
+TEST(ConvertPicture, UprightOutputsAreThoseOfThePictureTurnedFirst) {
+  TempFolder folder;
+  const Bytes jpeg = testing::JpegWithProfile(GrainyImage(61, 45), testing::AdobeRgbProfile());
+  for (int value = 1; value <= 8; ++value) {
+    const std::string path = folder / ("turned-" + std::to_string(value) + ".jpg");
+    const std::string tagged =
+        testing::WithSegments(std::string(jpeg.begin(), jpeg.end()),
+                              testing::App1Segment(testing::ExifContent(value, value % 2 == 0)));
+    Write(path, Bytes(tagged.begin(), tagged.end()));
+    for (const ColorDepth depth :
+         {ColorDepth::Millions, ColorDepth::Thousands, ColorDepth::Hundreds}) {
+      for (const bool fullSize : {true, false}) {
+        SCOPED_TRACE("orientation " + std::to_string(value) + ", depth " +
+                     std::to_string(static_cast<int>(depth)) + (fullSize ? ", full size" : ""));
+        PicturePlan plan;
+        plan.depth = depth;
+        plan.outputLong = fullSize ? 0 : 40;
+        plan.outputShort = fullSize ? 0 : 30;
+        plan.copyLong = 50;
+        plan.copyShort = 36;
+        plan.upright = true;
+        const Outputs whole = WholePicture(path, plan, static_cast<Orientation>(value));
+        const Outputs pass = OnePass(path, plan);
+        if (fullSize) {
+          EXPECT_EQ(pass.fullSize, whole.fullSize);
+        } else {
+          ASSERT_EQ(pass.output.width, whole.output.width);
+          ASSERT_EQ(pass.output.height, whole.output.height);
+          EXPECT_LE(testing::MeanDifference(pass.output, whole.output), 0.5);
+        }
+        ASSERT_EQ(pass.copy.width, whole.copy.width);
+        ASSERT_EQ(pass.copy.height, whole.copy.height);
+        EXPECT_LE(testing::MeanDifference(pass.copy, whole.copy), 0.5);
+      }
+    }
+  }
+}
+
+// Without `upright` the tag is not read: the outputs are those of the picture as stored.
+TEST(ConvertPicture, WithoutUprightTheTagChangesNothing) {
+  TempFolder folder;
+  const Bytes jpeg = testing::JpegWithProfile(GrainyImage(61, 45), {});
+  const std::string plain = folder / "plain.jpg";
+  const std::string tagged = folder / "tagged.jpg";
+  Write(plain, jpeg);
+  const std::string withTag = testing::WithSegments(
+      std::string(jpeg.begin(), jpeg.end()), testing::App1Segment(testing::ExifContent(6, true)));
+  Write(tagged, Bytes(withTag.begin(), withTag.end()));
+  for (const bool fullSize : {true, false}) {
+    PicturePlan plan;
+    plan.outputLong = fullSize ? 0 : 40;
+    plan.outputShort = fullSize ? 0 : 30;
+    plan.copyLong = 50;
+    plan.copyShort = 36;
+    const Outputs a = OnePass(plain, plan);
+    const Outputs b = OnePass(tagged, plan);
+    EXPECT_EQ(a.fullSize, b.fullSize);
+    EXPECT_EQ(a.output.pixels, b.output.pixels);
+    EXPECT_GT(b.copy.width, b.copy.height); // lying, as stored
+    EXPECT_EQ(a.copy.pixels, b.copy.pixels);
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // mark the decode as damaged.
 #include "codecs/jpeg_codec.h"
 
+#include "codecs/exif_orientation.h"
 #include "common/errors.h"
 
 #include <algorithm>
@@ -361,6 +362,53 @@ void ReadIccProfile(const jpeg_decompress_struct &cinfo, EmbeddedProfile &profil
   TakeProfileBytes(std::move(bytes), profile);
 }
 
+// The first Exif APP1 segment of the header, kept as libjpeg meets the APP1 segments: only that
+// one segment is ever held, however many other APP1 segments (XMP) the file carries.
+struct ExifCapture {
+  std::vector<std::uint8_t> segment;
+  bool found = false;
+};
+
+// The next byte of the header: libjpeg's own sources and ours never suspend.
+JOCTET NextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr *src = cinfo->src;
+  if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) {
+    ERREXIT(cinfo, JERR_CANT_SUSPEND);
+  }
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// libjpeg's processor of APP1 segments while an orientation is wanted: the first Exif segment
+// is read into the ExifCapture of client_data, every other one skipped as libjpeg skips it.
+boolean CaptureExif(j_decompress_ptr cinfo) {
+  auto *capture = static_cast<ExifCapture *>(cinfo->client_data);
+  const unsigned high = NextByte(cinfo);
+  const long length = static_cast<long>((high << 8) | NextByte(cinfo)) - 2; // after the length
+  if (length <= 0) {
+    return TRUE;
+  }
+  if (capture->found) {
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+  }
+  jpeg_source_mgr *src = cinfo->src;
+  capture->segment.clear();
+  for (long left = length; left > 0;) {
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo)) {
+      ERREXIT(cinfo, JERR_CANT_SUSPEND);
+    }
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(left), src->bytes_in_buffer);
+    capture->segment.insert(capture->segment.end(), src->next_input_byte, src->next_input_byte + n);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    left -= static_cast<long>(n);
+  }
+  capture->found = IsExifSegment(capture->segment.data(), capture->segment.size());
+  return TRUE;
+}
+
 // Hands every row to `sink` in batches. CMYK rows go through the profile when there is one, or
 // else the plain ink formula.
 void ReadRows(Decompressor &cinfo, RowSink &sink, bool cmyk, bool adobeInverted,
@@ -426,8 +474,18 @@ void DecodeJpegRows(const ByteSource &bytes, RowSink &sink, bool &damaged,
   if (profile != nullptr) {
     jpeg_save_markers(cinfo.get(), JPEG_APP0 + 2, 0xFFFF);
   }
+  ExifCapture exif;
+  const bool orient = sink.WantsOrientation();
+  if (orient) {
+    cinfo->client_data = &exif;
+    jpeg_set_marker_processor(cinfo.get(), JPEG_APP0 + 1, CaptureExif);
+  }
   jpeg_read_header(cinfo.get(), TRUE);
   CheckFrame(*cinfo.get());
+  if (orient) {
+    sink.Orient(exif.found ? OrientationFromExif(exif.segment.data(), exif.segment.size())
+                           : Orientation::AsStored);
+  }
   const PixelSize needed =
       sink.Needed(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height));
   CheckData(*cinfo.get(), BytesLeft(*cinfo.get(), bytes.InMemory() ? nullptr : &file));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/colour_profile.h"
+#include "codecs/exif_orientation.h"
 #include "common/rgb_image.h"
 
 #include <cstddef>
@@ -27,6 +28,11 @@ public:
   // use. A decoder that can reduce while decoding (JPEG) may then deliver any size between that
   // and the full size; the others deliver the full size. The default is the full size.
   virtual PixelSize Needed(int width, int height) { return {width, height}; }
+  // Whether the sink turns pictures upright. A decoder that knows the picture's camera
+  // orientation (a JPEG's Exif tag) then reads it and calls Orient before Needed; a sink that
+  // is never told keeps the picture as stored. The rows always come as stored.
+  virtual bool WantsOrientation() const { return false; }
+  virtual void Orient(Orientation orientation) { (void)orientation; }
   // Called once before the first row, with the size of the rows to come (the full size, or a
   // reduced size chosen from Needed) and the picture's embedded profile, as far as asked for.
   virtual void Begin(int width, int height, const EmbeddedProfile &profile) = 0;

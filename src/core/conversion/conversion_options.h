@@ -24,6 +24,9 @@ struct ConversionOptions {
   bool PdfFileNames = false;
   bool CreateZip = false;
   bool WriteChecksums = false; // the checksum list "Lumora.sha256" of the run's files
+  // Turns each picture upright as its camera orientation tag asks (JPEG); off, pictures are
+  // written as stored.
+  bool TurnUpright = false;
 
   // What is wrong with the numeric choices, or nothing when each lies in its range.
   std::optional<std::string> Validate() const {

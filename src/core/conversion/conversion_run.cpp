@@ -212,6 +212,9 @@ private:
       log_.AddLine("Rename image to \"" + DisplayText(TrimControlAndBlank(options_.BaseName)) +
                    "\"");
     }
+    if (options_.TurnUpright) {
+      log_.AddLine("Turn pictures upright");
+    }
     if (options_.WriteChecksums) {
       log_.AddLine(kChecksumListHeader);
     }

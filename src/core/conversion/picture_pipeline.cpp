@@ -59,6 +59,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
   PicturePlan plan;
   plan.depth = options_.colorDepth;
   plan.quality = options_.JpegQuality;
+  plan.upright = options_.TurnUpright;
   plan.outputLong = box_.width;
   plan.outputShort = box_.height;
   if (options_.CreatePdf) {

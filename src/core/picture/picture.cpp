@@ -11,10 +11,12 @@
 #include "common/paths.h"
 #include "picture/color_reduction.h"
 #include "picture/resample.h"
+#include "picture/upright.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace lumora {
 
@@ -108,14 +110,17 @@ public:
   PictureFlow(const PicturePlan &plan, WorkBitmap &bitmap, JpegPicture &output, JpegPicture &copy)
       : plan_(plan), bitmap_(bitmap), output_(output), copy_(copy) {}
 
+  bool WantsOrientation() const override { return plan_.upright; }
+  void Orient(Orientation orientation) override { orientation_ = orientation; }
+
   PixelSize Needed(int width, int height) override {
     PixelSize needed{width, height};
     if (plan_.outputLong > 0) {
-      outputSize_ = FitSize(width, height, plan_.outputLong, plan_.outputShort);
+      outputSize_ = StoredFit(width, height, plan_.outputLong, plan_.outputShort);
       needed = {outputSize_.width, outputSize_.height};
     }
     if (plan_.copyLong > 0) {
-      copySize_ = FitSize(width, height, plan_.copyLong, plan_.copyShort);
+      copySize_ = StoredFit(width, height, plan_.copyLong, plan_.copyShort);
       needed.width = std::max(needed.width, copySize_.width);
       needed.height = std::max(needed.height, copySize_.height);
     }
@@ -133,54 +138,77 @@ public:
     bitmap_.toSrgb.Prepare(profile);
     width_ = width;
     height_ = height;
-    if (plan_.outputLong > 0) {
-      drawOutput_ = Start(outputResampler_, output_, outputSize_);
+    const bool fullSize = plan_.outputLong == 0;
+    // The palette is chosen from the whole picture; a full-size output turned upright is encoded
+    // from the whole picture, whose last stored row may be its first upright one.
+    const bool turnWhole = fullSize && orientation_ != Orientation::AsStored;
+    if (plan_.depth == ColorDepth::Hundreds) {
+      CheckWholePicture("The picture to be brought to 256 colours", width, height);
+    } else if (turnWhole) {
+      CheckWholePicture("The picture to be turned upright at full size", width, height);
+    }
+    if (fullSize) {
+      const UprightSize upright = UprightSizeOf(width, height, orientation_);
+      encoder_.Start(upright.width, upright.height, plan_.quality, output_.encoded);
     } else {
-      encoder_.Start(width, height, plan_.quality, output_.encoded);
+      drawOutput_ = Start(outputResampler_, output_, outputSize_);
     }
     if (plan_.copyLong > 0) {
       drawCopy_ = Start(copyResampler_, copy_, copySize_);
     }
-    if (plan_.depth == ColorDepth::Hundreds) {
-      CheckWholePicture("The picture to be brought to 256 colours", width, height);
+    keepWhole_ = plan_.depth == ColorDepth::Hundreds || turnWhole;
+    if (keepWhole_) {
       bitmap_.Resize(width, height);
       kept_ = 0;
     }
   }
 
   void Rows(std::uint8_t *rows, int count, std::size_t stride) override {
-    if (plan_.depth == ColorDepth::Hundreds) {
+    if (plan_.depth == ColorDepth::Thousands) {
+      for (int i = 0; i < count; ++i) {
+        ReduceRowTo565(rows + stride * static_cast<std::size_t>(i), width_);
+      }
+    }
+    if (keepWhole_) {
       const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
       for (int i = 0; i < count && kept_ < height_; ++i) {
         std::memcpy(bitmap_.Row(kept_++), rows + stride * static_cast<std::size_t>(i), rowBytes);
       }
       return;
     }
-    if (plan_.depth == ColorDepth::Thousands) {
-      for (int i = 0; i < count; ++i) {
-        ReduceRowTo565(rows + stride * static_cast<std::size_t>(i), width_);
-      }
-    }
     Deliver(rows, count, stride);
   }
 
   void End() override {
-    if (plan_.depth == ColorDepth::Hundreds) {
-      ReduceToPalette(bitmap_, 256);
-      Deliver(bitmap_.pixels.data(), height_, static_cast<std::size_t>(width_) * 3);
+    if (keepWhole_) {
+      if (plan_.depth == ColorDepth::Hundreds) {
+        ReduceToPalette(bitmap_, 256);
+      }
+      DeliverWhole();
     }
     if (plan_.outputLong == 0) {
       encoder_.Finish();
     } else if (drawOutput_) {
       outputResampler_.Finish();
+      TurnUpright(output_, orientation_);
     }
     if (drawCopy_) {
       copyResampler_.Finish();
+      TurnUpright(copy_, orientation_);
     }
     bitmap_.depth = plan_.depth;
   }
 
 private:
+  // The fit of the upright picture into the box, as the size the stored picture is stretched to:
+  // sides exchanged where turning exchanges them. The stretched picture is turned at the end, so
+  // only a picture of the fitted size is ever turned.
+  FittedSize StoredFit(int width, int height, int longLimit, int shortLimit) const {
+    const UprightSize upright = UprightSizeOf(width, height, orientation_);
+    const FittedSize fit = FitSize(upright.width, upright.height, longLimit, shortLimit);
+    return SwapsSides(orientation_) ? FittedSize{fit.height, fit.width} : fit;
+  }
+
   // Starts a stretch onto `size`; a size of 0 (which FitSize does not give) leaves the picture
   // empty, and encoding it fails later.
   bool Start(RowResampler &resampler, JpegPicture &picture, FittedSize size) {
@@ -191,6 +219,31 @@ private:
     }
     resampler.Start(width_, height_, picture, size.width, size.height);
     return true;
+  }
+
+  // The kept picture to the outputs. At full size turned upright, the stretch of the copy takes
+  // the stored rows (converted, as below) and the encoder the upright rows, gathered in bands.
+  void DeliverWhole() {
+    const std::size_t stride = static_cast<std::size_t>(width_) * 3;
+    if (plan_.outputLong > 0 || orientation_ == Orientation::AsStored) {
+      Deliver(bitmap_.pixels.data(), height_, stride);
+      return;
+    }
+    for (int y = 0; y < height_; ++y) {
+      bitmap_.toSrgb.ApplyToRow(bitmap_.Row(y), width_);
+    }
+    if (drawCopy_) {
+      copyResampler_.Rows(bitmap_.pixels.data(), height_, stride);
+    }
+    constexpr int kBandRows = 16;
+    const UprightSize upright = UprightSizeOf(width_, height_, orientation_);
+    const std::size_t uprightStride = static_cast<std::size_t>(upright.width) * 3;
+    std::vector<std::uint8_t> band(uprightStride * kBandRows);
+    for (int y = 0; y < upright.height; y += kBandRows) {
+      const int count = std::min(kBandRows, upright.height - y);
+      UprightRows(bitmap_, orientation_, y, count, band.data());
+      encoder_.Rows(band.data(), count, uprightStride);
+    }
   }
 
   void Deliver(std::uint8_t *rows, int count, std::size_t stride) {
@@ -217,6 +270,8 @@ private:
   int width_ = 0;
   int height_ = 0;
   int kept_ = 0;
+  Orientation orientation_ = Orientation::AsStored; // as the decoder found it, when asked
+  bool keepWhole_ = false;
   bool drawOutput_ = false;
   bool drawCopy_ = false;
   // One set per picture, not per thread: with MinGW-w64, the storage of thread_local objects

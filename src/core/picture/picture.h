@@ -55,6 +55,9 @@ struct PicturePlan {
   int copyLong = 0; // the copy's frame; 0: no copy
   int copyShort = 0;
   bool hashSource = false; // the source file's SHA-256 into WorkBitmap::sourceDigest
+  // Turn the picture upright as its camera orientation asks (a JPEG's Exif tag; a picture
+  // without one stays as stored). Off: the tag is not even read.
+  bool upright = false;
 };
 
 // Decodes the picture once, in bands of rows, and makes the plan's outputs from the rows as they
@@ -67,10 +70,13 @@ struct PicturePlan {
 //    output.encoded in the same pass, and so is the copy drawn from converted rows.
 //  - The copy is drawn into `copy` (quality set); it is still to be converted with bitmap.toSrgb
 //    unless the output is at full size.
-// Sizes come from FitSize on the picture's own size, so they do not depend on the scale. The
-// picture is never held whole at full size except for the palette. `bitmap` gives its file
-// buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws LumoraError
-// like LoadPicture.
+// Sizes come from FitSize on the picture's own size, so they do not depend on the scale. With
+// `upright` the sizes are fitted to the upright picture and the outputs are upright: the fitted
+// output and the copy are drawn from the stored rows and turned once drawn; a full-size output
+// that needs turning is encoded from the picture held whole (within kWholePictureLimit). The
+// picture is never held whole at full size except for the palette and that turn. `bitmap` gives its
+// file buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws
+// LumoraError like LoadPicture.
 void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap &bitmap,
                     JpegPicture &output, JpegPicture &copy,
                     std::atomic<bool> *sourceRead = nullptr);

@@ -171,6 +171,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   connect(renameBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
   connect(checksumBox_, &QCheckBox::clicked, this,
           [](bool on) { SaveRememberedOption(kChecksumsOptionKey, on); });
+  connect(uprightBox_, &QCheckBox::clicked, this,
+          [](bool on) { SaveRememberedOption(kUprightOptionKey, on); });
   baseNameField_->installEventFilter(this);
   connect(firstHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(FirstVideoPageUrl()); });
   connect(secondHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(SecondVideoPageUrl()); });
@@ -348,6 +350,13 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->setHorizontalSpacing(18);
   column->addWidget(colorGroup);
 
+  uprightBox_ =
+      Named(new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), tab),
+            "uprightBox");
+  uprightBox_->setToolTip(
+      QStringLiteral("Turns each JPEG picture as the orientation tag its camera wrote asks, so "
+                     "that a picture taken with the camera on its side comes out upright."));
+  column->addWidget(uprightBox_);
   checksumBox_ = Named(new QCheckBox(QStringLiteral("Write a checksum list (Lumora.sha256)"), tab),
                        "checksumBox");
   checksumBox_->setToolTip(QStringLiteral(
@@ -520,6 +529,7 @@ void MainWindow::ResetOptions() {
   renameBox_->setChecked(false);
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
   checksumBox_->setChecked(LoadRememberedOption(kChecksumsOptionKey));
+  uprightBox_->setChecked(LoadRememberedOption(kUprightOptionKey));
   UpdateDependentControls();
   size640Box_->setFocus();
   update();
@@ -615,8 +625,9 @@ void MainWindow::ArrangePanels(QSize room) {
     actionPages_->show();
     // Moved to another parent, the pages would come last for Tab: they stay between the options
     // and the links.
-    const QList<QWidget *> order{hundredsButton_, actionPages_->tabBar(), startButton_,
-                                 importButton_, firstHelpLink_};
+    const QList<QWidget *> order{hundredsButton_,        uprightBox_,  checksumBox_,
+                                 actionPages_->tabBar(), startButton_, importButton_,
+                                 firstHelpLink_};
     for (qsizetype i = 1; i < order.size(); ++i) {
       setTabOrder(order[i - 1], order[i]);
     }
@@ -645,6 +656,7 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
   options.PdfFileNames = pdfNamesBox_->isChecked();
   options.CreateZip = zipBox_->isChecked();
   options.WriteChecksums = checksumBox_->isChecked();
+  options.TurnUpright = uprightBox_->isChecked();
   return options;
 }
 

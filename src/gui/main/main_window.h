@@ -40,7 +40,8 @@ public:
   // The progress window and the import wizard, created after the main window.
   void Attach(ProgressWindow *progress, ImportWizard *wizard);
 
-  // Every option back to its default, the first tabs in front, the focus on the first size box.
+  // Every option back to its default (a remembered one to its stored value), the first tabs in
+  // front, the focus on the first size box.
   void ResetOptions();
   // The options of a conversion run as the controls stand (without the source folder).
   ConversionOptions ReadConversionOptions() const;
@@ -108,6 +109,7 @@ private:
   QRadioButton *thousandsButton_;
   QRadioButton *hundredsButton_;
   QCheckBox *checksumBox_; // remembered, not reset
+  QCheckBox *uprightBox_; // remembered, not reset
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;

@@ -8,6 +8,8 @@ namespace lumora {
 
 // "Write a checksum list (Lumora.sha256)".
 inline const QString kChecksumsOptionKey = QStringLiteral("WriteChecksums");
+// "Turn pictures upright (camera orientation)".
+inline const QString kUprightOptionKey = QStringLiteral("TurnUpright");
 
 // The remembered state of an on/off option; false when none was stored or the stored value is
 // not a yes or no.
