@@ -27,6 +27,10 @@ struct ImportOptions {
   std::vector<std::string> OtherFiles;
   // The folders the scan could not list (ScanFolder's result): each is an error of the run.
   std::vector<UnreadableFolder> UnreadableFolders;
+  // Leaves out every file whose content the destination already holds, at any depth, also under
+  // another name: an earlier import of the same card, or a copy this run has made already. A
+  // move deletes such a file once the copy found has been read back and compared.
+  bool SkipImported = false;
 };
 
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
@@ -41,8 +45,9 @@ std::optional<std::string> LockImport(const std::string &source, const std::stri
 
 // Runs the import, started at `start` (local time), reporting through `log`, ending with
 // log.Finish. Entries of `list` in the destination area (DestinationArea) are left out. The run
-// folder is made under the first free name of "<name>", "<name> (2)" ... Returns the number of
-// errors: the pictures that failed and the folders that could not be read.
+// folder is made under the first free name of "<name>", "<name> (2)" ... The sidecars of an
+// entry go into its group folder, after it, under its copy's name when that got a number.
+// Returns the number of errors: the files that failed and the folders that could not be read.
 int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
               const LocalDateTime &start);
 

@@ -107,8 +107,30 @@ std::string NumberedName(const std::string &fileName, int n) {
   return WithoutExtension(fileName) + " (" + std::to_string(n) + ")" + extension;
 }
 
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers) {
+  {
+    // The pages are clean after the copy's flush; dropping them makes the comparison read the
+    // disk.
+    UniqueFile file = OpenForReading(copy);
+    if (file.Valid()) {
+      file.DropCachedPages();
+    }
+  }
+  return CompareFiles(copy, source, buffers);
+}
+
+Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                             CopyBuffers &buffers) {
+  // An earlier run flushed its copies long ago, and a file another program put there a moment
+  // ago is flushed here. A flush the system refuses (a read-only file on Windows) leaves the
+  // comparison to what the system has.
+  SyncFile(copy);
+  return ReadBack(copy, source, buffers);
+}
+
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers) {
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
+                            const std::string &name) {
   using Status = CopyOutcome::Status;
   CopyOutcome outcome;
   // Each failure keeps the system's reason at once, before a clean-up call can change it.
@@ -117,7 +139,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     outcome.reason = std::move(reason);
     return outcome;
   };
-  const std::string fileName = FileNamePart(source);
+  const std::string fileName = name.empty() ? FileNamePart(source) : name;
 
   {
     UniqueFile in = OpenForReading(source);
@@ -143,15 +165,11 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     if (!temp.file.Sync()) {
       return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
-    if (verify) {
-      // The pages are clean after the sync; dropping them makes the comparison read the disk.
-      temp.file.DropCachedPages();
-    }
     if (!temp.file.Close()) {
       return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
     if (verify) {
-      const Comparison check = CompareFiles(temp.path, source, buffers);
+      const Comparison check = ReadBack(temp.path, source, buffers);
       if (check == Comparison::Different) {
         return failed(Status::Differs, "the copy read back differs from the picture");
       }

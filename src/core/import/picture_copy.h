@@ -25,6 +25,15 @@ enum class Comparison {
 
 Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
 
+// Compares a flushed copy with its source byte for byte, reading the copy from the disk rather
+// than from the cache where the system allows it: what a move checks before it deletes a source.
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers);
+
+// ReadBack for a copy that was there before (one an earlier import made): flushed first, for a
+// file that another program has only just written.
+Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                             CopyBuffers &buffers);
+
 // "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
 std::string NumberedName(const std::string &fileName, int n);
 
@@ -53,8 +62,9 @@ struct CopyOutcome {
 // read back and compared with the source byte for byte before it is put in place, and the folder
 // entry is flushed as well, so that the caller may delete the source when the outcome Holds().
 // A source that is no plain file (a pipe or device, also behind a link) is not copied, and
-// opening it never waits for a writer.
+// opening it never waits for a writer. A `name` given is used instead of the source's file name.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
-                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers);
+                            std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
+                            const std::string &name = {});
 
 } // namespace lumora
