@@ -92,8 +92,8 @@ bool IsTemporaryName(const std::string &fileName) {
       name.substr(mark + kMark.size(), name.size() - kEnd.size() - mark - kMark.size());
   const std::size_t dash = numbers.find('-');
   const auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   return dash != std::string_view::npos && digits(numbers.substr(0, dash)) &&
          digits(numbers.substr(dash + 1));

@@ -13,8 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 30> kRawHeicOrVideo = {
     // RAW pictures: Canon, Nikon, Sony, Adobe (and Leica, Pentax, phones), Fujifilm, Olympus and
     // OM System, Panasonic, Leica, Pentax, Samsung, Sigma, Hasselblad, Phase One, Minolta, Epson.
-    ".CR2", ".CR3", ".CRW", ".NEF", ".NRW", ".ARW", ".SRF", ".SR2", ".DNG", ".RAF", ".ORF",
-    ".RW2", ".RWL", ".PEF", ".SRW", ".X3F", ".3FR", ".IIQ", ".MRW", ".ERF",
+    ".CR2", ".CR3", ".CRW", ".NEF", ".NRW", ".ARW", ".SRF", ".SR2", ".DNG", ".RAF", ".ORF", ".RW2",
+    ".RWL", ".PEF", ".SRW", ".X3F", ".3FR", ".IIQ", ".MRW", ".ERF",
     // HEIF pictures of phones, and of cameras that write them as .HIF.
     ".HEIC", ".HEIF", ".HIF",
     // Videos.

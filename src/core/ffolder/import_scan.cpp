@@ -164,8 +164,7 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     if (!IsPictureFile(entry.name) && !(rawVideo && IsRawHeicOrVideoFile(entry.name))) {
       if (rawVideo && IsSidecarFile(entry.name)) {
         sidecars.push_back(path);
-      } else if (scan.options.OtherFiles != nullptr && countOthers &&
-                 !IsSystemEntry(entry.name)) {
+      } else if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
         scan.options.OtherFiles->push_back(path);
       }
       continue;

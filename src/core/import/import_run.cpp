@@ -39,15 +39,14 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 struct FileResult {
   bool failed = false;
   std::string copy = {}; // the file of the group folder that holds it, when one does
-  bool newCopy = false; // the copy was made here, not found under the name already
-  bool skipped = false; // imported before (SkipImported)
+  bool newCopy = false;  // the copy was made here, not found under the name already
+  bool skipped = false;  // imported before (SkipImported)
 };
 
 // Copies or moves one file, under `name` when one is given; reports its failures on the last log
 // line.
 FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolder,
-                     const std::string &name, bool moving, ProgressLog &log,
-                     CopyBuffers &buffers) {
+                     const std::string &name, bool moving, ProgressLog &log, CopyBuffers &buffers) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
@@ -91,8 +90,8 @@ struct Imported {
 
 // A copy of `path`'s content among the files already imported. For a move, each one is read back
 // from the disk as a fresh copy is, since the source is deleted on its word.
-std::optional<std::string> FindImported(ImportedFiles &files, const std::string &path,
-                                        bool moving, CopyBuffers &buffers) {
+std::optional<std::string> FindImported(ImportedFiles &files, const std::string &path, bool moving,
+                                        CopyBuffers &buffers) {
   for (const std::string &candidate : files.Candidates(path, buffers)) {
     const Comparison same = moving ? VerifyEarlierCopy(candidate, path, buffers)
                                    : CompareFiles(candidate, path, buffers);

@@ -69,8 +69,7 @@ void ImportedFiles::Add(const std::string &path, std::uint64_t size) {
   ++count_;
 }
 
-std::vector<std::string> ImportedFiles::Candidates(const std::string &path,
-                                                   CopyBuffers &buffers) {
+std::vector<std::string> ImportedFiles::Candidates(const std::string &path, CopyBuffers &buffers) {
   std::vector<std::string> candidates;
   const std::optional<std::uint64_t> size = FileSize(path);
   const auto bucket = size ? bySize_.find(*size) : bySize_.end();
