@@ -27,6 +27,8 @@ struct ImportArguments {
   std::string destination; // as given
   std::optional<ImportOperation> operation;
   int interval = kDefaultIntervalMinutes; // kIntervalMinutesRange
+  bool skipImported = false;
+  bool includeRawVideo = false;
   bool help = false;
 };
 
@@ -70,6 +72,8 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
          out.interval = *minutes;
        },
        "a number of minutes"},
+      {"--skip-imported", false, [&out](const std::string &) { out.skipImported = true; }},
+      {"--include-raw-video", false, [&out](const std::string &) { out.includeRawVideo = true; }},
       {"--help", false, help},
       {"-h", false, help},
   };
@@ -127,6 +131,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   ScanOptions scan;
   scan.OtherFiles = &otherFiles;
   scan.Destination = destinationFolder; // earlier runs into a folder inside the source
+  scan.IncludeRawVideo = arguments.includeRawVideo;
   std::vector<UnreadableFolder> unreadable = ScanFolder(source, list, scan);
   std::cerr << "Scan complete - " << list.size() << " image(s) found";
   if (!unreadable.empty()) {
@@ -148,6 +153,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   options.SourceFolder = source;
   options.OtherFiles = std::move(otherFiles);
   options.UnreadableFolders = std::move(unreadable);
+  options.SkipImported = arguments.skipImported;
 
   StopSignals signals;
   TerminalLog log;
