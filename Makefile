@@ -12,7 +12,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             xvfb xauth openbox x11-utils xdotool scrot fonts-dejavu-core libharfbuzz-dev libfontconfig-dev fonts-droid-fallback clang libclang-rt-14-dev \
             desktop-file-utils appstream dpkg-dev file
 
-.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers install \
+.PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers bench-import install \
         package windows-setup windows test-windows windows-gui-setup windows-gui windows-installer \
         test-windows-gui
 
@@ -72,6 +72,11 @@ bench: build
 
 bench-peers: build
 	./scripts/bench-peers.sh $(BUILD_DIR)
+
+# A second import of a 1,000-picture card into a 10,000-file destination, with and without
+# --skip-imported (about 2 GB of scratch space under build/bench, removed afterwards).
+bench-import: build
+	./scripts/bench-import-again.sh $(BUILD_DIR)
 
 # The Windows cross build: lumora-cli.exe and the engine's test programs, statically linked, with
 # MinGW-w64; the libraries are built from Debian's sources by scripts/windows-deps.sh and cached

@@ -28,6 +28,8 @@ struct ImportArguments {
   std::optional<ImportOperation> operation;
   int interval = kDefaultIntervalMinutes; // kIntervalMinutesRange
   bool checksums = false;
+  bool skipImported = false;
+  bool includeRawVideo = false;
   bool help = false;
 };
 
@@ -72,6 +74,8 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
        },
        "a number of minutes"},
       {"--checksums", false, [&out](const std::string &) { out.checksums = true; }},
+      {"--skip-imported", false, [&out](const std::string &) { out.skipImported = true; }},
+      {"--include-raw-video", false, [&out](const std::string &) { out.includeRawVideo = true; }},
       {"--help", false, help},
       {"-h", false, help},
   };
@@ -129,6 +133,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   ScanOptions scan;
   scan.OtherFiles = &otherFiles;
   scan.Destination = destinationFolder; // earlier runs into a folder inside the source
+  scan.IncludeRawVideo = arguments.includeRawVideo;
   std::vector<UnreadableFolder> unreadable = ScanFolder(source, list, scan);
   std::cerr << "Scan complete - " << list.size() << " image(s) found";
   if (!unreadable.empty()) {
@@ -151,6 +156,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   options.OtherFiles = std::move(otherFiles);
   options.UnreadableFolders = std::move(unreadable);
   options.WriteChecksums = arguments.checksums;
+  options.SkipImported = arguments.skipImported;
 
   StopSignals signals;
   TerminalLog log;

@@ -61,6 +61,7 @@ TEST_F(ImportCommand, BadArgumentsExitWithTwoAndTouchNothing) {
       {{"import", src, dest, "--copy", "--interval", "6O"},
        "--interval must be a whole number from 0 to 360, not \"6O\""},
       {{"import", src, dest, "--copy", "--bogus"}, "unknown option --bogus"},
+      {{"import", src, dest, "--copy", "--skip-imported=yes"}, "--skip-imported takes no value"},
       {{"import", "--copy", "--", src, dest, "--move"},
        "unexpected argument \"--move\": only SOURCE and DESTINATION may be given"},
   };
@@ -97,6 +98,7 @@ TEST_F(ImportCommand, HelpExitsWithZero) {
   const auto result = RunCommand(kCli, {"import", "--help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("lumora-cli import SOURCE DESTINATION"), std::string::npos);
+  EXPECT_NE(result.out.find("[--skip-imported] [--include-raw-video]"), std::string::npos);
 }
 
 TEST_F(ImportCommand, CopyPrintsExactlyTheLog) {
@@ -144,6 +146,55 @@ TEST_F(ImportCommand, MoveReportsASourceThatStaysAndExitsWithOne) {
   EXPECT_TRUE(FileExists(first));
   EXPECT_FALSE(FileExists(second));
   EXPECT_FALSE(FolderExists(src + "/DCIM/101CAM"));
+}
+
+std::vector<std::string> Lines(const std::string &text);
+
+TEST_F(ImportCommand, SkipImportedAndIncludeRawVideo) {
+  const std::string cam = src + "/DCIM/100CAM/";
+  const std::string raw = MakePicture(cam + "IMG_1.CR2", At(10, 0, 0), "raw").Path;
+  const std::string xmp = MakePicture(cam + "IMG_1.XMP", At(10, 0, 0), "settings").Path;
+  testing::WriteBytes(cam + "notes.txt", "not a picture");
+
+  const auto initial = RunCommand(
+      kCli, {"import", "--copy", "--skip-imported", "--include-raw-video", "--", src, dest});
+  EXPECT_EQ(initial.status, 0) << initial.err;
+  EXPECT_NE(initial.err.find("Scan complete - 3 image(s) found\n"), std::string::npos)
+      << initial.err;
+  const std::string run = RunFolder();
+  EXPECT_EQ(initial.out, "COPY pictures ---\nFrom: " + src + "\nTo: " + run + "\n---\n" + raw +
+                             "\n" + xmp + "\n" + first + "\n" + second +
+                             "\nAlready imported: 0\nLeft on the source (not pictures): 1\n---\n"
+                             "Finished.\n");
+  EXPECT_EQ(FolderNames(run + "1"),
+            (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.XMP"}));
+
+  // Again: nothing is copied, and no second run folder stays.
+  const auto again =
+      RunCommand(kCli, {"import", "--copy", "--skip-imported", "--include-raw-video", src, dest});
+  EXPECT_EQ(again.status, 0) << again.err;
+  std::vector<std::string> lines = Lines(again.out);
+  ASSERT_EQ(lines.size(), 12u) << again.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
+            (std::vector<std::string>{raw + " - already imported", xmp + " - already imported",
+                                      first + " - already imported", second + " - already imported",
+                                      "Already imported: 4", "Left on the source (not pictures): 1",
+                                      "---", "Finished."}));
+  EXPECT_EQ(FolderNames(dest).size(), 1u);
+
+  // A move of the pictures alone empties the card of them; the rest stays and is counted.
+  const auto move = RunCommand(kCli, {"import", src, dest, "--move", "--skip-imported"});
+  EXPECT_EQ(move.status, 0) << move.err;
+  lines = Lines(move.out);
+  ASSERT_EQ(lines.size(), 10u) << move.out;
+  EXPECT_EQ(lines[4], first + " - already imported");
+  EXPECT_EQ(lines[5], second + " - already imported");
+  EXPECT_EQ(lines[6], "Already imported: 2");
+  EXPECT_EQ(lines[7], "Left on the source (not pictures): 3");
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_FALSE(FileExists(second));
+  EXPECT_EQ(FolderNames(cam), (std::vector<std::string>{"IMG_1.CR2", "IMG_1.XMP", "notes.txt"}));
+  EXPECT_EQ(FolderNames(dest).size(), 1u);
 }
 
 std::vector<std::string> Lines(const std::string &text) {

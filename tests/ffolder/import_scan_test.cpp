@@ -3,12 +3,15 @@
 #include "ffolder/import_scan.h"
 
 #include "common/file_system.h"
+#include "common/paths.h"
+#include "ffolder/camera_files.h"
 #include "import/picture_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #ifndef _WIN32
 #include <climits>
@@ -331,6 +334,130 @@ TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {
         << c.source << " -> " << c.destination << ": " << c.path;
   }
   EXPECT_FALSE(DestinationArea().Holds("/a/x.jpg"));
+}
+
+// What an import reads, which an index of the destination's earlier copies must leave out.
+TEST(DestinationArea, InSourceIsTheSourceOutsideTheArea) {
+  struct SourceCase {
+    std::string source;
+    std::string destination;
+    std::string path;
+    bool inSource;
+  };
+#ifdef _WIN32
+  const SourceCase cases[] = {
+      {"C:\Pics\card", "C:\Pics", "c:\PICS\CARD\x.jpg", true},
+      {"C:\Pics\card", "C:\Pics", "C:\Pics\card", true},
+      {"C:\Pics\card", "C:\Pics", "C:\Pics\cards\x.jpg", false},
+      {"C:\Pics", "C:\Pics", "C:\Pics\2011-03-09-14-05-07\1\x.jpg", false},
+      {"C:\Pics", "C:\Pics", "C:\Pics\x.jpg", true},
+  };
+#else
+  const SourceCase cases[] = {
+      // The source inside the destination: the source and all below it.
+      {"/p/card", "/p", "/p/card/x.jpg", true},
+      {"/p/card/", "/p", "/p/card", true},
+      {"/p/card", "/p", "/p/cards/x.jpg", false},
+      {"/p/card", "/p", "/p/2011-03-09-14-05-07/1/x.jpg", false},
+      // One folder: all but the run folders.
+      {"/p", "/p", "/p/2011-03-09-14-05-07/1/x.jpg", false},
+      {"/p", "/p", "/p/x.jpg", true},
+      {"/p", "/p", "/p", true},
+      // The destination inside the source: the destination is not read.
+      {"/a", "/a/dest", "/a/dest/x.jpg", false},
+      {"/a", "/a/dest", "/a/x.jpg", true},
+      {"/a", "/b", "/b/x.jpg", false},
+      {"", "/b", "/b/x.jpg", false},
+  };
+#endif
+  for (const SourceCase &c : cases) {
+    EXPECT_EQ(DestinationArea(c.source, c.destination).InSource(c.path), c.inSource)
+        << c.source << " -> " << c.destination << ": " << c.path;
+  }
+}
+
+TEST(CameraFiles, RawHeicVideoAndSidecarsByExtensionInAnyCase) {
+  struct KindCase {
+    const char *name;
+    bool rawHeicOrVideo;
+    bool sidecar;
+  };
+  const KindCase cases[] = {
+      {"IMG_0001.CR2", true, false}, {"a.cr3", true, false},      {"DSC_1.NEF", true, false},
+      {"DSC1.Arw", true, false},     {"a.dng", true, false},      {"DSCF1.RAF", true, false},
+      {"P1.ORF", true, false},       {"P1.RW2", true, false},     {"IMGP1.PEF", true, false},
+      {"SAM_1.SRW", true, false},    {"IMG_1.HEIC", true, false}, {"a.heif", true, false},
+      {"a.HIF", true, false},        {"MVI_1.MOV", true, false},  {"a.mp4", true, false},
+      {"a.M4V", true, false},        {"a.avi", true, false},      {"00001.MTS", true, false},
+      {"00001.m2ts", true, false},   {"a.3GP", true, false},      {"MVI_1.THM", false, true},
+      {"IMG_1.xmp", false, true},    {"IMG_1.AAE", false, true},  {"a.CR2.xmp", false, true},
+      {"a.jpg", false, false},       {"a.png", false, false},     {"a.txt", false, false},
+      {"a.mov.part", false, false},  {"mov", false, false},       {"a.CR", false, false},
+      {"a.", false, false},          {"a.mp", false, false},      {".xmp", false, true},
+  };
+  for (const KindCase &c : cases) {
+    EXPECT_EQ(IsRawHeicOrVideoFile(c.name), c.rawHeicOrVideo) << c.name;
+    EXPECT_EQ(IsSidecarFile(c.name), c.sidecar) << c.name;
+  }
+}
+
+TEST(ScanFolder, TakesRawHeicAndVideoWithTheirSidecarsOnlyWhenAsked) {
+  TempFolder tmp;
+  const std::string src = tmp / "card";
+  const char *const files[] = {
+      "DCIM/100CAM/IMG_0001.JPG", "DCIM/100CAM/IMG_0001.CR2", "DCIM/100CAM/IMG_0001.XMP",
+      "DCIM/100CAM/MVI_0002.MOV", "DCIM/100CAM/MVI_0002.THM", "DCIM/100CAM/IMG_0003.HEIC",
+      "DCIM/100CAM/IMG_0003.AAE", "DCIM/100CAM/IMG_0004.CR2", "DCIM/100CAM/IMG_0004.CR2.xmp",
+      "DCIM/100CAM/IMG_0005.JPG", "DCIM/100CAM/img_0005.xmp", "DCIM/100CAM/notes.txt",
+      "DCIM/100CAM/ORPHAN.XMP",   "DCIM/OTHER/MVI_0002.THM",  "DCIM/100CAM/Thumbs.db",
+  };
+  for (const char *file : files) {
+    MakePicture(src + "/" + file, At(10, 0, 0));
+  }
+  const auto scan = [&](bool rawVideo, std::vector<std::string> &others) {
+    ImportList list;
+    ScanOptions options;
+    options.OtherFiles = &others;
+    options.IncludeRawVideo = rawVideo;
+    int found = 0;
+    options.OnFound = [&found] { ++found; };
+    ScanFolder(src, list, options);
+    EXPECT_EQ(found, static_cast<int>(list.size())) << "sidecars are not counted as found";
+    std::map<std::string, std::vector<std::string>> taken; // picture -> its sidecars
+    for (const ImportPicture &p : list) {
+      std::vector<std::string> &sidecars = taken[FileNamePart(p.Path)];
+      for (const ImportPicture &sidecar : p.Sidecars) {
+        EXPECT_EQ(sidecar.ModifiedNs, ModificationTimeNs(sidecar.Path));
+        sidecars.push_back(FileNamePart(sidecar.Path));
+      }
+    }
+    return taken;
+  };
+  const auto names = [](std::vector<std::string> paths) {
+    std::set<std::string> result;
+    for (const std::string &path : paths) {
+      result.insert(path.substr(path.find("DCIM")));
+    }
+    return result;
+  };
+
+  std::vector<std::string> others;
+  EXPECT_EQ(scan(false, others), (std::map<std::string, std::vector<std::string>>{
+                                     {"IMG_0001.JPG", {}}, {"IMG_0005.JPG", {}}}));
+  EXPECT_EQ(others.size(), 12u);
+
+  others.clear();
+  EXPECT_EQ(scan(true, others),
+            (std::map<std::string, std::vector<std::string>>{{"IMG_0001.JPG", {}},
+                                                             {"IMG_0001.CR2", {"IMG_0001.XMP"}},
+                                                             {"MVI_0002.MOV", {"MVI_0002.THM"}},
+                                                             {"IMG_0003.HEIC", {"IMG_0003.AAE"}},
+                                                             {"IMG_0004.CR2", {"IMG_0004.CR2.xmp"}},
+                                                             {"IMG_0005.JPG", {"img_0005.xmp"}}}));
+  // A sidecar without a file of its name in its own folder stays where it is.
+  EXPECT_EQ(names(others), (std::set<std::string>{NativePath("DCIM/100CAM/notes.txt"),
+                                                  NativePath("DCIM/100CAM/ORPHAN.XMP"),
+                                                  NativePath("DCIM/OTHER/MVI_0002.THM")}));
 }
 
 TEST(ScanFolder, LeavesOutTheDestinationArea) {

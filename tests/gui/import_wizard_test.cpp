@@ -10,6 +10,7 @@
 #include "wizard/preferences.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -171,6 +173,99 @@ TEST_F(ImportWizardTests, SavedPreferencesComeBackTrimmedWhenTheWizardOpensAgain
   EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text(), "/home/user/Pictures");
 }
 
+TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
+  TempFolder source;
+  TempFolder target;
+  WriteBytes(source / "a.jpg", "picture a");
+  WriteBytes(source / "b.CR2", "raw b");
+  OpenAndScan(source.Path());
+  EXPECT_FALSE(Control<QCheckBox>("skipImportedBox")->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>("rawVideoBox")->isChecked());
+  Control<QCheckBox>("skipImportedBox")->click();
+  Control<QCheckBox>("rawVideoBox")->click();
+  WaitForScan();
+  Control<QRadioButton>("copyButton")->setChecked(true);
+  Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+  {
+    PressWhenReady pressOk(windows.progress, "okButton");
+    Control<QPushButton>("startButton")->click();
+  }
+  EXPECT_EQ(wizard().result(), QDialog::Accepted);
+
+  // The program starts again: new windows read the store.
+  Windows restarted;
+  restarted.wizard->Prepare(source.Path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !restarted.wizard->Scanning(); }));
+  EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "skipImportedBox")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "rawVideoBox")->isChecked());
+  EXPECT_EQ(Child<QLabel>(*restarted.wizard, "statusLine")->text(),
+            "Scan complete - 2 image(s) found");
+  EXPECT_TRUE(Child<QRadioButton>(*restarted.wizard, "moveButton")->isChecked())
+      << "the operation is chosen anew each time";
+
+  // A choice of true or false as text, as another program may have stored it.
+  const struct {
+    QVariant stored;
+    bool on;
+  } cases[] = {{QVariant(), false},      {QVariant(true), true},     {QVariant(false), false},
+               {QVariant("true"), true}, {QVariant("false"), false}, {QVariant(1), true},
+               {QVariant(0), false},     {QVariant("yes?"), false}};
+  for (const auto &c : cases) {
+    {
+      const std::unique_ptr<QSettings> settings = TestStore();
+      settings->clear();
+      if (c.stored.isValid()) {
+        settings->setValue(QStringLiteral("SDSkipImported"), c.stored);
+        settings->setValue(QStringLiteral("SDRawVideo"), c.stored);
+      }
+    }
+    const ImportPreferences loaded = LoadPreferences(*TestStore());
+    EXPECT_EQ(loaded.skipImported, c.on) << c.stored.toString().toStdString();
+    EXPECT_EQ(loaded.includeRawVideo, c.on) << c.stored.toString().toStdString();
+  }
+}
+
+TEST_F(ImportWizardTests, TheRawAndVideoChoiceScansAgainAndStartTakesBothChoices) {
+  TempFolder source;
+  TempFolder target;
+  WriteBytes(source / "a.jpg", "picture a");
+  WriteBytes(source / "b.CR2", "raw b");
+  WriteBytes(source / "b.XMP", "settings of b");
+  WriteBytes(source / "clip.MOV", "a video");
+  WriteBytes(source / "notes.txt", "not a picture");
+  std::filesystem::create_directories(target / "2010/1");
+  WriteBytes(target / "2010/1/renamed.jpg", "picture a"); // imported before
+  OpenAndScan(source.Path());
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(),
+            "Scan complete - 1 image(s) found (4 other files stay on the source)");
+
+  Control<QCheckBox>("rawVideoBox")->click();
+  EXPECT_TRUE(wizard().Scanning());
+  WaitForScan();
+  EXPECT_EQ(Control<QLabel>("statusLine")->text(),
+            "Scan complete - 3 image(s) found (1 other file stays on the source)");
+  EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("rawVideoBox"));
+
+  Control<QCheckBox>("skipImportedBox")->click();
+  Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+  PressWhenReady pressOk(windows.progress, "okButton");
+  Control<QPushButton>("startButton")->click();
+  const QStringList log = LogLines(*windows.progress);
+  EXPECT_TRUE(log.contains(QString::fromStdString(source / "a.jpg") + " - already imported"))
+      << log.join('\n').toStdString();
+  ASSERT_GE(log.size(), 4);
+  EXPECT_EQ(log.mid(log.size() - 4),
+            QStringList({"Already imported: 1", "Left on the source (not pictures): 1", "---",
+                         "Finished."}));
+  EXPECT_FALSE(std::filesystem::exists(source / "a.jpg")); // moved: found in the destination
+  EXPECT_TRUE(std::filesystem::exists(source / "notes.txt"));
+  std::vector<std::string> runs = FolderNames(target.Path());
+  runs.erase(std::find(runs.begin(), runs.end(), "2010"));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(FolderNames(target / (runs[0] + "/1")),
+            (std::vector<std::string>{"b.CR2", "b.XMP", "clip.MOV"}));
+}
+
 TEST_F(ImportWizardTests, EscapeCancelsAndStoresNothing) {
   TempFolder source;
   OpenAndScan(source.Path());
@@ -191,8 +286,8 @@ TEST_F(ImportWizardTests, OneOtherFileIsNamedInTheSingular) {
 }
 
 TEST_F(ImportWizardTests, EnterInEveryFieldPressesStartAndNeverCancels) {
-  const char *const fields[] = {"moveButton",      "copyButton",   "intervalBox",
-                                "destinationEdit", "browseButton", "startButton"};
+  const char *const fields[] = {"moveButton",  "copyButton",      "skipImportedBox", "rawVideoBox",
+                                "intervalBox", "destinationEdit", "browseButton",    "startButton"};
   for (const char *field : fields) {
     SCOPED_TRACE(field);
     TempFolder source;
@@ -224,7 +319,7 @@ TEST_F(ImportWizardTests, TabGoesThroughTheOptionsInReadingOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard()));
   Control<QRadioButton>("moveButton")->setFocus();
   QStringList order;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 8; ++i) {
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus->isVisible());
@@ -232,8 +327,8 @@ TEST_F(ImportWizardTests, TabGoesThroughTheOptionsInReadingOrder) {
     QTest::keyClick(focus, Qt::Key_Tab);
   }
   // The radio buttons are one stop, as a group of them is.
-  EXPECT_EQ(order, QStringList({"moveButton", "intervalBox", "destinationEdit", "browseButton",
-                                "cancelButton", "startButton"}));
+  EXPECT_EQ(order, QStringList({"moveButton", "skipImportedBox", "rawVideoBox", "intervalBox",
+                                "destinationEdit", "browseButton", "cancelButton", "startButton"}));
 }
 
 } // namespace

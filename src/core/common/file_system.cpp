@@ -7,6 +7,9 @@
 #include "common/paths.h"
 #include "common/rgb_image.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace lumora {
 
 namespace {
@@ -71,6 +74,29 @@ std::string HiddenTemporaryName(const std::string &fileName, const std::string &
     }
   }
   return "." + fileName.substr(0, keep) + suffix;
+}
+
+bool IsTemporaryName(const std::string &fileName) {
+  static constexpr std::string_view kMark = ".lumora-";
+  static constexpr std::string_view kEnd = ".tmp";
+  const std::string_view name = fileName;
+  if (name.empty() || name.front() != '.' || !name.ends_with(kEnd)) {
+    return false;
+  }
+  const std::size_t mark = name.rfind(kMark);
+  if (mark == std::string_view::npos) {
+    return false;
+  }
+  // "<pid>-<n>" between the mark and the end.
+  const std::string_view numbers =
+      name.substr(mark + kMark.size(), name.size() - kEnd.size() - mark - kMark.size());
+  const std::size_t dash = numbers.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(numbers.substr(0, dash)) &&
+         digits(numbers.substr(dash + 1));
 }
 
 OutputFile::OutputFile(std::string path)

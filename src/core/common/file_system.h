@@ -156,6 +156,10 @@ std::string HiddenTemporaryName(const std::string &fileName, const std::string &
 // ".<name>.lumora-<pid>-<n>.tmp", the name part shortened as HiddenTemporaryName does.
 std::string TemporaryPathFor(const std::string &path);
 
+// True for a file name that TemporaryPathFor gives (".<name>.lumora-<pid>-<n>.tmp"): a file that
+// a Lumora run is writing, or that one left behind when it was killed.
+bool IsTemporaryName(const std::string &fileName);
+
 // A file written under a hidden temporary name in the target's folder and renamed into place by
 // Commit, so that a failed or interrupted write never leaves a partial file under the real name.
 // Without Commit, the destructor removes the temporary file.

@@ -7,11 +7,13 @@
 #include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
+#include "ffolder/camera_files.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <unordered_map>
 
 namespace lumora {
 namespace {
@@ -84,6 +86,53 @@ struct ScanContext {
   std::vector<UnreadableFolder> unreadable;
 };
 
+// The entry the scan makes for a file: its time rounded to the DOS time's even second, but not
+// clamped into its years (a camera whose clock was reset writes 1970, and such pictures must
+// still sort and group by their moment). Nothing when the file is gone since the listing.
+std::optional<ImportPicture> Found(const std::string &path) {
+  const std::optional<std::int64_t> mtime = ModificationTimeNs(path);
+  if (!mtime) {
+    return std::nullopt;
+  }
+  return ImportPicture{path, ToLocal(ToDosPrecisionNs(*mtime)), *mtime};
+}
+
+// Gives each sidecar file of a folder to the picture it belongs to among the folder's pictures
+// (`pictures`, places in the list): the one whose whole name is the sidecar's stem
+// ("IMG_0001.CR2.xmp"), else one of the same stem, a RAW, HEIC or video file before a JPEG
+// (IMG_0001.XMP describes IMG_0001.CR2, not IMG_0001.JPG). The others are other files.
+void PairSidecars(const std::vector<std::string> &sidecars,
+                  const std::vector<std::size_t> &pictures, ScanContext &scan, bool countOthers) {
+  if (sidecars.empty()) {
+    return;
+  }
+  std::unordered_map<std::string, std::size_t> byName;
+  std::unordered_map<std::string, std::size_t> byStem;
+  for (const std::size_t at : pictures) {
+    const std::string &path = scan.list[at].Path;
+    byName.emplace(UpperAscii(FileNamePart(path)), at);
+    const auto [it, added] = byStem.emplace(SidecarStem(path), at);
+    if (!added && IsPictureFile(scan.list[it->second].Path) && !IsPictureFile(path)) {
+      it->second = at;
+    }
+  }
+  for (const std::string &path : sidecars) {
+    const std::string stem = SidecarStem(path);
+    const auto named = byName.find(stem);
+    const auto sameStem = byStem.find(stem);
+    if (named == byName.end() && sameStem == byStem.end()) {
+      if (scan.options.OtherFiles != nullptr && countOthers) {
+        scan.options.OtherFiles->push_back(path);
+      }
+      continue;
+    }
+    const std::size_t owner = named != byName.end() ? named->second : sameStem->second;
+    if (std::optional<ImportPicture> sidecar = Found(path)) {
+      scan.list[owner].Sidecars.push_back(std::move(*sidecar));
+    }
+  }
+}
+
 void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
   const std::string prefix = AppendSeparator(folder);
   std::vector<DirEntry> entries;
@@ -95,6 +144,9 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     scan.unreadable.push_back({prefix, e.Reason()});
     return;
   }
+  const bool rawVideo = scan.options.IncludeRawVideo;
+  std::vector<std::size_t> pictures; // this folder's, by their place in the list
+  std::vector<std::string> sidecars; // paired with them once the whole folder is known
   for (const DirEntry &entry : entries) {
     const std::string path = prefix + entry.name;
     if (entry.isFolder) {
@@ -109,23 +161,27 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     if (!entry.isFile) {
       continue;
     }
-    if (!IsPictureFile(entry.name)) {
-      if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
+    if (!IsPictureFile(entry.name) && !(rawVideo && IsRawHeicOrVideoFile(entry.name))) {
+      if (rawVideo && IsSidecarFile(entry.name)) {
+        sidecars.push_back(path);
+      } else if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
         scan.options.OtherFiles->push_back(path);
       }
       continue;
     }
-    const std::optional<std::int64_t> mtime = ModificationTimeNs(path);
-    if (!mtime) {
+    std::optional<ImportPicture> picture = Found(path);
+    if (!picture) {
       continue; // gone since the listing
     }
-    // Rounded to the DOS time's even second, but not clamped into its years: a camera whose
-    // clock was reset writes 1970, and such pictures must still sort and group by their moment.
-    scan.list.push_back({path, ToLocal(ToDosPrecisionNs(*mtime)), *mtime});
+    scan.list.push_back(std::move(*picture));
+    if (rawVideo) {
+      pictures.push_back(scan.list.size() - 1);
+    }
     if (scan.options.OnFound) {
       scan.options.OnFound();
     }
   }
+  PairSidecars(sidecars, pictures, scan, countOthers);
 }
 
 template <typename Entry, typename PathOf>
@@ -151,6 +207,7 @@ DestinationArea::DestinationArea(const std::string &source, const std::string &d
   // Compared as the file system compares names: without case on Windows.
   const std::string from = PathComparisonKey(NormalizePath(source, currentFolder_));
   const std::string to = PathComparisonKey(NormalizePath(destination, currentFolder_));
+  source_ = from;
   if (to == from) {
     folder_ = to;
     runFoldersOnly_ = true; // the source's own pictures are what is to be imported
@@ -173,6 +230,14 @@ bool DestinationArea::Holds(const std::string &path) const {
   }
   const auto end = std::find_if(rest->begin(), rest->end(), IsPathSeparator);
   return IsRunFolderName(rest->substr(0, static_cast<std::size_t>(end - rest->begin())));
+}
+
+bool DestinationArea::InSource(const std::string &path) const {
+  if (source_.empty()) {
+    return false;
+  }
+  const std::string normal = PathComparisonKey(NormalizePath(path, currentFolder_));
+  return (normal == source_ || Below(normal, source_).has_value()) && !Holds(path);
 }
 
 std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,

@@ -22,6 +22,9 @@ struct ImportPicture {
   // time is ambiguous in the hour that repeats when daylight-saving time ends. Lists made
   // without it fall back to Time.
   std::optional<std::int64_t> ModifiedNs;
+  // The sidecar files of this one (ScanOptions::IncludeRawVideo): .thm, .xmp or .aae files of
+  // the same name in the same folder, each with its own time. They go where this file goes.
+  std::vector<ImportPicture> Sidecars = {};
 };
 
 using ImportList = std::vector<ImportPicture>;
@@ -49,9 +52,12 @@ public:
   DestinationArea(const std::string &source, const std::string &destination);
 
   bool Holds(const std::string &path) const;
+  // True for what the import reads: the source and everything below it, outside the area.
+  bool InSource(const std::string &path) const;
 
 private:
   std::string currentFolder_;
+  std::string source_; // the source's normal form; empty when there is none
   std::string folder_; // the destination's normal form; empty when the area holds nothing
   bool runFoldersOnly_ = false;
 };
@@ -64,9 +70,14 @@ struct ScanOptions {
   std::vector<std::string> *OtherFiles = nullptr;
   // The import's destination, when it is known before the scan: see DestinationArea.
   std::string Destination;
+  // Also takes RAW, HEIC and video files (IsRawHeicOrVideoFile) as pictures, and the sidecar
+  // files (IsSidecarFile) of a picture or video in the same folder as its Sidecars. Sidecars
+  // without one are other files.
+  bool IncludeRawVideo = false;
 };
 
-// Appends every picture under `folder` to `list`, depth first; links to folders are not followed.
+// Appends every picture under `folder` to `list`, depth first (with IncludeRawVideo also every
+// RAW, HEIC and video file); links to folders are not followed.
 // Returns the folders (`folder` itself included) that could not be listed, in scan order; the
 // scan goes on past them with everything that can be read.
 std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,

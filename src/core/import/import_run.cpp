@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "import/imported_files.h"
 #include "import/picture_copy.h"
 
 #include <cstdio>
@@ -23,6 +24,9 @@ constexpr const char *kCopyDiffers = " !!! Error. Copy differs, source kept.";
 constexpr const char *kNotVerified = " !!! Error. Copy not verified, source kept.";
 constexpr const char *kSourceNotDeleted = " !!! Error. Copied, but source not deleted.";
 constexpr const char *kTimeNotSet = " !!! Error. Time not set.";
+constexpr const char *kAlreadyImported = " - already imported";
+constexpr const char *kImportedNotDeleted = " !!! Error. Source not deleted.";
+constexpr const char *kStaysWithPicture = " !!! Error. Not copied, stays with its picture.";
 
 constexpr int kMaxRunFolderNumber = 9999;
 
@@ -34,45 +38,104 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
   log.PictureProblem(picture.Path, reason);
 }
 
-// Copies or moves one picture; reports its failures on the last log line. True when it failed.
-// With `digest`, the copy is verified, and a copy that holds the picture gives its SHA-256 and
-// its path in `target`.
-bool ImportOne(const ImportPicture &picture, const std::string &groupFolder, bool moving,
-               ProgressLog &log, CopyBuffers &buffers, Sha256Digest *digest, std::string &target) {
+// What became of one file copied into its group folder.
+struct FileResult {
+  bool failed = false;
+  std::string copy = {}; // the file of the group folder that holds it, when one does
+  bool newCopy = false;  // the copy was made here, not found under the name already
+  bool skipped = false;  // imported before (SkipImported)
+};
+
+// Copies or moves one file, under `name` when one is given; reports its failures on the last log
+// line. With `digest`, the copy is verified, and a copy that holds the file gives its SHA-256.
+FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolder,
+                     const std::string &name, bool moving, ProgressLog &log, CopyBuffers &buffers,
+                     Sha256Digest *digest) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
-    return true;
+    return {true};
   }
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
   const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified,
-                                              moving || digest != nullptr, buffers, digest);
+                                              moving || digest != nullptr, buffers, name, digest);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
-    return true;
+    return {true};
   case CopyOutcome::Status::Differs:
     Report(log, picture, kCopyDiffers, outcome.reason);
-    return true;
+    return {true};
   case CopyOutcome::Status::NotVerified:
     Report(log, picture, kNotVerified, outcome.reason);
-    return true;
+    return {true};
   case CopyOutcome::Status::Copied:
   case CopyOutcome::Status::AlreadyThere:
-    target = outcome.target;
     break;
   }
-  bool failed = false;
+  FileResult result{false, outcome.target, outcome.status == CopyOutcome::Status::Copied};
   if (!outcome.timeSet) {
     Report(log, picture, kTimeNotSet, "the time cannot be set: " + outcome.reason);
-    failed = true;
+    result.failed = true;
   }
   if (moving && !DeleteFile(picture.Path)) {
     Report(log, picture, kSourceNotDeleted, "cannot delete the picture: " + LastErrorText());
+    result.failed = true;
+  }
+  return result;
+}
+
+// The files already in the destination, and how many of the run's files were found there.
+struct Imported {
+  ImportedFiles files;
+  int count = 0;
+};
+
+// A copy of `path`'s content among the files already imported. For a move, each one is read back
+// from the disk as a fresh copy is, since the source is deleted on its word.
+std::optional<std::string> FindImported(ImportedFiles &files, const std::string &path, bool moving,
+                                        CopyBuffers &buffers) {
+  for (const std::string &candidate : files.Candidates(path, buffers)) {
+    const Comparison same = moving ? VerifyEarlierCopy(candidate, path, buffers)
+                                   : CompareFiles(candidate, path, buffers);
+    if (same == Comparison::Same) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+// With the already imported files known: leaves out a file that is among them (" - already
+// imported" on its line) and, for a move, deletes its source. False when the file is to be
+// copied; `failed` when its source could not be deleted.
+bool SkipImported(const ImportPicture &file, Imported *imported, bool moving, ProgressLog &log,
+                  CopyBuffers &buffers, bool &failed) {
+  if (imported == nullptr || !FindImported(imported->files, file.Path, moving, buffers)) {
+    return false;
+  }
+  ++imported->count;
+  log.AppendToLastLine(kAlreadyImported);
+  if (moving && !DeleteFile(file.Path)) {
+    Report(log, file, kImportedNotDeleted, "cannot delete the picture: " + LastErrorText());
     failed = true;
   }
-  return failed;
+  return true;
+}
+
+// The name of a sidecar's copy: its own, unless its picture's copy got a number, which the
+// sidecar's name then takes as well, so that the two still pair ("IMG_0001 (2).CR2" and
+// "IMG_0001 (2).XMP", or "IMG_0001 (2).CR2.xmp").
+std::string SidecarName(const ImportPicture &sidecar, const ImportPicture &picture,
+                        const std::string &pictureCopy) {
+  const std::string own = FileNamePart(sidecar.Path);
+  const std::string copyName = FileNamePart(pictureCopy);
+  if (pictureCopy.empty() || copyName == FileNamePart(picture.Path)) {
+    return own;
+  }
+  const std::string stem = WithoutExtension(own);
+  const bool wholeName = UpperAscii(stem) == UpperAscii(FileNamePart(picture.Path));
+  return (wholeName ? copyName : WithoutExtension(copyName)) + ExtensionOf(own);
 }
 
 // After a move: every folder that held a picture directly loses its "Thumbs.db" and is removed
@@ -199,6 +262,10 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
   CopyBuffers buffers;
   std::vector<ChecksumEntry> checksums; // of the copies in the run folder, in their order
   std::set<std::string> listedNames;
+  std::optional<Imported> imported;
+  if (options.SkipImported && !list.empty()) {
+    imported.emplace(Imported{ImportedFiles(destination, options.SourceFolder)});
+  }
   int group = 0;
   std::optional<std::int64_t> previousSeconds;
   for (const ImportPicture &picture : list) {
@@ -209,38 +276,79 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
     log.StepProgress();
     log.PumpEvents();
 
-    const std::int64_t seconds = LocalSeconds(picture.Time);
-    if (options.IntervalMinutes <= 0) {
-      group = 1;
-    } else if (!previousSeconds ||
-               std::llabs(seconds - *previousSeconds) / 60 >= options.IntervalMinutes) {
-      ++group;
-    }
-    previousSeconds = seconds;
+    // The group is decided when the entry's first file is copied: a picture imported before
+    // takes no part in the grouping, so that the groups of the run are numbered without gaps.
+    std::optional<std::string> groupFolder;
+    const auto folderForCopy = [&]() -> const std::string & {
+      if (!groupFolder) {
+        const std::int64_t seconds = LocalSeconds(picture.Time);
+        if (options.IntervalMinutes <= 0) {
+          group = 1;
+        } else if (!previousSeconds ||
+                   std::llabs(seconds - *previousSeconds) / 60 >= options.IntervalMinutes) {
+          ++group;
+        }
+        previousSeconds = seconds;
+        groupFolder = runFolder + std::to_string(group) + kPathSeparator;
+      }
+      return *groupFolder;
+    };
+    // Each file is left out when imported before, else copied; a copy made here counts as
+    // imported for the files after it.
+    const auto importFile = [&](const ImportPicture &file, const std::string &name) {
+      bool failed = false;
+      FileResult result;
+      result.skipped =
+          SkipImported(file, imported ? &*imported : nullptr, moving, log, buffers, failed);
+      if (!result.skipped) {
+        Sha256Digest digest;
+        result = ImportOne(file, folderForCopy(), name, moving, log, buffers,
+                           options.WriteChecksums ? &digest : nullptr);
+        failed = result.failed;
+        if (imported && result.newCopy) {
+          imported->files.Add(result.copy, FileSize(result.copy).value_or(0));
+        }
+        // Two files of equal content and name share one copy, which is listed once.
+        const std::string listed = std::to_string(group) + "/" + FileNamePart(result.copy);
+        if (!result.copy.empty() && options.WriteChecksums && listedNames.insert(listed).second) {
+          checksums.push_back({listed, digest});
+        }
+      }
+      if (failed) {
+        ++errors;
+      }
+      return result;
+    };
 
-    const std::string groupFolder = runFolder + std::to_string(group) + kPathSeparator;
-    Sha256Digest digest;
-    std::string target;
-    if (ImportOne(picture, groupFolder, moving, log, buffers,
-                  options.WriteChecksums ? &digest : nullptr, target)) {
-      ++errors;
-    }
-    // Two pictures of equal content and name share one copy, which is listed once.
-    const std::string listed = std::to_string(group) + "/" + FileNamePart(target);
-    if (!target.empty() && options.WriteChecksums && listedNames.insert(listed).second) {
-      checksums.push_back({listed, digest});
+    const FileResult copied = importFile(picture, {});
+    const bool pictureStays = !copied.skipped && copied.copy.empty();
+    for (const ImportPicture &sidecar : picture.Sidecars) {
+      log.AddLine(DisplayText(sidecar.Path));
+      if (pictureStays) {
+        // Moved without its picture it would be parted from it; copied it would be an orphan.
+        Report(log, sidecar, kStaysWithPicture,
+               "its picture " + FileNamePart(picture.Path) + " was not imported");
+        ++errors;
+        continue;
+      }
+      importFile(sidecar, SidecarName(sidecar, picture, copied.copy));
     }
   }
+
   if (madeFolder && !checksums.empty() && !WriteImportChecksums(*madeFolder, checksums, log)) {
     ++errors;
   }
 
   if (madeFolder) {
-    // Empty only when no picture came as far as its group folder (a cancel before the first).
+    // Empty only when no picture came as far as its group folder: a cancel before the first, or
+    // a card whose every picture was imported before.
     RemoveEmptyFolder(*madeFolder);
   }
   if (moving) {
     CleanSourceFolders(list);
+  }
+  if (options.SkipImported) {
+    log.AddLine("Already imported: " + std::to_string(imported ? imported->count : 0));
   }
   // Before the card is formatted, the user must know that not everything on it was imported.
   const std::size_t others = LeftOnSource(options);

@@ -30,6 +30,10 @@ struct ImportOptions {
   // The checksum list "Lumora.sha256" of the copies in the run folder; every copy, also of a
   // copy run, is then read back and verified.
   bool WriteChecksums = false;
+  // Leaves out every file whose content the destination already holds, at any depth, also under
+  // another name: an earlier import of the same card, or a copy this run has made already. A
+  // move deletes such a file once the copy found has been read back and compared.
+  bool SkipImported = false;
 };
 
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
@@ -44,9 +48,10 @@ std::optional<std::string> LockImport(const std::string &source, const std::stri
 
 // Runs the import, started at `start` (local time), reporting through `log`, ending with
 // log.Finish. Entries of `list` in the destination area (DestinationArea) are left out. The run
-// folder is made under the first free name of "<name>", "<name> (2)" ... Returns the number of
-// errors: the pictures that failed, the folders that could not be read and a checksum list that
-// could not be written.
+// folder is made under the first free name of "<name>", "<name> (2)" ... The sidecars of an
+// entry go into its group folder, after it, under its copy's name when that got a number.
+// Returns the number of errors: the files that failed, the folders that could not be read and a
+// checksum list that could not be written.
 int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
               const LocalDateTime &start);
 

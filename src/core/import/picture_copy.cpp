@@ -111,9 +111,31 @@ std::string NumberedName(const std::string &fileName, int n) {
   return WithoutExtension(fileName) + " (" + std::to_string(n) + ")" + extension;
 }
 
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers,
+                    Sha256 *hashOfCopy) {
+  {
+    // The pages are clean after the copy's flush; dropping them makes the comparison read the
+    // disk.
+    UniqueFile file = OpenForReading(copy);
+    if (file.Valid()) {
+      file.DropCachedPages();
+    }
+  }
+  return CompareFiles(copy, source, buffers, hashOfCopy);
+}
+
+Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                             CopyBuffers &buffers) {
+  // An earlier run flushed its copies long ago, and a file another program put there a moment
+  // ago is flushed here. A flush the system refuses (a read-only file on Windows) leaves the
+  // comparison to what the system has.
+  SyncFile(copy);
+  return ReadBack(copy, source, buffers);
+}
+
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            Sha256Digest *digest) {
+                            const std::string &name, Sha256Digest *digest) {
   using Status = CopyOutcome::Status;
   CopyOutcome outcome;
   // Each failure keeps the system's reason at once, before a clean-up call can change it.
@@ -122,7 +144,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     outcome.reason = std::move(reason);
     return outcome;
   };
-  const std::string fileName = FileNamePart(source);
+  const std::string fileName = name.empty() ? FileNamePart(source) : name;
   Sha256 readBack; // of the file that holds the picture, as its verification read it
   Sha256 *const hash = verify && digest != nullptr ? &readBack : nullptr;
 
@@ -150,15 +172,11 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     if (!temp.file.Sync()) {
       return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
-    if (verify) {
-      // The pages are clean after the sync; dropping them makes the comparison read the disk.
-      temp.file.DropCachedPages();
-    }
     if (!temp.file.Close()) {
       return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
     }
     if (verify) {
-      const Comparison check = CompareFiles(temp.path, source, buffers, hash);
+      const Comparison check = ReadBack(temp.path, source, buffers, hash);
       if (check == Comparison::Different) {
         return failed(Status::Differs, "the copy read back differs from the picture");
       }

@@ -29,6 +29,17 @@ enum class Comparison {
 Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers,
                         Sha256 *hashOfA = nullptr);
 
+// Compares a flushed copy with its source byte for byte, reading the copy from the disk rather
+// than from the cache where the system allows it: what a move checks before it deletes a source.
+// With `hashOfCopy`, the copy's bytes as read are fed to it.
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers,
+                    Sha256 *hashOfCopy = nullptr);
+
+// ReadBack for a copy that was there before (one an earlier import made): flushed first, for a
+// file that another program has only just written.
+Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                             CopyBuffers &buffers);
+
 // "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
 std::string NumberedName(const std::string &fileName, int n);
 
@@ -57,10 +68,11 @@ struct CopyOutcome {
 // read back and compared with the source byte for byte before it is put in place, and the folder
 // entry is flushed as well, so that the caller may delete the source when the outcome Holds().
 // A source that is no plain file (a pipe or device, also behind a link) is not copied, and
-// opening it never waits for a writer. With `verify` and `digest`, an outcome that Holds() gives
-// the SHA-256 of the copy as the verification read it back.
+// opening it never waits for a writer. A `name` given is used instead of the source's file name.
+// With `verify` and `digest`, an outcome that Holds() gives the SHA-256 of the copy as the
+// verification read it back.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            Sha256Digest *digest = nullptr);
+                            const std::string &name = {}, Sha256Digest *digest = nullptr);
 
 } // namespace lumora

@@ -9,6 +9,7 @@
 #include "wizard/directory_edit.h"
 #include "wizard/preferences.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QStringList>
@@ -98,6 +100,19 @@ ImportWizard::ImportWizard(QWidget *parent)
       QStringLiteral("Please choose carefully: Move operation deletes original files, copy leaves "
                      "them unchanged."),
       operationGroup));
+  skipImportedBox_ =
+      new QCheckBox(QStringLiteral("Skip pictures already imported"), operationGroup);
+  skipImportedBox_->setObjectName(QStringLiteral("skipImportedBox"));
+  // The two choices as one block, close together: the wizard must still fit a 450-pixel-high
+  // screen (1280x900 at 200 %).
+  auto *choices = new QVBoxLayout();
+  choices->setSpacing(0);
+  operation->addLayout(choices);
+  choices->addWidget(skipImportedBox_);
+  rawVideoBox_ =
+      new QCheckBox(QStringLiteral("Also import RAW, HEIC and video files"), operationGroup);
+  rawVideoBox_->setObjectName(QStringLiteral("rawVideoBox"));
+  choices->addWidget(rawVideoBox_);
   optionColumn->addWidget(operationGroup);
 
   auto *intervalGroup = new QGroupBox(QStringLiteral("Time interval"), options_);
@@ -143,7 +158,9 @@ ImportWizard::ImportWizard(QWidget *parent)
   optionColumn->addLayout(buttons);
 
   setTabOrder(moveButton_, copyButton_);
-  setTabOrder(copyButton_, intervalBox_);
+  setTabOrder(copyButton_, skipImportedBox_);
+  setTabOrder(skipImportedBox_, rawVideoBox_);
+  setTabOrder(rawVideoBox_, intervalBox_);
   setTabOrder(intervalBox_, destinationField_->Edit);
   setTabOrder(destinationField_->Edit, destinationField_->Browse);
   setTabOrder(destinationField_->Browse, cancelButton_);
@@ -151,6 +168,13 @@ ImportWizard::ImportWizard(QWidget *parent)
 
   connect(startButton_, &QPushButton::clicked, this, Guarded([this] { StartImport(); }));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+  // What the scan finds depends on this choice: the count and the list follow it at once.
+  connect(rawVideoBox_, &QCheckBox::toggled, this, [this] {
+    if (!Scanning()) {
+      focusChoiceAfterScan_ = true;
+      StartScan();
+    }
+  });
 }
 
 ImportWizard::~ImportWizard() {
@@ -173,18 +197,22 @@ void ImportWizard::Prepare(const std::string &source) {
   statusLine_->clear();
   moveButton_->setChecked(true);
   destinationField_->setText(QString());
+  intervalBox_->setValue(kDefaultInterval);
+  RestorePreferences();
+  StartScan();
+}
+
+void ImportWizard::StartScan() {
   importList_.clear();
   otherFiles_.clear();
   unreadable_.clear();
-  intervalBox_->setValue(kDefaultInterval);
-  RestorePreferences();
   // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
   scanCover_->show();
   scanCover_->raise();
   options_->setEnabled(false);
   statusLine_->setText(QStringLiteral("Please wait, scanning images"));
 
-  scan_ = QThread::create([this, source] {
+  scan_ = QThread::create([this, source = source_, rawVideo = rawVideoBox_->isChecked()] {
     ImportList pictures;
     std::vector<std::string> others;
     std::vector<UnreadableFolder> unreadable;
@@ -197,6 +225,7 @@ void ImportWizard::Prepare(const std::string &source) {
           Qt::QueuedConnection);
     };
     scan.OtherFiles = &others;
+    scan.IncludeRawVideo = rawVideo;
     try {
       unreadable = ScanFolder(source, pictures, scan);
       SortImportList(pictures);
@@ -239,7 +268,9 @@ void ImportWizard::ScanEnded(ImportList pictures, std::vector<std::string> other
   statusLine_->setText(complete);
   options_->setEnabled(true);
   scanCover_->hide();
-  startButton_->setFocus();
+  // After a scan for a changed choice the focus goes back to that choice.
+  (focusChoiceAfterScan_ ? static_cast<QWidget *>(rawVideoBox_) : startButton_)->setFocus();
+  focusChoiceAfterScan_ = false;
   if (!failure.isEmpty()) {
     ReportFailure(failure);
   }
@@ -271,6 +302,7 @@ void ImportWizard::StartImport() {
   options.OtherFiles = otherFiles_;
   options.UnreadableFolders = unreadable_;
   options.WriteChecksums = writeChecksums;
+  options.SkipImported = skipImportedBox_->isChecked();
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, importList_));
@@ -304,12 +336,17 @@ void ImportWizard::RestorePreferences() {
   const ImportPreferences preferences = store ? LoadPreferences(*store) : ImportPreferences{};
   intervalBox_->setValue(preferences.interval);
   destinationField_->setText(preferences.destination);
+  skipImportedBox_->setChecked(preferences.skipImported);
+  // The scan that follows takes this choice; it is no change of the user's that asks for another.
+  const QSignalBlocker quiet(rawVideoBox_);
+  rawVideoBox_->setChecked(preferences.includeRawVideo);
 }
 
 void ImportWizard::StorePreferences() {
   // A store that cannot be written loses the preferences; the import starts all the same.
   SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
-                  {intervalBox_->value(), destinationField_->text()});
+                  {intervalBox_->value(), destinationField_->text(), skipImportedBox_->isChecked(),
+                   rawVideoBox_->isChecked()});
 }
 
 } // namespace lumora

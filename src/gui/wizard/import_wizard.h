@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -49,7 +50,8 @@ public:
 
   // Start: checks the destination, stores the preferences and runs the import.
   void StartImport();
-  // The interval and destination from the user's preference store, or their defaults.
+  // The interval, the destination and the two choices of what to import from the user's
+  // preference store, or their defaults.
   void RestorePreferences();
   void StorePreferences();
 
@@ -67,6 +69,9 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // Scans the source on a worker thread, for RAW, HEIC and video files too when their box is
+  // checked; the options are covered until the scan has ended.
+  void StartScan();
   void ScanEnded(ImportList pictures, std::vector<std::string> others,
                  std::vector<UnreadableFolder> unreadable, const QString &failure);
 
@@ -75,6 +80,8 @@ private:
   QWidget *scanCover_; // in front of the options while the scan runs
   QRadioButton *moveButton_;
   QRadioButton *copyButton_;
+  QCheckBox *skipImportedBox_;
+  QCheckBox *rawVideoBox_; // a change scans the source again
   QSpinBox *intervalBox_;
   DirectoryEdit *destinationField_;
   QPushButton *cancelButton_;
@@ -86,6 +93,7 @@ private:
   std::vector<std::string> otherFiles_;
   std::vector<UnreadableFolder> unreadable_;
   QThread *scan_ = nullptr;
+  bool focusChoiceAfterScan_ = false;
 };
 
 } // namespace lumora

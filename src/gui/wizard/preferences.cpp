@@ -18,6 +18,8 @@ namespace {
 
 const QString kIntervalKey = QStringLiteral("SDInterval");
 const QString kDestinationKey = QStringLiteral("SDDefault");
+const QString kSkipImportedKey = QStringLiteral("SDSkipImported");
+const QString kRawVideoKey = QStringLiteral("SDRawVideo");
 
 // The destination as the engine trims names: without leading and trailing characters of code 32
 // or below.
@@ -47,6 +49,21 @@ std::optional<qlonglong> IntegerValue(const QVariant &value) {
   default:
     return std::nullopt;
   }
+}
+
+// A choice as stored: true or a non-zero integer, also as text ("true", "1"); everything else,
+// a missing value included, is off.
+bool ChoiceValue(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool) {
+    return value.toBool();
+  }
+  if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    if (value.toString().trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  const std::optional<qlonglong> number = IntegerValue(value);
+  return number && *number != 0;
 }
 
 #ifdef Q_OS_WIN
@@ -104,12 +121,16 @@ ImportPreferences LoadPreferences(QSettings &settings) {
   if (destination.isValid() && destination.canConvert<QString>()) {
     preferences.destination = destination.toString();
   }
+  preferences.skipImported = ChoiceValue(settings.value(kSkipImportedKey));
+  preferences.includeRawVideo = ChoiceValue(settings.value(kRawVideoKey));
   return preferences;
 }
 
 bool SavePreferences(QSettings &settings, const ImportPreferences &preferences) {
   settings.setValue(kIntervalKey, preferences.interval);
   settings.setValue(kDestinationKey, TrimBlankAndControl(preferences.destination));
+  settings.setValue(kSkipImportedKey, preferences.skipImported);
+  settings.setValue(kRawVideoKey, preferences.includeRawVideo);
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

@@ -1,6 +1,6 @@
-// The import wizard's two remembered preferences, the interval and the destination, kept per user
-// with QSettings: on Windows directly under the registry key HKEY_CURRENT_USER\Software\Lumora,
-// on Linux in ~/.config/Lumora/Lumora.conf.
+// The import wizard's remembered preferences, the interval, the destination and the two choices
+// of what to import, kept per user with QSettings: on Windows directly under the registry key
+// HKEY_CURRENT_USER\Software\Lumora, on Linux in ~/.config/Lumora/Lumora.conf.
 #pragma once
 
 #include "common/option_ranges.h"
@@ -20,14 +20,17 @@ inline constexpr int kMaxInterval = kIntervalMinutesRange.max;
 struct ImportPreferences {
   int interval = kDefaultInterval;
   QString destination;
+  bool skipImported = false;    // "Skip pictures already imported"
+  bool includeRawVideo = false; // "Also import RAW, HEIC and video files"
 };
 
-// Reads SDInterval and SDDefault. A missing value keeps its default; an SDInterval that is not
-// an integer counts as missing; one outside kIntervalMinutesRange is clamped into
-// that range.
+// Reads SDInterval, SDDefault, SDSkipImported and SDRawVideo. A missing value keeps its default;
+// an SDInterval that is not an integer counts as missing; one outside kIntervalMinutesRange is
+// clamped into that range. A choice is on for true or a non-zero number (or their text), and
+// off for anything else.
 ImportPreferences LoadPreferences(QSettings &settings);
-// Writes SDInterval and SDDefault (the destination without leading and trailing blanks and
-// control characters). False when the store could not be written.
+// Writes SDInterval, SDDefault (the destination without leading and trailing blanks and control
+// characters), SDSkipImported and SDRawVideo. False when the store could not be written.
 bool SavePreferences(QSettings &settings, const ImportPreferences &preferences);
 
 enum class PreferenceAccess { Read, Write };

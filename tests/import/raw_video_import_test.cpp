@@ -1,0 +1,182 @@
+// Imports that take RAW, HEIC and video files along with their sidecars: what a card of a camera
+// and a phone leaves behind with and without the choice, sidecars that follow a numbered name or
+// stay with a picture that failed, and a second import with both choices.
+#include "import/import_run.h"
+
+#include "common/file_system.h"
+#include "common/paths.h"
+#include "import/picture_tree.h"
+#include "support/folder_names.h"
+#include "support/memory_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumora {
+namespace {
+
+using testing::At;
+using testing::FolderNames;
+using testing::MakePicture;
+using testing::MemoryLog;
+using testing::NativePath;
+using testing::ReadBytes;
+using testing::TempFolder;
+
+const LocalDateTime kFirst{2011, 3, 9, 14, 5, 7};
+const LocalDateTime kSecond{2011, 3, 9, 15, 0, 0};
+
+class RawVideoImport : public ::testing::Test {
+protected:
+  ImportList Scan(bool rawVideo, ImportOptions &options) const {
+    ImportList list;
+    ScanOptions scan;
+    scan.OtherFiles = &options.OtherFiles;
+    scan.IncludeRawVideo = rawVideo;
+    ScanFolder(src, list, scan);
+    SortImportList(list);
+    return list;
+  }
+  ImportOptions Options(ImportOperation op, bool skip = false) const {
+    ImportOptions options;
+    options.Operation = op;
+    options.IntervalMinutes = 60;
+    options.DestinationFolder = NativePath(dest + "/");
+    options.SourceFolder = src;
+    options.SkipImported = skip;
+    return options;
+  }
+  int Import(ImportOperation op, bool rawVideo, bool skip, const LocalDateTime &start,
+             MemoryLog &log) const {
+    ImportOptions options = Options(op, skip);
+    const ImportList list = Scan(rawVideo, options);
+    return RunImport(options, list, log, start);
+  }
+  std::string Group(const LocalDateTime &start, int group) const {
+    return NativePath(dest + "/" + RunFolderName(start) + "/" + std::to_string(group));
+  }
+
+  TempFolder tmp;
+  std::string src = tmp / "card";
+  std::string dest = tmp / "photos";
+  std::string cam = src + "/DCIM/100CAM";
+
+  void SetUp() override { std::filesystem::create_directories(testing::FsPath(dest)); }
+};
+
+TEST_F(RawVideoImport, ACameraAndPhoneCardWithAndWithoutTheChoice) {
+  struct CardFile {
+    const char *name;
+    LocalDateTime time;
+  };
+  const CardFile card[] = {
+      {"IMG_0001.JPG", At(10, 0, 0)},  {"IMG_0001.CR2", At(10, 0, 0)},
+      {"MVI_0002.MOV", At(10, 5, 0)},  {"MVI_0002.THM", At(10, 5, 2)},
+      {"IMG_0003.HEIC", At(10, 9, 0)}, {"notes.txt", At(10, 0, 0)},
+  };
+  for (const bool rawVideo : {false, true}) {
+    SCOPED_TRACE(rawVideo ? "with RAW, HEIC and video" : "pictures only");
+    std::filesystem::remove_all(testing::FsPath(src));
+    std::filesystem::remove_all(testing::FsPath(dest + "/" + RunFolderName(kFirst)));
+    for (const CardFile &f : card) {
+      MakePicture(cam + "/" + f.name, f.time, std::string("bytes of ") + f.name);
+    }
+    const auto path = [this](const char *name) { return NativePath(cam + "/" + name); };
+
+    MemoryLog log;
+    ASSERT_EQ(Import(ImportOperation::Move, rawVideo, false, kFirst, log), 0);
+    std::vector<std::string> expected = {
+        "MOVE pictures ---", "From: " + src,
+        "To: " + NativePath(dest + "/" + RunFolderName(kFirst) + "/"), "---"};
+    if (rawVideo) {
+      // Equal times in a file manager's order; the THM on the line after its video.
+      expected.insert(expected.end(),
+                      {path("IMG_0001.CR2"), path("IMG_0001.JPG"), path("MVI_0002.MOV"),
+                       path("MVI_0002.THM"), path("IMG_0003.HEIC"),
+                       "Left on the source (not pictures): 1"});
+    } else {
+      expected.insert(expected.end(),
+                      {path("IMG_0001.JPG"), "Left on the source (not pictures): 5"});
+    }
+    expected.insert(expected.end(), {"---", "Finished."});
+    EXPECT_EQ(log.Lines(), expected);
+
+    const std::vector<std::string> copied =
+        rawVideo ? std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0003.HEIC",
+                                            "MVI_0002.MOV", "MVI_0002.THM"}
+                 : std::vector<std::string>{"IMG_0001.JPG"};
+    EXPECT_EQ(FolderNames(Group(kFirst, 1)), copied);
+    for (const std::string &name : copied) {
+      EXPECT_EQ(ReadBytes(Group(kFirst, 1) + "/" + name), "bytes of " + name);
+      EXPECT_FALSE(FileExists(cam + "/" + name)) << name;
+    }
+    // Each keeps its own time, the sidecar too.
+    EXPECT_EQ(ModificationTimeNs(Group(kFirst, 1) + "/IMG_0001.JPG"), FromLocal(At(10, 0, 0)));
+    if (rawVideo) {
+      EXPECT_EQ(ModificationTimeNs(Group(kFirst, 1) + "/MVI_0002.THM"), FromLocal(At(10, 5, 2)));
+    }
+    std::vector<std::string> left =
+        rawVideo ? std::vector<std::string>{"notes.txt"}
+                 : std::vector<std::string>{"IMG_0001.CR2", "IMG_0003.HEIC", "MVI_0002.MOV",
+                                            "MVI_0002.THM", "notes.txt"};
+    EXPECT_EQ(FolderNames(cam), left);
+  }
+}
+
+TEST_F(RawVideoImport, SidecarsFollowANumberedNameAndStayWithAPictureThatFails) {
+  MakePicture(src + "/100CAM/MVI_0001.MOV", At(10, 0, 0), "first video");
+  MakePicture(src + "/100CAM/MVI_0001.THM", At(10, 0, 0), "first thumbnail");
+  MakePicture(src + "/101CAM/MVI_0001.MOV", At(10, 0, 2), "second video");
+  MakePicture(src + "/101CAM/MVI_0001.THM", At(10, 0, 2), "second thumbnail");
+  MakePicture(src + "/102CAM/IMG_0005.DNG", At(10, 0, 4), "first raw");
+  MakePicture(src + "/103CAM/IMG_0005.DNG", At(10, 0, 6), "second raw");
+  MakePicture(src + "/103CAM/IMG_0005.DNG.xmp", At(10, 0, 6), "second settings");
+  const std::string gone = MakePicture(src + "/104CAM/GONE.MOV", At(10, 0, 8)).Path;
+  const std::string kept = MakePicture(src + "/104CAM/GONE.THM", At(10, 0, 8), "kept").Path;
+  ImportOptions options = Options(ImportOperation::Move);
+  const ImportList list = Scan(true, options);
+  lumora::DeleteFile(gone); // taken out after the scan
+
+  MemoryLog log;
+  EXPECT_EQ(RunImport(options, list, log, kFirst), 2);
+  EXPECT_EQ(FolderNames(Group(kFirst, 1)),
+            (std::vector<std::string>{"IMG_0005 (2).DNG", "IMG_0005 (2).DNG.xmp", "IMG_0005.DNG",
+                                      "MVI_0001 (2).MOV", "MVI_0001 (2).THM", "MVI_0001.MOV",
+                                      "MVI_0001.THM"}));
+  EXPECT_EQ(ReadBytes(Group(kFirst, 1) + "/MVI_0001 (2).THM"), "second thumbnail");
+  EXPECT_EQ(ReadBytes(Group(kFirst, 1) + "/IMG_0005 (2).DNG.xmp"), "second settings");
+  const std::vector<std::string> &lines = log.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 4], gone + " !!! Error. Not copied.");
+  EXPECT_EQ(lines[lines.size() - 3], kept + " !!! Error. Not copied, stays with its picture.");
+  EXPECT_EQ(ReadBytes(kept), "kept");
+}
+
+TEST_F(RawVideoImport, BothChoicesASecondImportCopiesOnlyAnEditedSidecar) {
+  MakePicture(cam + "/IMG_0001.JPG", At(10, 0, 0), "jpeg");
+  MakePicture(cam + "/IMG_0001.CR2", At(10, 0, 0), "raw");
+  MakePicture(cam + "/IMG_0001.XMP", At(10, 0, 0), "settings");
+  MemoryLog first;
+  ASSERT_EQ(Import(ImportOperation::Copy, true, true, kFirst, first), 0);
+  EXPECT_EQ(FolderNames(Group(kFirst, 1)),
+            (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.XMP"}));
+
+  // The settings were edited on the card since: only they are new.
+  MakePicture(cam + "/IMG_0001.XMP", At(11, 0, 0), "settings, edited");
+  MemoryLog second;
+  ASSERT_EQ(Import(ImportOperation::Move, true, true, kSecond, second), 0);
+  const std::string run = NativePath(dest + "/" + RunFolderName(kSecond) + "/");
+  EXPECT_EQ(second.Lines(),
+            (std::vector<std::string>{"MOVE pictures ---", "From: " + src, "To: " + run, "---",
+                                      NativePath(cam + "/IMG_0001.CR2") + " - already imported",
+                                      NativePath(cam + "/IMG_0001.XMP"),
+                                      NativePath(cam + "/IMG_0001.JPG") + " - already imported",
+                                      "Already imported: 2", "---", "Finished."}));
+  EXPECT_EQ(FolderNames(Group(kSecond, 1)), std::vector<std::string>{"IMG_0001.XMP"});
+  EXPECT_EQ(ReadBytes(Group(kSecond, 1) + "/IMG_0001.XMP"), "settings, edited");
+  EXPECT_FALSE(FolderExists(cam)) << "the card was emptied";
+}
+
+} // namespace
+} // namespace lumora
