@@ -346,11 +346,11 @@ TEST(DestinationArea, InSourceIsTheSourceOutsideTheArea) {
   };
 #ifdef _WIN32
   const SourceCase cases[] = {
-      {"C:\Pics\card", "C:\Pics", "c:\PICS\CARD\x.jpg", true},
-      {"C:\Pics\card", "C:\Pics", "C:\Pics\card", true},
-      {"C:\Pics\card", "C:\Pics", "C:\Pics\cards\x.jpg", false},
-      {"C:\Pics", "C:\Pics", "C:\Pics\2011-03-09-14-05-07\1\x.jpg", false},
-      {"C:\Pics", "C:\Pics", "C:\Pics\x.jpg", true},
+      {"C:\\Pics\\card", "C:\\Pics", "c:\\PICS\\CARD\\x.jpg", true},
+      {"C:\\Pics\\card", "C:\\Pics", "C:\\Pics\\card", true},
+      {"C:\\Pics\\card", "C:\\Pics", "C:\\Pics\\cards\\x.jpg", false},
+      {"C:\\Pics", "C:\\Pics", "C:\\Pics\\2011-03-09-14-05-07\\1\\x.jpg", false},
+      {"C:\\Pics", "C:\\Pics", "C:\\Pics\\x.jpg", true},
   };
 #else
   const SourceCase cases[] = {
