@@ -189,7 +189,7 @@ TEST_F(AlreadyImported, MoveAfterAnEarlierCopyEmptiesTheCardAndLosesNothing) {
 }
 
 TEST_F(AlreadyImported, ACardInsideTheDestinationIsNotItsOwnEarlierCopy) {
-  src = dest + "/incoming";
+  src = NativePath(dest + "/incoming");
   const std::string fresh = MakePicture(src + "/IMG_1.JPG", At(10, 0, 0), "new").Path;
   const std::string known = MakePicture(src + "/IMG_2.JPG", At(10, 1, 0), "known").Path;
   WriteBytes(dest + "/IMG_2 earlier.JPG", "known");
