@@ -5,6 +5,7 @@
 #include "common/run_lock.h"
 #include "conversion/conversion_options.h"
 #include "gui_support.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 
 #include <QLabel>
@@ -288,13 +289,13 @@ TEST_F(ProgressWindowTest, ADamagedPictureIsMarkedAndAnImpossibleOutputFolderIsO
     window.Run(ConversionJob(options));
   }
   const QString error = QString::fromStdString(
-      "Cannot create the output folder \"" + longName + "/" + std::string(250, 'F') +
+      "Cannot create the output folder \"" + NativePath(longName + "/" + std::string(250, 'F')) +
       " Revised\": its name is longer than the file system allows");
-  EXPECT_EQ(prompts.errors, QStringList({error}));
-  EXPECT_EQ(LogLines(window), QStringList({"Error: " + error}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(longName),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(prompts.errors, QStringList({error})) << prompts.errors.join('|').toStdString();
+  EXPECT_EQ(LogLines(window), QStringList({"Error: " + error}))
+      << LogLines(window).join('|').toStdString();
+  // Listed through FolderNames: MinGW's std::filesystem cannot list a path past 260 characters.
+  EXPECT_EQ(testing::FolderNames(longName), std::vector<std::string>{"a.jpg"});
 }
 
 TEST_F(ProgressWindowTest, AFolderInUseByAnotherRunIsOneBoxAndNothingIsAskedOrWritten) {
