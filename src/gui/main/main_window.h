@@ -109,7 +109,7 @@ private:
   QRadioButton *thousandsButton_;
   QRadioButton *hundredsButton_;
   QCheckBox *checksumBox_; // remembered, not reset
-  QCheckBox *uprightBox_; // remembered, not reset
+  QCheckBox *uprightBox_;  // remembered, not reset
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;
