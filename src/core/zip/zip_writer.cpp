@@ -146,14 +146,9 @@ bool ZipWriter::AddData(UniqueFile &file, Entry &entry, const std::string &path)
     compressed = StoreInto(file, path, dataStart, crc, size);
     entry.method = kMethodStored;
   }
-  if (!entry.zip64Sizes && (NeedsZip64(size) || NeedsZip64(compressed))) {
+  if (!WriteFinalHeader(entry, crc, size, compressed)) {
     return false;
   }
-  entry.crc = crc;
-  entry.size = size;
-  entry.compressedSize = compressed;
-  const std::vector<unsigned char> header = LocalHeader(entry);
-  WriteAt(entry.headerOffset, header.data(), header.size());
   end_ = dataStart + compressed;
   return true;
 }
@@ -168,25 +163,34 @@ bool ZipWriter::AddDataInOrder(UniqueFile &file, Entry &entry, const std::string
   if (entry.method == kMethodStored) {
     compressed = size;
   }
-  if (!entry.zip64Sizes && (NeedsZip64(size) || NeedsZip64(compressed))) {
+  const std::optional<std::uint64_t> dataStart = WriteFinalHeader(entry, crc, size, compressed);
+  if (!dataStart) {
     return false;
+  }
+  std::uint32_t writtenCrc = 0;
+  std::uint64_t writtenSize = 0;
+  const std::uint64_t written = entry.method == kMethodDeflated
+                                    ? DeflateInto(file, path, *dataStart, writtenCrc, writtenSize)
+                                    : StoreInto(file, path, *dataStart, writtenCrc, writtenSize);
+  if (writtenCrc != crc || writtenSize != size || written != compressed) {
+    throw LumoraError(path + " changed while it was added to " + archivePath_);
+  }
+  end_ = *dataStart + written;
+  return true;
+}
+
+std::optional<std::uint64_t> ZipWriter::WriteFinalHeader(Entry &entry, std::uint32_t crc,
+                                                         std::uint64_t size,
+                                                         std::uint64_t compressed) {
+  if (!entry.zip64Sizes && (NeedsZip64(size) || NeedsZip64(compressed))) {
+    return std::nullopt;
   }
   entry.crc = crc;
   entry.size = size;
   entry.compressedSize = compressed;
   const std::vector<unsigned char> header = LocalHeader(entry);
   WriteAt(entry.headerOffset, header.data(), header.size());
-  const std::uint64_t dataStart = entry.headerOffset + header.size();
-  std::uint32_t writtenCrc = 0;
-  std::uint64_t writtenSize = 0;
-  const std::uint64_t written = entry.method == kMethodDeflated
-                                    ? DeflateInto(file, path, dataStart, writtenCrc, writtenSize)
-                                    : StoreInto(file, path, dataStart, writtenCrc, writtenSize);
-  if (writtenCrc != crc || writtenSize != size || written != compressed) {
-    throw LumoraError(path + " changed while it was added to " + archivePath_);
-  }
-  end_ = dataStart + written;
-  return true;
+  return entry.headerOffset + header.size();
 }
 
 std::uint64_t ZipWriter::DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,

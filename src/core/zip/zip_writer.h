@@ -6,6 +6,7 @@
 #include "common/sha256.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ private:
   // False when the sizes turned out to need the Zip64 room that the local header lacks.
   bool AddData(UniqueFile &file, Entry &entry, const std::string &path);
   bool AddDataInOrder(UniqueFile &file, Entry &entry, const std::string &path);
+  // Gives the entry its data's CRC-32 and sizes and writes its final local header; returns where
+  // the entry's data starts, or nothing, having written nothing, when the sizes need the Zip64
+  // room the entry was not given.
+  std::optional<std::uint64_t> WriteFinalHeader(Entry &entry, std::uint32_t crc, std::uint64_t size,
+                                                std::uint64_t compressed);
   // Without `write`, only counts the compressed bytes.
   std::uint64_t DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
                             std::uint32_t &crc, std::uint64_t &size, bool write = true);
