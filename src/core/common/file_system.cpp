@@ -76,20 +76,29 @@ std::string HiddenTemporaryName(const std::string &fileName, const std::string &
   return "." + fileName.substr(0, keep) + suffix;
 }
 
+namespace {
+constexpr std::string_view kTemporaryMark = ".lumora-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+} // namespace
+
+std::string TemporarySuffix(unsigned long processId, unsigned n) {
+  return std::string(kTemporaryMark) + std::to_string(processId) + "-" + std::to_string(n) +
+         std::string(kTemporaryEnd);
+}
+
 bool IsTemporaryName(const std::string &fileName) {
-  static constexpr std::string_view kMark = ".lumora-";
-  static constexpr std::string_view kEnd = ".tmp";
   const std::string_view name = fileName;
-  if (name.empty() || name.front() != '.' || !name.ends_with(kEnd)) {
+  if (name.empty() || name.front() != '.' || !name.ends_with(kTemporaryEnd)) {
     return false;
   }
-  const std::size_t mark = name.rfind(kMark);
+  const std::size_t mark = name.rfind(kTemporaryMark);
   if (mark == std::string_view::npos) {
     return false;
   }
   // "<pid>-<n>" between the mark and the end.
   const std::string_view numbers =
-      name.substr(mark + kMark.size(), name.size() - kEnd.size() - mark - kMark.size());
+      name.substr(mark + kTemporaryMark.size(),
+                  name.size() - kTemporaryEnd.size() - mark - kTemporaryMark.size());
   const std::size_t dash = numbers.find('-');
   const auto digits = [](std::string_view text) {
     return !text.empty() &&

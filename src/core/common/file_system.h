@@ -156,6 +156,9 @@ std::string HiddenTemporaryName(const std::string &fileName, const std::string &
 // ".<name>.lumora-<pid>-<n>.tmp", the name part shortened as HiddenTemporaryName does.
 std::string TemporaryPathFor(const std::string &path);
 
+// The part TemporaryPathFor adds to a name: ".lumora-<processId>-<n>.tmp".
+std::string TemporarySuffix(unsigned long processId, unsigned n);
+
 // True for a file name that TemporaryPathFor gives (".<name>.lumora-<pid>-<n>.tmp"): a file that
 // a Lumora run is writing, or that one left behind when it was killed.
 bool IsTemporaryName(const std::string &fileName);

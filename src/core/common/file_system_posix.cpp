@@ -411,8 +411,8 @@ bool SyncFolder(const std::string &folder) {
 std::string TemporaryPathFor(const std::string &path) {
   static std::atomic<unsigned> counter{0};
   return FolderPart(path) +
-         HiddenTemporaryName(FileNamePart(path), ".lumora-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(counter++) + ".tmp");
+         HiddenTemporaryName(FileNamePart(path),
+                             TemporarySuffix(static_cast<unsigned long>(getpid()), counter++));
 }
 
 std::optional<VolumeSpace> SpaceOf(const std::string &path) {

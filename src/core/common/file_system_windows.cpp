@@ -663,9 +663,8 @@ bool SyncFolder(const std::string &folder) {
 
 std::string TemporaryPathFor(const std::string &path) {
   static std::atomic<unsigned> counter{0};
-  return FolderPart(path) + HiddenTemporaryName(FileNamePart(path),
-                                                ".lumora-" + std::to_string(GetCurrentProcessId()) +
-                                                    "-" + std::to_string(counter++) + ".tmp");
+  return FolderPart(path) +
+         HiddenTemporaryName(FileNamePart(path), TemporarySuffix(GetCurrentProcessId(), counter++));
 }
 
 std::optional<VolumeSpace> SpaceOf(const std::string &path) {
