@@ -1,6 +1,8 @@
 // Writing the checksum list (see the header).
 #include "common/checksum_list.h"
 
+#include "common/display_text.h"
+#include "common/errors.h"
 #include "common/file_system.h"
 
 namespace lumora {
@@ -31,6 +33,22 @@ void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntr
   OutputFile file(folder + kChecksumListName);
   file.Write(text.data(), text.size());
   file.Commit(true);
+}
+
+std::optional<std::string> WriteChecksumListStep(const std::string &folder,
+                                                 const std::vector<ChecksumEntry> &entries,
+                                                 ProgressLog &log) {
+  try {
+    WriteChecksumList(folder, entries);
+  } catch (const LumoraError &e) {
+    log.AddLine("Checksum error: " + DisplayText(e.what()));
+    return e.Reason();
+  } catch (const std::exception &e) {
+    log.AddLine("Checksum error: " + DisplayText(e.what()));
+    return std::string(e.what());
+  }
+  log.AddLine(std::string("Checksums: ") + kChecksumListName);
+  return std::nullopt;
 }
 
 } // namespace lumora

@@ -3,8 +3,10 @@
 // ones the run wrote (and, for a conversion, read).
 #pragma once
 
+#include "common/progress_log.h"
 #include "common/sha256.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,11 @@ std::string ChecksumLine(const ChecksumEntry &entry);
 // entries' order, under a temporary name, flushed to the disk and renamed into place (replacing
 // an older list). Throws LumoraError when it cannot be written.
 void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries);
+
+// WriteChecksumList as a run's step: logs "Checksums: Lumora.sha256", or "Checksum error:
+// <message>" when the list cannot be written, and then returns the reason.
+std::optional<std::string> WriteChecksumListStep(const std::string &folder,
+                                                 const std::vector<ChecksumEntry> &entries,
+                                                 ProgressLog &log);
 
 } // namespace lumora

@@ -386,11 +386,7 @@ private:
       return;
     }
     entries.insert(entries.end(), sourceSums_.begin(), sourceSums_.end());
-    try {
-      WriteChecksumList(folders_.output, entries);
-      log_.AddLine(std::string("Checksums: ") + kChecksumListName);
-    } catch (const std::exception &e) {
-      log_.AddLine("Checksum error: " + DisplayText(e.what()));
+    if (WriteChecksumListStep(folders_.output, entries, log_)) {
       result_.checksumsFailed = true;
     }
   }

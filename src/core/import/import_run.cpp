@@ -4,7 +4,6 @@
 
 #include "common/checksum_list.h"
 #include "common/display_text.h"
-#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "import/imported_files.h"
@@ -201,15 +200,11 @@ int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
 // be written.
 bool WriteImportChecksums(const std::string &runFolder, const std::vector<ChecksumEntry> &entries,
                           ProgressLog &log) {
-  try {
-    WriteChecksumList(runFolder, entries);
-  } catch (const LumoraError &e) {
-    log.AddLine("Checksum error: " + DisplayText(e.what()));
+  if (const std::optional<std::string> reason = WriteChecksumListStep(runFolder, entries, log)) {
     log.PictureProblem(runFolder + kChecksumListName,
-                       "the checksum list was not written: " + e.Reason());
+                       "the checksum list was not written: " + *reason);
     return false;
   }
-  log.AddLine(std::string("Checksums: ") + kChecksumListName);
   return true;
 }
 
