@@ -12,13 +12,7 @@ bool LoadRememberedOption(const QString &key) {
   if (!store) {
     return false;
   }
-  const QVariant value = store->value(key);
-  // INI files hold text: "true" or "false"; the registry a number.
-  if (value.typeId() == QMetaType::Bool) {
-    return value.toBool();
-  }
-  const QString text = value.toString().trimmed();
-  return text == QStringLiteral("true") || text == QStringLiteral("1");
+  return ChoiceValue(store->value(key));
 }
 
 bool SaveRememberedOption(const QString &key, bool on) {

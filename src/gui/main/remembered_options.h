@@ -11,8 +11,8 @@ inline const QString kChecksumsOptionKey = QStringLiteral("WriteChecksums");
 // "Turn pictures upright (camera orientation)".
 inline const QString kUprightOptionKey = QStringLiteral("TurnUpright");
 
-// The remembered state of an on/off option; false when none was stored or the stored value is
-// not a yes or no.
+// The remembered state of an on/off option, read as the wizard reads its choices (ChoiceValue);
+// false when none was stored.
 bool LoadRememberedOption(const QString &key);
 // Stores the state; false when the store could not be written.
 bool SaveRememberedOption(const QString &key, bool on);

@@ -51,21 +51,6 @@ std::optional<qlonglong> IntegerValue(const QVariant &value) {
   }
 }
 
-// A choice as stored: true or a non-zero integer, also as text ("true", "1"); everything else,
-// a missing value included, is off.
-bool ChoiceValue(const QVariant &value) {
-  if (value.typeId() == QMetaType::Bool) {
-    return value.toBool();
-  }
-  if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-    if (value.toString().trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
-      return true;
-    }
-  }
-  const std::optional<qlonglong> number = IntegerValue(value);
-  return number && *number != 0;
-}
-
 #ifdef Q_OS_WIN
 QString &StoreKey() {
   static QString key = QStringLiteral("Software\\Lumora");
@@ -85,6 +70,19 @@ bool StoreKeyExists() {
 #endif
 
 } // namespace
+
+bool ChoiceValue(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool) {
+    return value.toBool();
+  }
+  if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    if (value.toString().trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  const std::optional<qlonglong> number = IntegerValue(value);
+  return number && *number != 0;
+}
 
 #ifdef Q_OS_WIN
 QString PreferenceKey() {

@@ -6,6 +6,7 @@
 #include "common/option_ranges.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -29,6 +30,9 @@ struct ImportPreferences {
 // clamped into that range. A choice is on for true or a non-zero number (or their text), and
 // off for anything else.
 ImportPreferences LoadPreferences(QSettings &settings);
+// A stored on/off choice: on for true or a non-zero number, also as text ("true" in any case,
+// "1"); off for anything else, a missing value included.
+bool ChoiceValue(const QVariant &value);
 // Writes SDInterval, SDDefault (the destination without leading and trailing blanks and control
 // characters), SDSkipImported and SDRawVideo. False when the store could not be written.
 bool SavePreferences(QSettings &settings, const ImportPreferences &preferences);
