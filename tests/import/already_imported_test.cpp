@@ -5,6 +5,7 @@
 
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "import/card_import.h"
 #include "import/imported_files.h"
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
@@ -32,33 +33,18 @@ const LocalDateTime kFirst{2011, 3, 9, 14, 5, 7};
 const LocalDateTime kSecond{2011, 3, 9, 15, 0, 0};
 const LocalDateTime kThird{2011, 3, 9, 16, 0, 0};
 
-class AlreadyImported : public ::testing::Test {
+class AlreadyImported : public testing::CardImportTest {
 protected:
   // Scans the card and imports it as the wizard and the command line do.
   int Import(ImportOperation op, bool skip, const LocalDateTime &start, MemoryLog &log) {
     ImportList list;
     ScanFolder(src, list);
     SortImportList(list);
-    ImportOptions options;
-    options.Operation = op;
-    options.IntervalMinutes = 60;
-    options.DestinationFolder = NativePath(dest + "/");
-    options.SourceFolder = src;
-    options.SkipImported = skip;
-    return RunImport(options, list, log, start);
-  }
-  std::string Run(const LocalDateTime &start) const {
-    return NativePath(dest + "/" + RunFolderName(start));
+    return RunImport(Options(op, skip), list, log, start);
   }
   std::vector<std::string> Opening(const char *first, const LocalDateTime &start) const {
     return {first, "From: " + src, "To: " + Run(start) + NativePath("/"), "---"};
   }
-
-  TempFolder tmp;
-  std::string src = tmp / "card";
-  std::string dest = tmp / "photos";
-
-  void SetUp() override { std::filesystem::create_directories(testing::FsPath(dest)); }
 };
 
 TEST_F(AlreadyImported, ACardImportedAgainCopiesOnlyWhatIsNewAndGroupsItFromOne) {

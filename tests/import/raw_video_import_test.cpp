@@ -5,6 +5,7 @@
 
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "import/card_import.h"
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
@@ -22,12 +23,11 @@ using testing::MakePicture;
 using testing::MemoryLog;
 using testing::NativePath;
 using testing::ReadBytes;
-using testing::TempFolder;
 
 const LocalDateTime kFirst{2011, 3, 9, 14, 5, 7};
 const LocalDateTime kSecond{2011, 3, 9, 15, 0, 0};
 
-class RawVideoImport : public ::testing::Test {
+class RawVideoImport : public testing::CardImportTest {
 protected:
   ImportList Scan(bool rawVideo, ImportOptions &options) const {
     ImportList list;
@@ -38,15 +38,6 @@ protected:
     SortImportList(list);
     return list;
   }
-  ImportOptions Options(ImportOperation op, bool skip = false) const {
-    ImportOptions options;
-    options.Operation = op;
-    options.IntervalMinutes = 60;
-    options.DestinationFolder = NativePath(dest + "/");
-    options.SourceFolder = src;
-    options.SkipImported = skip;
-    return options;
-  }
   int Import(ImportOperation op, bool rawVideo, bool skip, const LocalDateTime &start,
              MemoryLog &log) const {
     ImportOptions options = Options(op, skip);
@@ -54,15 +45,10 @@ protected:
     return RunImport(options, list, log, start);
   }
   std::string Group(const LocalDateTime &start, int group) const {
-    return NativePath(dest + "/" + RunFolderName(start) + "/" + std::to_string(group));
+    return Run(start) + NativePath("/" + std::to_string(group));
   }
 
-  TempFolder tmp;
-  std::string src = tmp / "card";
-  std::string dest = tmp / "photos";
   std::string cam = src + "/DCIM/100CAM";
-
-  void SetUp() override { std::filesystem::create_directories(testing::FsPath(dest)); }
 };
 
 TEST_F(RawVideoImport, ACameraAndPhoneCardWithAndWithoutTheChoice) {
