@@ -252,6 +252,13 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
        "lumora-cli: a.jpg: not a JPEG picture\n"
        "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"
        "lumora-cli: Finished with 2 errors.\n"},
+      {"an empty folder",
+       "Trip",
+       [](const std::string &folder) { testing::WriteBytes(folder + "/notes.txt", "x"); },
+       {},
+       0,
+       {"Finished: 0 pictures processed, 0 errors."},
+       "lumora-cli: No pictures found in @.\n"},
       {"an output folder name too long",
        std::string(250, 'F'),
        [](const std::string &folder) { std::filesystem::copy_file(kPicture, folder + "/a.jpg"); },

@@ -8,6 +8,9 @@
 #include "conversion/conversion_options.h"
 #include "gui_support.h"
 #include "support/folder_names.h"
+#ifndef _WIN32
+#include "faults/fault_support.h"
+#endif
 #include "support/temp_folder.h"
 
 #include <QLabel>
@@ -138,7 +141,8 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
          copies(1)(folder);
          WriteBytes(folder + "/bad.jpg", "no picture at all");
        },
-       false, "Finished with 1 error.", "Finished with 1 error.", Tone::Error, ""},
+       false, "Finished with 1 error.", "Finished with 1 error.", Tone::Error,
+       "      not a JPEG picture"},
       {"cancelled", Kind::Convert, copies(40), true, "Cancelled after ", "Process canceled.",
        Tone::Neutral, ""},
       {"nothing to do", Kind::Convert, [](const std::string &) {}, false,
@@ -223,6 +227,59 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
     }
   }
 }
+
+#ifndef _WIN32
+// A card that is read-only and a disk that fills up: the window says which folder and why, once,
+// instead of failing every picture, and the reason of the picture that failed stands under it.
+TEST_F(ProgressWindowTest, AReadOnlyCardOrAFullDiskIsOneMessageNamingTheFolder) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full disk" : "read-only card");
+    TempFolder temp;
+    Mount mount;
+    const std::string card = temp / "card";
+    std::filesystem::create_directories(card);
+    if (full && !mount.Tmpfs(card, 1024)) {
+      GTEST_SKIP() << mount.error;
+    }
+    const std::string source = card + "/DCIM";
+    std::filesystem::create_directories(source);
+    for (int i = 0; i < 6; ++i) {
+      WriteNoiseJpeg(source + "/p" + std::to_string(i) + ".jpg", 2000, 1500);
+    }
+    if (full) {
+      FillLeaving(card + "/ballast", 64 << 10);
+    } else if (!mount.ReadOnlyBind(card)) {
+      GTEST_SKIP() << mount.error;
+    }
+    prompts.errors.clear();
+    QString notice;
+    OnceWhen end([&] { return Shown("okButton"); },
+                 [&] {
+                   notice = Control<QLabel>("finishedNotice")->text();
+                   Control<QPushButton>("okButton")->click();
+                 });
+    ConversionOptions options;
+    options.SourceFolder = source;
+    options.reduceTo = ReduceTo::None;
+    window.Run(ConversionJob(options));
+    const std::string output = source + "/DCIM Revised";
+    if (full) {
+      EXPECT_TRUE(notice.startsWith(QString::fromStdString("The disk of " + output + " is full: ")))
+          << notice.toStdString();
+      EXPECT_TRUE(notice.endsWith(" not converted.")) << notice.toStdString();
+      EXPECT_TRUE(LogLines(window).contains("      No space left on device"))
+          << LogLines(window).join('\n').toStdString();
+      EXPECT_TRUE(prompts.errors.isEmpty());
+    } else {
+      const QString message = QString::fromStdString("Cannot create the output folder \"" + output +
+                                                     "\": Read-only file system");
+      EXPECT_EQ(notice, message);
+      EXPECT_EQ(prompts.errors, QStringList({message}));
+    }
+    EXPECT_EQ(LogLines(window).filter(" !!! Error.").size(), full ? 1 : 0);
+  }
+}
+#endif
 
 std::size_t FilesIn(const std::string &folder) {
   std::size_t count = 0;
