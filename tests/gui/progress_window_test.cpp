@@ -171,6 +171,9 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
                    status = Status();
                    colour = label->palette().color(QPalette::WindowText);
                    background = window.palette().color(QPalette::Window);
+                   // The run let its folder go when it ended, not when "Ok" closes the window.
+                   RunLock another;
+                   EXPECT_EQ(another.Add(folder, LockUse::Exclusive), LockResult::Locked);
                    EXPECT_FALSE(Shown("runningNotice"));
                    EXPECT_FALSE(Shown("cancelButton"));
                    QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
