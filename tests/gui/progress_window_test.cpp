@@ -146,11 +146,11 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
       {"cancelled", Kind::Convert, copies(40), true, "Cancelled after ", "Process canceled.",
        Tone::Neutral, ""},
       {"nothing to do", Kind::Convert, [](const std::string &) {}, false,
-       "No pictures found in %1.", "No pictures found in %1.", Tone::Neutral, ""},
+       "No pictures found in %1.", "No pictures found.", Tone::Neutral, ""},
       {"import done", Kind::Import, copies(2), false, "Process is completed.", "All done.",
        Tone::Done, ""},
       {"import of an empty card", Kind::Import, [](const std::string &) {}, false,
-       "No pictures found in %1.", "No pictures found in %1.", Tone::Neutral, ""},
+       "No pictures found in %1.", "No pictures found.", Tone::Neutral, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);

@@ -85,7 +85,8 @@ EndOfRunView ViewOf(const RunOutcome &outcome) {
   case End::Cancelled:
     return {headline, QStringLiteral("Process canceled."), Tone::Neutral};
   case End::NothingToDo:
-    return {headline, headline, Tone::Neutral};
+    // The notice names the folder; the narrow status line only says what happened.
+    return {headline, QStringLiteral("No pictures found."), Tone::Neutral};
   case End::NotStarted:
   case End::Declined:
     return {headline, QStringLiteral("The run did not start."), Tone::Error};
