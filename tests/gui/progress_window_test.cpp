@@ -13,6 +13,7 @@
 #endif
 #include "support/temp_folder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -152,83 +153,103 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
       {"import of an empty card", Kind::Import, [](const std::string &) {}, false,
        "No pictures found in %1.", "No pictures found.", Tone::Neutral, ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.label);
-    TempFolder temp;
-    const std::string folder = temp / "Pictures";
-    std::filesystem::create_directories(folder);
-    c.fill(folder);
-    OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
-                    [&] { Control<QPushButton>("cancelButton")->click(); });
-    QString notice;
-    QString status;
-    QColor colour;
-    QColor background;
-    OnceWhen end([&] { return Shown("okButton"); },
-                 [&] {
-                   auto *label = Control<QLabel>("finishedNotice");
-                   notice = label->text();
-                   status = Status();
-                   colour = label->palette().color(QPalette::WindowText);
-                   background = window.palette().color(QPalette::Window);
-                   // The run let its folder go when it ended, not when "Ok" closes the window.
-                   RunLock another;
-                   EXPECT_EQ(another.Add(folder, LockUse::Exclusive), LockResult::Locked);
-                   EXPECT_FALSE(Shown("runningNotice"));
-                   EXPECT_FALSE(Shown("cancelButton"));
-                   QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
-                 });
-    int result = 0;
-    if (c.kind == Kind::Convert) {
-      ConversionOptions options;
-      options.SourceFolder = folder;
-      result = window.Run(ConversionJob(options));
-    } else {
-      ImportOptions options;
-      options.Operation = ImportOperation::Copy;
-      options.SourceFolder = folder;
-      options.DestinationFolder = AppendSeparator(temp / "Imported");
-      std::filesystem::create_directories(temp / "Imported");
-      ImportList list;
-      for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        ImportPicture picture;
-        picture.Path = entry.path().string();
-        picture.Time = {2020, 1, 1, 12, 0, 0};
-        list.push_back(picture);
+  // The desktop's palette as it is, a dark one and a high-contrast one: each end reads on each.
+  const auto paletteOf = [](QColor window, QColor text) {
+    QPalette palette = QApplication::palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+      palette.setColor(role, window);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(role, text);
+    }
+    return palette;
+  };
+  const QPalette desktop = QApplication::palette();
+  const QPalette palettes[] = {desktop,
+                               paletteOf(QColor(0x2b, 0x2b, 0x2b), QColor(0xee, 0xee, 0xee)),
+                               paletteOf(Qt::black, Qt::white)};
+  for (const QPalette &palette : palettes) {
+    QApplication::setPalette(palette);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " on " +
+                   palette.color(QPalette::Window).name().toStdString());
+      TempFolder temp;
+      const std::string folder = temp / "Pictures";
+      std::filesystem::create_directories(folder);
+      c.fill(folder);
+      OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
+                      [&] { Control<QPushButton>("cancelButton")->click(); });
+      QString notice;
+      QString status;
+      QColor colour;
+      QColor background;
+      OnceWhen end([&] { return Shown("okButton"); },
+                   [&] {
+                     auto *label = Control<QLabel>("finishedNotice");
+                     notice = label->text();
+                     status = Status();
+                     colour = label->palette().color(QPalette::WindowText);
+                     background = window.palette().color(QPalette::Window);
+                     // The run let its folder go when it ended, not when "Ok" closes the window.
+                     RunLock another;
+                     EXPECT_EQ(another.Add(folder, LockUse::Exclusive), LockResult::Locked);
+                     EXPECT_FALSE(Shown("runningNotice"));
+                     EXPECT_FALSE(Shown("cancelButton"));
+                     QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
+                   });
+      int result = 0;
+      if (c.kind == Kind::Convert) {
+        ConversionOptions options;
+        options.SourceFolder = folder;
+        result = window.Run(ConversionJob(options));
+      } else {
+        ImportOptions options;
+        options.Operation = ImportOperation::Copy;
+        options.SourceFolder = folder;
+        options.DestinationFolder = AppendSeparator(temp / "Imported");
+        std::filesystem::create_directories(temp / "Imported");
+        ImportList list;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+          ImportPicture picture;
+          picture.Path = entry.path().string();
+          picture.Time = {2020, 1, 1, 12, 0, 0};
+          list.push_back(picture);
+        }
+        result = window.Run(ImportJob(options, list));
       }
-      result = window.Run(ImportJob(options, list));
-    }
-    EXPECT_EQ(result, QDialog::Accepted);
-    const QString expected =
-        QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), QString::fromStdString(folder));
-    EXPECT_TRUE(notice.startsWith(expected)) << notice.toStdString();
-    EXPECT_EQ(status, QString::fromUtf8(c.status).replace(QStringLiteral("%1"),
-                                                          QString::fromStdString(folder)));
-    if (c.cancel) {
-      EXPECT_TRUE(notice.endsWith(" of 40 pictures.")) << notice.toStdString();
-    }
-    if (*c.reasonLine != '\0') {
-      EXPECT_TRUE(LogLines(window).contains(QString::fromUtf8(c.reasonLine)))
-          << LogLines(window).join('\n').toStdString();
-    }
-    // Readable, and of the end's hue: green done, orange warnings, red errors, the text's own
-    // colour for an end that is neither.
-    EXPECT_GE(ContrastRatio(colour, background), 4.5);
-    switch (c.tone) {
-    case Tone::Done:
-      EXPECT_TRUE(colour.green() > colour.red() && colour.green() > colour.blue());
-      break;
-    case Tone::Warning:
-      EXPECT_TRUE(colour.red() > colour.green() && colour.green() > colour.blue());
-      break;
-    case Tone::Error:
-      EXPECT_TRUE(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue());
-      break;
-    case Tone::Neutral:
-      EXPECT_EQ(colour, window.palette().color(QPalette::WindowText));
-      break;
+      EXPECT_EQ(result, QDialog::Accepted);
+      const QString expected =
+          QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), QString::fromStdString(folder));
+      EXPECT_TRUE(notice.startsWith(expected)) << notice.toStdString();
+      EXPECT_EQ(status, QString::fromUtf8(c.status).replace(QStringLiteral("%1"),
+                                                            QString::fromStdString(folder)));
+      if (c.cancel) {
+        EXPECT_TRUE(notice.endsWith(" of 40 pictures.")) << notice.toStdString();
+      }
+      if (*c.reasonLine != '\0') {
+        EXPECT_TRUE(LogLines(window).contains(QString::fromUtf8(c.reasonLine)))
+            << LogLines(window).join('\n').toStdString();
+      }
+      // Readable, and of the end's hue: green done, orange warnings, red errors, the text's own
+      // colour for an end that is neither.
+      EXPECT_GE(ContrastRatio(colour, background), 4.5);
+      switch (c.tone) {
+      case Tone::Done:
+        EXPECT_TRUE(colour.green() > colour.red() && colour.green() > colour.blue());
+        break;
+      case Tone::Warning:
+        EXPECT_TRUE(colour.red() > colour.green() && colour.green() > colour.blue());
+        break;
+      case Tone::Error:
+        EXPECT_TRUE(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue());
+        break;
+      case Tone::Neutral:
+        EXPECT_EQ(colour, window.palette().color(QPalette::WindowText));
+        break;
+      }
     }
   }
+  QApplication::setPalette(desktop);
 }
 
 #ifndef _WIN32
