@@ -336,6 +336,10 @@ private:
       if (const auto *write = dynamic_cast<const OutputNotWritten *>(&e)) {
         return !StopIfFolderRefuses(write->Bytes());
       }
+      // A source folder that went away (a card taken out) holds the output folder as well.
+      if (!FolderExists(folders_.source)) {
+        return !StopIfFolderRefuses(0);
+      }
     }
     return true;
   }
