@@ -2,6 +2,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 #include "pdfgen/pdf_readers.h"
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <utility>
 #ifndef _WIN32
@@ -338,6 +340,40 @@ TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
   std::sort(folded.begin(), folded.end());
   EXPECT_EQ(folded, (std::vector<std::string>{"photo (2)_640x480.jpg", "photo (3)_640x480.jpg",
                                               "photo_640x480.jpg"}));
+}
+
+// The same for every script and for composed and decomposed accents: Été.png and été.png are
+// one file on Windows, macOS and exFAT; the outputs, the book's copies and the archive's entries
+// keep them apart.
+TEST_F(ConversionRunTest, CaseAndNormalisationTwinsInAnyScriptGetDistinctNames) {
+  const char *const names[] = {
+      "\xC3\x89t\xC3\xA9.png",         // Été
+      "\xC3\xA9t\xC3\xA9.jpg",         // été, composed
+      "e\xCC\x81te\xCC\x81.bmp",       // été, decomposed
+      "\xCE\xA3\xCE\xBF\xCF\x86.jpg", // Σοφ
+      "\xCF\x83\xCE\xBF\xCF\x86.jpg", // σοφ
+  };
+  for (const char *name : names) {
+    const std::string path = source + "/" + name;
+    if (ExtensionOf(path) == ".bmp") {
+      WriteBmp(path, 64, 48);
+    } else {
+      WriteJpeg(path, 64, 48);
+    }
+  }
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  ASSERT_EQ(Run().processed, 5);
+  std::set<std::string> keys;
+  for (const std::string &name : FolderNames(Output())) {
+    keys.insert(NameKey(name));
+  }
+  EXPECT_EQ(keys.size(), 5u + 2u) << "five outputs, the book and the archive";
+  std::set<std::string> entryKeys;
+  for (const std::string &entry : ArchiveNames(Output() + "/Lumora.zip")) {
+    entryKeys.insert(NameKey(entry));
+  }
+  EXPECT_EQ(entryKeys.size(), 5u);
 }
 
 TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -279,6 +280,16 @@ std::string PathComparisonKey(const std::string &normalPath) {
   return normalPath;
 }
 
+std::optional<std::string> RealPath(const std::string &path) {
+  char *real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    return std::nullopt;
+  }
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
 std::string CurrentFolder() {
   std::string buffer(4096, '\0');
   for (;;) {
@@ -352,6 +363,11 @@ void RenameFile(const std::string &from, const std::string &to) {
 }
 
 bool RenameNoReplace(const std::string &from, const std::string &to) {
+  if (RenameWithoutReplacingRefused()) {
+    throw NoRenameWithoutReplacing("Cannot rename " + from + " to " + to + ": " +
+                                       std::strerror(EPERM),
+                                   std::strerror(EPERM));
+  }
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) == 0) {
     return true;
@@ -370,6 +386,13 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
   }
   if (errno == EEXIST) {
     return false;
+  }
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+    // No hard links either (FAT and exFAT through FUSE).
+    const int error = errno;
+    throw NoRenameWithoutReplacing("Cannot rename " + from + " to " + to + ": " +
+                                       std::strerror(error),
+                                   std::strerror(error));
   }
   ThrowSystemError("Cannot rename " + from + " to " + to, errno);
 }

@@ -7,6 +7,7 @@
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/name_rules.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
@@ -77,16 +78,10 @@ public:
   void MarkUsed(const std::string &base) { used_.insert(Folded(base)); }
 
 private:
-  // Names that differ only in the case of their letters are one file on Windows and on the FAT
-  // and exFAT file systems of cards and sticks: Photo.jpg and photo.png must not share a base.
-  static std::string Folded(std::string name) {
-    for (char &c : name) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    return name;
-  }
+  // Names that are one file on Windows, macOS and the FAT and exFAT file systems of cards and
+  // sticks (case in any script, composed and decomposed accents; see NameKey) must not share a
+  // base: Photo.jpg and photo.png, Été.png and été.png.
+  static std::string Folded(const std::string &name) { return NameKey(name); }
 
   std::size_t room_;
   std::set<std::string> used_;
@@ -127,12 +122,21 @@ std::string OutputFolderName(const std::string &sourceFolder) {
   return FileNamePart(sourceFolder) + " Revised";
 }
 
-std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, std::size_t *leftOut) {
   std::vector<std::string> pictures;
+  const std::string folder = AppendSeparator(sourceFolder);
   for (const DirEntry &entry : ListFolder(sourceFolder)) {
-    if (IsPictureFile(entry.name)) {
-      pictures.push_back(entry.name);
+    if (!IsPictureFile(entry.name)) {
+      continue;
     }
+    // macOS's data about a picture on a card: no picture, and it would fail as one.
+    if (entry.isFile && IsAppleDoubleFile(folder + entry.name)) {
+      if (leftOut != nullptr) {
+        ++*leftOut;
+      }
+      continue;
+    }
+    pictures.push_back(entry.name);
   }
   // The listing's own order is the file system's (hash order on many); numbers and pages follow
   // the names as a file manager shows them instead.
@@ -191,6 +195,9 @@ public:
       WriteArchive();
       step = RunStep::Checksums;
       WriteChecksums();
+      if (leftOut_ > 0) {
+        log_.AddLine("Left out (system and trash files): " + std::to_string(leftOut_));
+      }
       return RunStep::None;
     } catch (const std::exception &e) {
       // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
@@ -225,7 +232,7 @@ private:
   // converting what was listed would pass a part off as the whole.
   void ListPictures() {
     try {
-      pictures_ = CollectPictures(folders_.source);
+      pictures_ = CollectPictures(folders_.source, &leftOut_);
     } catch (const LumoraError &e) {
       log_.AddLine("Error: " + DisplayText(e.what()));
       ++result_.errors;
@@ -398,6 +405,7 @@ private:
   const BoxSize box_;
   const std::string safeBase_;
   std::vector<std::string> pictures_;
+  std::size_t leftOut_ = 0; // AppleDouble files among the pictures' names
   std::deque<std::string> pdfPictures_; // the copies written, in the book's order
   // The checksum list's entries, gathered as the files are written.
   std::vector<ChecksumEntry> outputSums_;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -49,7 +50,7 @@ struct FileResult {
 // line. With `digest`, the copy is verified, and a copy that holds the file gives its SHA-256.
 FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolder,
                      const std::string &name, bool moving, ProgressLog &log, CopyBuffers &buffers,
-                     Sha256Digest *digest) {
+                     Sha256Digest *digest, FolderNames &names) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
@@ -58,7 +59,8 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
   const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified,
-                                              moving || digest != nullptr, buffers, name, digest);
+                                              moving || digest != nullptr, buffers, name, digest,
+                                              &names);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
@@ -139,8 +141,11 @@ std::string SidecarName(const ImportPicture &sidecar, const ImportPicture &pictu
 
 // After a move: every folder that held a picture directly loses its "Thumbs.db" and is removed
 // when nothing else is left in it. Last entry first, so that emptied sub-folders go before the
-// folders above them.
-void CleanSourceFolders(const ImportList &list) {
+// folders above them. The folder the user chose stays, empty or not: it is theirs (an inbox, a
+// card's root), not one the pictures came in.
+void CleanSourceFolders(const ImportList &list, const std::string &chosenFolder) {
+  const std::string current = CurrentFolder();
+  const std::string chosen = PathComparisonKey(NormalizePath(chosenFolder, current));
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     std::string folder = FolderPart(it->Path);
     while (!folder.empty() && IsPathSeparator(folder.back())) {
@@ -150,7 +155,9 @@ void CleanSourceFolders(const ImportList &list) {
       continue; // the file-system root and a drive's root are never removed
     }
     DeleteFile(folder + kPathSeparator + "Thumbs.db");
-    RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
+    if (PathComparisonKey(NormalizePath(folder, current)) != chosen) {
+      RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
+    }
   }
 }
 
@@ -175,12 +182,28 @@ std::optional<std::string> MakeRunFolder(const std::string &destination, const s
   return std::nullopt;
 }
 
-// The other files of the scan that the run leaves on the source; those in the destination were
-// never the source's.
-std::size_t LeftOnSource(const ImportOptions &options) {
+std::string FolderWithoutSeparator(std::string folder) {
+  while (folder.size() > 1 && IsPathSeparator(folder.back()) && !IsDriveRoot(folder)) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// The other files of the scan that the run leaves on the source (those in the destination were
+// never the source's): the user's files that are not pictures, and the system and trash files.
+struct LeftOnSource {
+  std::size_t notPictures = 0;
+  std::size_t systemAndTrash = 0;
+};
+
+LeftOnSource CountLeftOnSource(const ImportOptions &options) {
   std::vector<std::string> others = options.OtherFiles;
   DropDestinationArea(others, options.SourceFolder, options.DestinationFolder);
-  return others.size();
+  LeftOnSource left;
+  for (const std::string &path : others) {
+    ++(IsSystemOrTrashFile(path, options.SourceFolder) ? left.systemAndTrash : left.notPictures);
+  }
+  return left;
 }
 
 // One error line for each folder of the source that the scan could not list (those in the
@@ -217,13 +240,27 @@ std::string RunFolderName(const LocalDateTime &start) {
   return text;
 }
 
-std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
-                                      RunLock &lock) {
+std::optional<std::string> PrepareImport(const std::string &source, const std::string &destination,
+                                         RunLock &lock) {
+  const std::optional<std::string> realSource = RealPath(source);
+  const std::optional<std::string> realDestination = RealPath(destination);
+  if (realSource && realDestination) {
+    const std::string from = PathComparisonKey(*realSource);
+    const std::string to = PathComparisonKey(*realDestination);
+    if (LiesWithin(to, from)) {
+      return "Cannot import into \"" + DisplayText(FolderWithoutSeparator(destination)) +
+             "\": it is " +
+             (to == from ? "the source folder itself"
+                         : "\"" + DisplayText(*realDestination) + "\", inside the source folder \"" +
+                               DisplayText(*realSource) + "\"") +
+             ". Choose a destination outside the source.";
+    }
+  }
   if (lock.Add(source, LockUse::Exclusive) == LockResult::InUse) {
-    return source;
+    return InUseText(source);
   }
   if (lock.Add(destination, LockUse::Shared) == LockResult::InUse) {
-    return destination;
+    return InUseText(destination);
   }
   return std::nullopt;
 }
@@ -257,6 +294,7 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
   CopyBuffers buffers;
   std::vector<ChecksumEntry> checksums; // of the copies in the run folder, in their order
   std::set<std::string> listedNames;
+  std::map<std::string, FolderNames> groupNames; // by group folder
   std::optional<Imported> imported;
   if (options.SkipImported && !list.empty()) {
     imported.emplace(Imported{ImportedFiles(destination, options.SourceFolder)});
@@ -276,7 +314,7 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
     std::optional<std::string> groupFolder;
     const auto folderForCopy = [&]() -> const std::string & {
       if (!groupFolder) {
-        const std::int64_t seconds = LocalSeconds(picture.Time);
+        const std::int64_t seconds = MomentOf(picture);
         if (options.IntervalMinutes <= 0) {
           group = 1;
         } else if (!previousSeconds ||
@@ -297,8 +335,9 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
           SkipImported(file, imported ? &*imported : nullptr, moving, log, buffers, failed);
       if (!result.skipped) {
         Sha256Digest digest;
-        result = ImportOne(file, folderForCopy(), name, moving, log, buffers,
-                           options.WriteChecksums ? &digest : nullptr);
+        const std::string &folder = folderForCopy();
+        result = ImportOne(file, folder, name, moving, log, buffers,
+                           options.WriteChecksums ? &digest : nullptr, groupNames[folder]);
         failed = result.failed;
         if (imported && result.newCopy) {
           imported->files.Add(result.copy, FileSize(result.copy).value_or(0));
@@ -340,15 +379,18 @@ int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressL
     RemoveEmptyFolder(*madeFolder);
   }
   if (moving) {
-    CleanSourceFolders(list);
+    CleanSourceFolders(list, options.SourceFolder);
   }
   if (options.SkipImported) {
     log.AddLine("Already imported: " + std::to_string(imported ? imported->count : 0));
   }
   // Before the card is formatted, the user must know that not everything on it was imported.
-  const std::size_t others = LeftOnSource(options);
-  if (others > 0) {
-    log.AddLine("Left on the source (not pictures): " + std::to_string(others));
+  const LeftOnSource left = CountLeftOnSource(options);
+  if (left.notPictures > 0) {
+    log.AddLine("Left on the source (not pictures): " + std::to_string(left.notPictures));
+  }
+  if (left.systemAndTrash > 0) {
+    log.AddLine("Left out (system and trash files): " + std::to_string(left.systemAndTrash));
   }
   log.Finish(errors == 0
                  ? std::string("Finished.")
