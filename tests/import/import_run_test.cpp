@@ -135,7 +135,7 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
   }
 }
 
-TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
+TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndKeepsTheChosenFolder) {
   ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0)),
                      MakePicture(src + "/IMG_2.JPG", At(10, 1, 0)),
                      MakePicture(src + "/IMG_3.JPG", At(10, 2, 0))};
@@ -155,7 +155,9 @@ TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
   EXPECT_EQ(FolderNames(Group(1)),
             (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_2.JPG"), content);
-  EXPECT_FALSE(PathExists(src)) << "the chosen folder held only the pictures";
+  // Emptied, but the user's own folder (an inbox): it stays.
+  EXPECT_TRUE(FolderExists(src));
+  EXPECT_TRUE(FolderNames(src).empty());
 }
 
 TEST_F(ImportRun, CameraTreeMoveAndCopy) {
