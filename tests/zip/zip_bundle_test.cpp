@@ -275,11 +275,11 @@ TEST(WriteZip, CaseAndNormalisationTwinsGetEntryNamesOfTheirOwn) {
   TempFolder root;
   const std::string folder = root.Path() + "/";
   const char *const names[] = {
-      "\xC3\x89t\xC3\xA9.jpg",  // Été, composed
-      "\xC3\xA9t\xC3\xA9.jpg",  // été, composed
-      "e\xCC\x81te\xCC\x81.jpg", // été, decomposed (as macOS writes it)
-      "\xD0\x96.jpg",            // Ж
-      "\xD0\xB6.jpg",            // ж
+      "\xC3\x89t\xC3\xA9.jpg",     // Été, composed
+      "\xC3\xA9t\xC3\xA9.jpg",     // été, composed
+      "e\xCC\x81te\xCC\x81.jpg",   // été, decomposed (as macOS writes it)
+      "\xD0\x96.jpg",              // Ж
+      "\xD0\xB6.jpg",              // ж
       "\xC3\xA9t\xC3\xA9 (2).jpg", // a real file with the name the first twin would get
   };
   for (const char *name : names) {

@@ -364,9 +364,8 @@ void RenameFile(const std::string &from, const std::string &to) {
 
 bool RenameNoReplace(const std::string &from, const std::string &to) {
   if (RenameWithoutReplacingRefused()) {
-    throw NoRenameWithoutReplacing("Cannot rename " + from + " to " + to + ": " +
-                                       std::strerror(EPERM),
-                                   std::strerror(EPERM));
+    throw NoRenameWithoutReplacing(
+        "Cannot rename " + from + " to " + to + ": " + std::strerror(EPERM), std::strerror(EPERM));
   }
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) == 0) {
@@ -390,9 +389,8 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
   if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
     // No hard links either (FAT and exFAT through FUSE).
     const int error = errno;
-    throw NoRenameWithoutReplacing("Cannot rename " + from + " to " + to + ": " +
-                                       std::strerror(error),
-                                   std::strerror(error));
+    throw NoRenameWithoutReplacing(
+        "Cannot rename " + from + " to " + to + ": " + std::strerror(error), std::strerror(error));
   }
   ThrowSystemError("Cannot rename " + from + " to " + to, errno);
 }

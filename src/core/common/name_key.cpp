@@ -23,8 +23,7 @@ constexpr char32_t kTrailFirst = 0x11A7;
 constexpr char32_t kVowelCount = 21;
 constexpr char32_t kTrailCount = 28;
 
-template <typename Entry>
-const Entry *Find(const Entry *table, std::size_t size, char32_t code) {
+template <typename Entry> const Entry *Find(const Entry *table, std::size_t size, char32_t code) {
   const Entry *end = table + size;
   const Entry *at =
       std::lower_bound(table, end, code, [](const Entry &e, char32_t c) { return e.code < c; });

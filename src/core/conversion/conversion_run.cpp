@@ -405,7 +405,7 @@ private:
   const BoxSize box_;
   const std::string safeBase_;
   std::vector<std::string> pictures_;
-  std::size_t leftOut_ = 0; // AppleDouble files among the pictures' names
+  std::size_t leftOut_ = 0;             // AppleDouble files among the pictures' names
   std::deque<std::string> pdfPictures_; // the copies written, in the book's order
   // The checksum list's entries, gathered as the files are written.
   std::vector<ChecksumEntry> outputSums_;

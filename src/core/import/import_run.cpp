@@ -58,9 +58,9 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   }
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
-  const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified,
-                                              moving || digest != nullptr, buffers, name, digest,
-                                              &names);
+  const CopyOutcome outcome =
+      CopyPictureInto(picture.Path, groupFolder, modified, moving || digest != nullptr, buffers,
+                      name, digest, &names);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
@@ -250,9 +250,10 @@ std::optional<std::string> PrepareImport(const std::string &source, const std::s
     if (LiesWithin(to, from)) {
       return "Cannot import into \"" + DisplayText(FolderWithoutSeparator(destination)) +
              "\": it is " +
-             (to == from ? "the source folder itself"
-                         : "\"" + DisplayText(*realDestination) + "\", inside the source folder \"" +
-                               DisplayText(*realSource) + "\"") +
+             (to == from
+                  ? "the source folder itself"
+                  : "\"" + DisplayText(*realDestination) + "\", inside the source folder \"" +
+                        DisplayText(*realSource) + "\"") +
              ". Choose a destination outside the source.";
     }
   }

@@ -244,8 +244,7 @@ CopyOutcome EveryNameTaken(const std::string &fileName) {
 }
 
 // The names the picture may go under, in turn, leaving out those a twin holds.
-template <typename TryName>
-CopyOutcome ForEachName(const CopyJob &job, TryName tryName) {
+template <typename TryName> CopyOutcome ForEachName(const CopyJob &job, TryName tryName) {
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     const std::string candidate = NumberedName(job.fileName, n);
     if (job.names != nullptr && job.names->HeldByTwin(candidate)) {
@@ -349,9 +348,9 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
                             const std::string &name, Sha256Digest *digest, FolderNames *names) {
   Sha256 readBack;
-  const CopyJob job{source,  groupFolder, name.empty() ? FileNamePart(source) : name,
-                    modifiedNs, verify,      buffers,
-                    verify && digest != nullptr ? &readBack : nullptr, names};
+  const CopyJob job{
+      source, groupFolder, name.empty() ? FileNamePart(source) : name,        modifiedNs,
+      verify, buffers,     verify && digest != nullptr ? &readBack : nullptr, names};
   CopyOutcome outcome = MakeCopy(job);
   if (!outcome.Holds()) {
     return outcome;
