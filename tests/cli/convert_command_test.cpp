@@ -146,12 +146,12 @@ TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
     EXPECT_NE(result.out.find("\n" + c.logLine), std::string::npos) << result.out;
     EXPECT_TRUE(result.out.ends_with("Finished: 1 pictures processed, 0 errors.\n"));
     EXPECT_EQ(result.err, "lumora-cli: the " + c.kind + " \"" + output + "/" + c.blocked +
-                              "\" was not written\n");
+                              "\" was not written\nlumora-cli: Finished with 1 error.\n");
   }
 }
 
 // --checksums: the log says so in its header and before the summary, and sha256sum accepts the
-// list in the output folder.
+// outputs' list and the sources' list in the output folder.
 TEST(ConvertCommand, ChecksumsListTheRunForSha256sum) {
   TempFolder root;
   const std::string source = root / "Trip";
@@ -160,12 +160,16 @@ TEST(ConvertCommand, ChecksumsListTheRunForSha256sum) {
   const auto result = RunCommand(kCli, {"convert", "--checksums", "--zip", source});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("\nWrite a checksum list\n---\n"), std::string::npos) << result.out;
-  EXPECT_TRUE(result.out.ends_with("\nCreating ZIP archive\nChecksums: Lumora.sha256\n---\n"
+  EXPECT_TRUE(result.out.ends_with("\nCreating ZIP archive\nChecksums: Lumora.sha256\n"
+                                   "Checksums: Lumora-sources.sha256\n---\n"
                                    "Finished: 1 pictures processed, 0 errors.\n"))
       << result.out;
-  const testing::ShellResult check = testing::VerifyChecksumList(source + "/Trip Revised");
+  testing::ShellResult check = testing::VerifyChecksumList(source + "/Trip Revised");
   EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_EQ(check.output, "a_640x480.jpg: OK\nLumora.zip: OK\n../a.jpg: OK\n");
+  EXPECT_EQ(check.output, "a_640x480.jpg: OK\nLumora.zip: OK\n");
+  check = testing::VerifyChecksumList(source + "/Trip Revised", "Lumora-sources.sha256");
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output, "../a.jpg: OK\n");
 }
 
 // Why a picture failed goes to standard error, one line per picture, its name readable on one
@@ -192,6 +196,10 @@ TEST(ConvertCommand, SaysWhyEachPictureFailedOnStandardError) {
        start = end + 1) {
     lines.push_back(result.err.substr(start, end - start));
   }
+  // The closing sentence comes last, as the window's end says it.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "lumora-cli: Finished with 2 errors and 1 warning.");
+  lines.pop_back();
   std::sort(lines.begin(), lines.end());
   ASSERT_EQ(lines.size(), 3u) << result.err;
   // A reason follows the name; what it says is the decoder's.
@@ -226,7 +234,7 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
        1,
        {"a.jpg", "cut.jpg !!! Warning. Damaged, decoded in part.",
         "Finished: 2 pictures processed, 0 errors."},
-       "lumora-cli: cut.jpg: damaged, decoded in part\n"},
+       "lumora-cli: cut.jpg: damaged, decoded in part\nlumora-cli: Finished with 1 warning.\n"},
       {"junk between header segments",
        "Trip",
        [](const std::string &folder) {
@@ -246,14 +254,15 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
         "PDF error: Lumora.pdf was not written: no picture went into the book",
         "Finished: 0 pictures processed, 1 errors."},
        "lumora-cli: a.jpg: not a JPEG picture\n"
-       "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"},
+       "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"
+       "lumora-cli: Finished with 2 errors.\n"},
       {"an output folder name too long",
        std::string(250, 'F'),
        [](const std::string &folder) { std::filesystem::copy_file(kPicture, folder + "/a.jpg"); },
        {"--zip"},
        3,
        {},
-       "lumora-cli convert: Cannot create the output folder \"@/" + std::string(250, 'F') +
+       "lumora-cli: Cannot create the output folder \"@/" + std::string(250, 'F') +
            " Revised\": its name is longer than the file system allows\n"},
   };
   for (const Case &c : cases) {

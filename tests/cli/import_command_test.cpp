@@ -94,6 +94,40 @@ TEST_F(ImportCommand, UnusableSourceOrDestinationExitsWithThree) {
   EXPECT_TRUE(FileExists(second));
 }
 
+// A destination that is really on the card (a link into it, the card itself, a folder on it) is
+// refused before anything is scanned or copied: formatting the card would lose the pictures.
+TEST_F(ImportCommand, DestinationOnTheCardIsRefusedWithThree) {
+  std::filesystem::create_directories(src + "/Imported");
+  std::filesystem::create_directories(tmp / "home");
+  std::filesystem::create_symlink(src + "/Imported", tmp / "home/Imported");
+  struct RefusedCase {
+    const char *what;
+    std::string destination;
+    std::string message;
+  };
+  const std::string outside = ". Choose a destination outside the source.\n";
+  const RefusedCase cases[] = {
+      {"a link into the card", tmp / "home/Imported",
+       "lumora-cli: Cannot import into \"" + (tmp / "home/Imported") + "\": it is \"" + src +
+           "/Imported\", inside the source folder \"" + src + "\"" + outside},
+      {"a folder on the card", src + "/Imported/",
+       "lumora-cli: Cannot import into \"" + src + "/Imported\": it is \"" + src +
+           "/Imported\", inside the source folder \"" + src + "\"" + outside},
+      {"the card itself", src,
+       "lumora-cli: Cannot import into \"" + src + "\": it is the source folder itself" + outside},
+  };
+  for (const RefusedCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunCommand(kCli, {"import", src, c.destination, "--move"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_TRUE(FolderNames(src + "/Imported").empty());
+  }
+}
+
 TEST_F(ImportCommand, HelpExitsWithZero) {
   const auto result = RunCommand(kCli, {"import", "--help"});
   EXPECT_EQ(result.status, 0);

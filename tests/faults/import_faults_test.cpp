@@ -6,14 +6,17 @@
 #include "ffolder/import_scan.h"
 #include "import/import_run.h"
 #include "import/picture_tree.h"
+#include "support/folder_names.h"
 #include "support/memory_log.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -80,42 +83,50 @@ protected:
   testing::Mount mount;
 };
 
+// The destination fills up halfway through the third picture: the run stops there with one
+// message instead of trying every picture after it; what was not copied stays on the card.
 TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
   if (!mount.Tmpfs(destination, 256)) {
     GTEST_SKIP() << mount.error;
   }
-  // Two pictures fit; the third fills the disk halfway through; the small fourth fits again.
   const ImportList list = MakeCard({100'000, 100'000, 100'000, 10'000});
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
 
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(outcome.end, RunOutcome::End::Stopped);
+  EXPECT_EQ(outcome.Errors(), 1);
+  EXPECT_EQ(outcome.message, "The disk of " + destination +
+                                 " is full: 2 pictures were not copied and stay on the card.");
   ExpectMoved("p1.jpg");
   ExpectMoved("p2.jpg");
-  ExpectMoved("p4.jpg");
   EXPECT_EQ(LineOf("p3.jpg"), std::string("p3.jpg") + kNotCopied);
-  EXPECT_FALSE(PathExists(Group() + "p3.jpg"));
-  EXPECT_EQ(testing::ReadBytes(card + "/DCIM/p3.jpg"), originals.at("p3.jpg"));
+  EXPECT_EQ(LineOf("p4.jpg"), "");
+  for (const char *name : {"p3.jpg", "p4.jpg"}) {
+    EXPECT_FALSE(PathExists(Group() + name));
+    EXPECT_EQ(testing::ReadBytes(card + "/DCIM/" + name), originals.at(name));
+  }
+  EXPECT_TRUE(testing::Contains(log.Lines(), "Error: " + outcome.message));
   EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
   EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
-  EXPECT_TRUE(log.Finished());
 }
 
+// A destination that takes no folder: the run does not start, and the card stays as it was.
 TEST_F(ImportFaults, ReadOnlyDestinationLeavesTheCardAsItWas) {
   const ImportList list = MakeCard({3000, 3000});
   if (!mount.ReadOnlyBind(destination)) {
     GTEST_SKIP() << mount.error;
   }
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
 
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
+  EXPECT_EQ(outcome.message, "Cannot create the run folder \"" + destination + "/" + kRunFolder +
+                                 "\": Read-only file system");
   for (const char *name : {"p1.jpg", "p2.jpg"}) {
-    EXPECT_EQ(LineOf(name), std::string(name) + kNotCopied);
     EXPECT_EQ(testing::ReadBytes(card + "/DCIM/" + name), originals.at(name));
   }
   EXPECT_EQ(testing::FolderNames(destination), std::vector<std::string>());
-  EXPECT_EQ(log.Lines().back(), "Finished: 2 errors.");
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error: " + outcome.message});
 }
 
 enum class Unreadable { Deleted, DanglingLink, Folder };
@@ -151,7 +162,7 @@ TEST_P(UnreadableSource, IsReportedAndLeftAlone) {
     break;
   }
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -199,7 +210,7 @@ TEST_P(SpecialSource, IsNotCopiedAndDoesNotStopTheRun) {
   }
   list.insert(list.begin() + 1, {special, At(10, 0, 30), std::nullopt});
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -243,7 +254,7 @@ TEST_P(CardRemoved, MidRun) {
     }
   };
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 3);
   ExpectMoved("p1.jpg");
@@ -261,12 +272,91 @@ TEST_P(CardRemoved, MidRun) {
   }
   EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
   EXPECT_EQ(log.Lines().back(), "Finished: 3 errors.");
-  EXPECT_TRUE(log.Finished());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CardRemoved, ::testing::Bool(), [](const auto &info) {
   return info.param ? "TakenOut" : "FolderDeleted";
 });
+
+// An exFAT stick as this kernel mounts one: an image on a loop device through FUSE, which has
+// neither renameat2 without replacing nor hard links, and takes names without regard to case.
+class ExfatStick {
+public:
+  explicit ExfatStick(const std::string &folder) : folder_(folder), image_(folder + ".img") {
+    if (geteuid() != 0 || std::system("command -v mkfs.exfat mount.exfat-fuse losetup "
+                                      ">/dev/null 2>&1") != 0) {
+      why_ = "needs root, exfatprogs and exfat-fuse";
+      return;
+    }
+    std::filesystem::create_directories(folder_);
+    const std::string loopFile = folder_ + ".loop";
+    if (std::system(("truncate -s 64M '" + image_ + "' && mkfs.exfat '" + image_ +
+                     "' >/dev/null 2>&1 && losetup -f --show '" + image_ + "' > '" + loopFile + "'")
+                        .c_str()) != 0) {
+      why_ = "no loop device for the image";
+      return;
+    }
+    loop_ = testing::ReadBytes(loopFile);
+    while (!loop_.empty() && loop_.back() == '\n') {
+      loop_.pop_back();
+    }
+    if (std::system(
+            ("mount.exfat-fuse '" + loop_ + "' '" + folder_ + "' >/dev/null 2>&1").c_str()) != 0) {
+      why_ = "FUSE refused the mount";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~ExfatStick() {
+    if (mounted_) {
+      std::system(("umount '" + folder_ + "'").c_str());
+    }
+    if (!loop_.empty()) {
+      std::system(("losetup -d '" + loop_ + "'").c_str());
+    }
+    std::filesystem::remove(image_);
+  }
+  ExfatStick(const ExfatStick &) = delete;
+  ExfatStick &operator=(const ExfatStick &) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string &Why() const { return why_; }
+
+private:
+  std::string folder_;
+  std::string image_;
+  std::string loop_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
+// Importing onto the stick: every picture arrives under a name of its own (IMG_0001.JPG and
+// img_0001.jpg are one name there), equal content shares one copy, no temporary file stays, the
+// times are kept, and a move deletes the sources.
+TEST_F(ImportFaults, MoveOntoARealExfatStick) {
+  const std::string stick = tmp / "stick";
+  ExfatStick mounted(stick);
+  if (!mounted.Mounted()) {
+    GTEST_SKIP() << "no exFAT stick here: " << mounted.Why();
+  }
+  ImportList list = {MakePicture(card + "/100CAM/IMG_0001.JPG", At(10, 0, 0), "first"),
+                     MakePicture(card + "/101CAM/img_0001.jpg", At(10, 0, 2), "second"),
+                     MakePicture(card + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first")};
+  ImportOptions options = Move();
+  options.DestinationFolder = stick + "/";
+  options.WriteChecksums = true;
+  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+  const std::string group = stick + "/" + kRunFolder + "/1/";
+  EXPECT_EQ(testing::FolderNames(group),
+            (std::vector<std::string>{"IMG_0001.JPG", "img_0001 (2).jpg"}));
+  EXPECT_EQ(testing::ReadBytes(group + "IMG_0001.JPG"), "first");
+  EXPECT_EQ(testing::ReadBytes(group + "img_0001 (2).jpg"), "second");
+  EXPECT_EQ(*ModificationTimeNs(group + "img_0001 (2).jpg"), FromLocal(At(10, 0, 2)));
+  EXPECT_EQ(log.Lines().back(), "Finished.");
+  for (const ImportPicture &p : list) {
+    EXPECT_FALSE(FileExists(p.Path)) << p.Path;
+  }
+}
 
 } // namespace
 } // namespace lumora

@@ -42,6 +42,8 @@ public:
   // exclusive use first). InUse when another run holds the folder or one above it exclusively, or
   // exclusively holds one inside it.
   LockResult Add(const std::string &folder, LockUse use);
+  // True when at least one folder is locked.
+  bool Holds() const { return !held_.empty(); }
 
 private:
   LockResult Hold(const std::string &folder, LockUse use);

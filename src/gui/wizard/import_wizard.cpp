@@ -286,13 +286,16 @@ void ImportWizard::StartImport() {
     return; // refused without a message; the user may correct the field
   }
   // A destination that is really on the card, another run on the same card or into a folder
-  // this one empties: this one does not start.
-  RunLock lock;
-  if (const std::optional<std::string> refusal = PrepareImport(source_, *destination, lock)) {
-    if (prompts.showError) {
-      prompts.showError(this, QString::fromStdString(*refusal));
+  // this one empties: this one does not start. The locks are only tried here; the run takes them
+  // itself and lets them go when it ends.
+  {
+    RunLock lock;
+    if (const std::optional<std::string> refusal = PrepareImport(source_, *destination, lock)) {
+      if (prompts.showError) {
+        prompts.showError(this, QString::fromStdString(*refusal));
+      }
+      return; // the wizard stays open: the user may wait for the other run, or cancel
     }
-    return; // the wizard stays open: the user may wait for the other run, or cancel
   }
   StorePreferences();
   ImportOptions options;
