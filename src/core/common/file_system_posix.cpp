@@ -166,10 +166,13 @@ bool UniqueFile::Sync() {
 }
 
 bool UniqueFile::SetModificationTimeNs(std::int64_t ns) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT; // access time stays
-  times[1] = ToTimespec(ns);
+  // The access time stays. It is given as it is rather than omitted (UTIME_OMIT): exFAT through
+  // FUSE ignores a change that omits either time.
+  struct stat st {};
+  if (fstat(Fd(handle_), &st) != 0) {
+    return false;
+  }
+  const timespec times[2] = {st.st_atim, ToTimespec(ns)};
   return futimens(Fd(handle_), times) == 0;
 }
 
@@ -413,10 +416,12 @@ std::optional<std::int64_t> ModificationTimeNs(const std::string &path) {
 }
 
 bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT; // access time stays
-  times[1] = ToTimespec(ns);
+  // The access time stays, given as it is (see UniqueFile::SetModificationTimeNs).
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    return false;
+  }
+  const timespec times[2] = {st.st_atim, ToTimespec(ns)};
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
