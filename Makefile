@@ -10,7 +10,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgtest-dev googletest \
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 python3-pil \
             xvfb xauth openbox x11-utils xdotool scrot fonts-dejavu-core libharfbuzz-dev libfontconfig-dev fonts-droid-fallback clang libclang-rt-14-dev \
-            desktop-file-utils appstream dpkg-dev file
+            desktop-file-utils appstream dpkg-dev file unicode-data exfatprogs exfat-fuse
 
 .PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers bench-import install \
         package windows-setup windows test-windows windows-gui-setup windows-gui windows-installer \
@@ -88,7 +88,7 @@ WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
                     nasm googletest dpkg-dev cmake ninja-build wine64 \
                     libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
-                    python3
+                    python3 unicode-data
 windows-setup:
 	@./scripts/setup.sh $(WINDOWS_PACKAGES)
 

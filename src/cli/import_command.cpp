@@ -122,10 +122,11 @@ int RunImportCommand(const ImportArguments &arguments) {
               << " (it must be a folder that exists or can be created)\n";
     return kExitNotRun;
   }
-  // Before the scan, so that a second run never lists what the first is moving away.
+  // Before the scan, so that a second run never lists what the first is moving away, and nothing
+  // is scanned for a destination that is really on the card.
   RunLock lock;
-  if (const std::optional<std::string> busy = LockImport(source, *destination, lock)) {
-    std::cerr << "lumora-cli: " << InUseText(*busy) << '\n';
+  if (const std::optional<std::string> refusal = PrepareImport(source, *destination, lock)) {
+    std::cerr << "lumora-cli: " << *refusal << '\n';
     return kExitNotRun;
   }
 

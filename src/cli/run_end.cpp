@@ -26,7 +26,7 @@ const char *KindOf(std::string_view file) {
   if (file == "Lumora.zip") {
     return "ZIP";
   }
-  if (file == kChecksumListName) {
+  if (file == kChecksumListName || file == kSourceChecksumListName) {
     return "checksum list";
   }
   return "file";

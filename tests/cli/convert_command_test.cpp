@@ -151,7 +151,7 @@ TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
 }
 
 // --checksums: the log says so in its header and before the summary, and sha256sum accepts the
-// list in the output folder.
+// outputs' list and the sources' list in the output folder.
 TEST(ConvertCommand, ChecksumsListTheRunForSha256sum) {
   TempFolder root;
   const std::string source = root / "Trip";
@@ -160,12 +160,16 @@ TEST(ConvertCommand, ChecksumsListTheRunForSha256sum) {
   const auto result = RunCommand(kCli, {"convert", "--checksums", "--zip", source});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("\nWrite a checksum list\n---\n"), std::string::npos) << result.out;
-  EXPECT_TRUE(result.out.ends_with("\nCreating ZIP archive\nChecksums: Lumora.sha256\n---\n"
+  EXPECT_TRUE(result.out.ends_with("\nCreating ZIP archive\nChecksums: Lumora.sha256\n"
+                                   "Checksums: Lumora-sources.sha256\n---\n"
                                    "Finished: 1 pictures processed, 0 errors.\n"))
       << result.out;
-  const testing::ShellResult check = testing::VerifyChecksumList(source + "/Trip Revised");
+  testing::ShellResult check = testing::VerifyChecksumList(source + "/Trip Revised");
   EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_EQ(check.output, "a_640x480.jpg: OK\nLumora.zip: OK\n../a.jpg: OK\n");
+  EXPECT_EQ(check.output, "a_640x480.jpg: OK\nLumora.zip: OK\n");
+  check = testing::VerifyChecksumList(source + "/Trip Revised", "Lumora-sources.sha256");
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output, "../a.jpg: OK\n");
 }
 
 // Why a picture failed goes to standard error, one line per picture, its name readable on one

@@ -94,6 +94,40 @@ TEST_F(ImportCommand, UnusableSourceOrDestinationExitsWithThree) {
   EXPECT_TRUE(FileExists(second));
 }
 
+// A destination that is really on the card (a link into it, the card itself, a folder on it) is
+// refused before anything is scanned or copied: formatting the card would lose the pictures.
+TEST_F(ImportCommand, DestinationOnTheCardIsRefusedWithThree) {
+  std::filesystem::create_directories(src + "/Imported");
+  std::filesystem::create_directories(tmp / "home");
+  std::filesystem::create_symlink(src + "/Imported", tmp / "home/Imported");
+  struct RefusedCase {
+    const char *what;
+    std::string destination;
+    std::string message;
+  };
+  const std::string outside = ". Choose a destination outside the source.\n";
+  const RefusedCase cases[] = {
+      {"a link into the card", tmp / "home/Imported",
+       "lumora-cli: Cannot import into \"" + (tmp / "home/Imported") + "\": it is \"" + src +
+           "/Imported\", inside the source folder \"" + src + "\"" + outside},
+      {"a folder on the card", src + "/Imported/",
+       "lumora-cli: Cannot import into \"" + src + "/Imported\": it is \"" + src +
+           "/Imported\", inside the source folder \"" + src + "\"" + outside},
+      {"the card itself", src,
+       "lumora-cli: Cannot import into \"" + src + "\": it is the source folder itself" + outside},
+  };
+  for (const RefusedCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunCommand(kCli, {"import", src, c.destination, "--move"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_TRUE(FolderNames(src + "/Imported").empty());
+  }
+}
+
 TEST_F(ImportCommand, HelpExitsWithZero) {
   const auto result = RunCommand(kCli, {"import", "--help"});
   EXPECT_EQ(result.status, 0);
@@ -169,28 +203,29 @@ TEST_F(ImportCommand, SkipImportedAndIncludeRawVideo) {
   EXPECT_EQ(FolderNames(run + "1"),
             (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.XMP"}));
 
-  // Again: nothing is copied, and no second run folder stays.
+  // Again: nothing is copied, the log says so, and no second run folder stays.
   const auto again =
       RunCommand(kCli, {"import", "--copy", "--skip-imported", "--include-raw-video", src, dest});
   EXPECT_EQ(again.status, 0) << again.err;
   std::vector<std::string> lines = Lines(again.out);
-  ASSERT_EQ(lines.size(), 12u) << again.out;
+  ASSERT_EQ(lines.size(), 13u) << again.out;
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
             (std::vector<std::string>{raw + " - already imported", xmp + " - already imported",
                                       first + " - already imported", second + " - already imported",
-                                      "Already imported: 4", "Left on the source (not pictures): 1",
-                                      "---", "Finished."}));
+                                      "Nothing was copied.", "Already imported: 4",
+                                      "Left on the source (not pictures): 1", "---", "Finished."}));
   EXPECT_EQ(FolderNames(dest).size(), 1u);
 
   // A move of the pictures alone empties the card of them; the rest stays and is counted.
   const auto move = RunCommand(kCli, {"import", src, dest, "--move", "--skip-imported"});
   EXPECT_EQ(move.status, 0) << move.err;
   lines = Lines(move.out);
-  ASSERT_EQ(lines.size(), 10u) << move.out;
+  ASSERT_EQ(lines.size(), 11u) << move.out;
   EXPECT_EQ(lines[4], first + " - already imported");
   EXPECT_EQ(lines[5], second + " - already imported");
-  EXPECT_EQ(lines[6], "Already imported: 2");
-  EXPECT_EQ(lines[7], "Left on the source (not pictures): 3");
+  EXPECT_EQ(lines[6], "Nothing was copied.");
+  EXPECT_EQ(lines[7], "Already imported: 2");
+  EXPECT_EQ(lines[8], "Left on the source (not pictures): 3");
   EXPECT_FALSE(FileExists(first));
   EXPECT_FALSE(FileExists(second));
   EXPECT_EQ(FolderNames(cam), (std::vector<std::string>{"IMG_1.CR2", "IMG_1.XMP", "notes.txt"}));

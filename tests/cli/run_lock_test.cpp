@@ -125,6 +125,54 @@ TEST_F(TwoRuns, AnImportDoesNotStartOnAFolderAnotherRunHolds) {
   }
 }
 
+// A run's lock covers the folders inside its folder: an import of a camera folder while the whole
+// card is being moved, or of the card while one of its folders is, is refused as a run on the
+// same folder is; runs side by side below one folder both go.
+TEST_F(TwoRuns, NestedRunsExcludeEachOther) {
+  const std::string camera = src + "/DCIM/100CAM";
+  const std::string other = src + "/DCIM/101CAM";
+  std::filesystem::create_directories(other);
+  struct NestedCase {
+    const char *what;
+    std::string held;
+    std::vector<std::string> command;
+    bool starts;
+    std::string named;
+  };
+  const NestedCase cases[] = {
+      {"a camera folder of a card being moved",
+       src,
+       {"import", "--move", camera, dest},
+       false,
+       camera},
+      {"the card while a camera folder is moved",
+       camera,
+       {"import", "--move", src, dest},
+       false,
+       src},
+      {"a conversion inside a card being moved", src, {"convert", camera}, false, camera},
+      {"a camera folder beside one being moved",
+       other,
+       {"import", "--copy", camera, dest},
+       true,
+       ""},
+  };
+  for (const NestedCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    LockHolder holder(c.held, LockUse::Exclusive);
+    ASSERT_TRUE(holder.Locked());
+    const auto result = RunCommand(kCli, c.command);
+    if (c.starts) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, InUse(c.named));
+    EXPECT_TRUE(FileExists(picture));
+    EXPECT_TRUE(FolderNames(dest).empty());
+  }
+}
+
 TEST_F(TwoRuns, AConversionDoesNotStartOnAFolderAnotherRunHolds) {
   const std::string folder = tmp / "trip";
   std::filesystem::create_directories(folder);

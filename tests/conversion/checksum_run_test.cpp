@@ -69,6 +69,7 @@ protected:
   }
   std::string Output() const { return source + "/Claim 17 Revised"; }
   std::string List() const { return ReadBytes(Output() + "/Lumora.sha256"); }
+  std::string SourceList() const { return ReadBytes(Output() + "/Lumora-sources.sha256"); }
 
   TempFolder root;
   std::string source;
@@ -92,15 +93,25 @@ TEST_F(ChecksumRun, BookArchiveOutputsAndSourcesVerifyAndAChangedOutputFails) {
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[3], kChecksumListHeader);
   EXPECT_EQ(lines[4], "---");
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-            (std::vector<std::string>{"Creating ZIP archive", "Checksums: Lumora.sha256", "---",
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"Creating ZIP archive", "Checksums: Lumora.sha256",
+                                      "Checksums: Lumora-sources.sha256", "---",
                                       "Finished: 2 pictures processed, 0 errors."}));
-  EXPECT_EQ(ListedNames(List()),
-            (std::vector<std::string>{"a_640x480.jpg", "b_640x480.jpg", "Lumora.pdf", "Lumora.zip",
-                                      "../a.png", "../b.jpg"}));
+  EXPECT_EQ(ListedNames(List()), (std::vector<std::string>{"a_640x480.jpg", "b_640x480.jpg",
+                                                           "Lumora.pdf", "Lumora.zip"}));
+  EXPECT_EQ(ListedNames(SourceList()), (std::vector<std::string>{"../a.png", "../b.jpg"}));
   testing::ShellResult check = VerifyChecksumList(Output());
   EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_EQ(std::count(check.output.begin(), check.output.end(), '\n'), 6) << check.output;
+  EXPECT_EQ(std::count(check.output.begin(), check.output.end(), '\n'), 4) << check.output;
+  check = VerifyChecksumList(Output(), "Lumora-sources.sha256");
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output, "../a.png: OK\n../b.jpg: OK\n");
+
+  // The output folder handed over alone, without its sources, verifies whole.
+  const std::string handedOver = root / "handed over";
+  std::filesystem::copy(testing::FsPath(Output()), testing::FsPath(handedOver));
+  check = VerifyChecksumList(handedOver);
+  EXPECT_EQ(check.exitCode, 0) << check.output;
 
   // One byte more at the end of an output: the check names it and fails.
   WriteBytes(Output() + "/b_640x480.jpg", ReadBytes(Output() + "/b_640x480.jpg") + "x");
@@ -127,15 +138,18 @@ TEST_F(ChecksumRun, RenamedRunWithAwkwardSourceNamesVerifies) {
   MemoryLog log;
   EXPECT_EQ(Run(log).done, 4);
 
-  std::vector<std::string> expected;
+  std::vector<std::string> outputs;
   for (int n = 1; n <= 4; ++n) {
-    expected.push_back("Smith, John_" + std::to_string(n) + ".jpg");
+    outputs.push_back("Smith, John_" + std::to_string(n) + ".jpg");
   }
+  std::vector<std::string> read;
   for (const std::string &name : sources) {
-    expected.push_back("../" + name);
+    read.push_back("../" + name);
   }
-  EXPECT_EQ(ListedNames(List()), expected);
-  const testing::ShellResult check = VerifyChecksumList(Output());
+  EXPECT_EQ(ListedNames(List()), outputs);
+  EXPECT_EQ(ListedNames(SourceList()), read);
+  EXPECT_EQ(VerifyChecksumList(Output()).exitCode, 0);
+  const testing::ShellResult check = VerifyChecksumList(Output(), "Lumora-sources.sha256");
   EXPECT_EQ(check.exitCode, 0) << check.output;
   EXPECT_NE(check.output.find("\\../3 new\\nline.png: OK"), std::string::npos) << check.output;
 }
@@ -187,7 +201,7 @@ TEST_F(ChecksumRun, LargeSourcesAreHashedWholeWithWhatTheDecoderSkips) {
   const RunOutcome result = Run(log);
   EXPECT_EQ(result.done, 2);
   EXPECT_EQ(result.failed, 0);
-  const testing::ShellResult check = VerifyChecksumList(Output());
+  const testing::ShellResult check = VerifyChecksumList(Output(), "Lumora-sources.sha256");
   EXPECT_EQ(check.exitCode, 0) << check.output;
   EXPECT_NE(check.output.find("../big.jpg: OK"), std::string::npos) << check.output;
   EXPECT_NE(check.output.find("../big.png: OK"), std::string::npos) << check.output;
@@ -213,8 +227,9 @@ TEST_F(ChecksumRun, OffByDefaultWritesNoListAndNoLine) {
   std::vector<std::string> expected = on.Lines();
   std::erase(expected, std::string(kChecksumListHeader));
   std::erase(expected, std::string("Checksums: Lumora.sha256"));
+  std::erase(expected, std::string("Checksums: Lumora-sources.sha256"));
   EXPECT_EQ(off.Lines(), expected);
-  EXPECT_EQ(expected.size() + 2, on.Lines().size());
+  EXPECT_EQ(expected.size() + 3, on.Lines().size());
 }
 
 // A list that cannot take its place (a folder has its name) is an error line and a failed
@@ -232,8 +247,9 @@ TEST_F(ChecksumRun, AListThatCannotBeWrittenIsAnErrorAndAnEmptyRunWritesNone) {
   EXPECT_TRUE(testing::Missing(result, "Lumora.sha256"));
   EXPECT_EQ(result.done, 1);
   const std::vector<std::string> &lines = log.Lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_TRUE(lines[lines.size() - 3].starts_with("Checksum error: ")) << lines[lines.size() - 3];
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_TRUE(lines[lines.size() - 4].starts_with("Checksum error: ")) << lines[lines.size() - 4];
+  EXPECT_EQ(lines[lines.size() - 3], "Checksums: Lumora-sources.sha256");
   EXPECT_EQ(lines.back(), "Finished: 1 pictures processed, 0 errors.");
 }
 

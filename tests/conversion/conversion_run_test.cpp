@@ -2,6 +2,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 #include "pdfgen/pdf_readers.h"
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <utility>
 #ifndef _WIN32
@@ -339,6 +341,40 @@ TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
                                               "photo_640x480.jpg"}));
 }
 
+// The same for every script and for composed and decomposed accents: Été.JPG and été.jpg are
+// one file on Windows, macOS and exFAT; the outputs, the book's copies and the archive's entries
+// keep them apart.
+TEST_F(ConversionRunTest, CaseAndNormalisationTwinsInAnyScriptGetDistinctNames) {
+  const char *const names[] = {
+      "\xC3\x89t\xC3\xA9.JPG",        // Été
+      "\xC3\xA9t\xC3\xA9.jpg",        // été, composed
+      "e\xCC\x81te\xCC\x81.bmp",      // été, decomposed
+      "\xCE\xA3\xCE\xBF\xCF\x86.jpg", // Σοφ
+      "\xCF\x83\xCE\xBF\xCF\x86.jpg", // σοφ
+  };
+  for (const char *name : names) {
+    const std::string path = source + "/" + name;
+    if (ExtensionOf(path) == ".bmp") {
+      WriteBmp(path, 64, 48);
+    } else {
+      WriteJpeg(path, 64, 48);
+    }
+  }
+  options.CreatePdf = true;
+  options.CreateZip = true;
+  ASSERT_EQ(Run().done, 5);
+  std::set<std::string> keys;
+  for (const std::string &name : FolderNames(Output())) {
+    keys.insert(NameKey(name));
+  }
+  EXPECT_EQ(keys.size(), 5u + 2u) << "five outputs, the book and the archive";
+  std::set<std::string> entryKeys;
+  for (const std::string &entry : ArchiveNames(Output() + "/Lumora.zip")) {
+    entryKeys.insert(NameKey(entry));
+  }
+  EXPECT_EQ(entryKeys.size(), 5u);
+}
+
 TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {
   WriteJpeg(source + "/a.jpg", 64, 48);
   options.RenameAll = true;
@@ -346,6 +382,24 @@ TEST_F(ConversionRunTest, PastedBaseNameCannotLeaveTheOutputFolder) {
   Run();
   EXPECT_EQ(FolderNames(Output()), std::vector<std::string>{".._.._escape_me_1_640x480.jpg"});
   EXPECT_EQ(FolderNames(root.Path()), std::vector<std::string>{"Smith Pictures"});
+}
+
+// macOS writes "._<name>" beside every file it touches on a card: such an AppleDouble file is no
+// picture and is left out, and said so; a picture that only has such a name is converted.
+TEST_F(ConversionRunTest, AppleDoubleFilesAreLeftOutAndCounted) {
+  WriteJpeg(source + "/IMG_0001.JPG", 64, 48);
+  WriteBytes(source + "/._IMG_0001.JPG",
+             std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + "Mac OS X        ");
+  WriteJpeg(source + "/._real.jpg", 64, 48);
+  const RunOutcome result = Run();
+  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.Errors(), 0);
+  EXPECT_EQ(FolderNames(Output()),
+            (std::vector<std::string>{"._real_640x480.jpg", "IMG_0001_640x480.jpg"}));
+  const std::vector<std::string> &lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Left out (system and trash files): 1"),
+            lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "._IMG_0001.JPG"), lines.end());
 }
 
 TEST_F(ConversionRunTest, SourceFilesAreNeverChanged) {

@@ -6,14 +6,17 @@
 #include "ffolder/import_scan.h"
 #include "import/import_run.h"
 #include "import/picture_tree.h"
+#include "support/folder_names.h"
 #include "support/memory_log.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -274,6 +277,86 @@ TEST_P(CardRemoved, MidRun) {
 INSTANTIATE_TEST_SUITE_P(Ways, CardRemoved, ::testing::Bool(), [](const auto &info) {
   return info.param ? "TakenOut" : "FolderDeleted";
 });
+
+// An exFAT stick as this kernel mounts one: an image on a loop device through FUSE, which has
+// neither renameat2 without replacing nor hard links, and takes names without regard to case.
+class ExfatStick {
+public:
+  explicit ExfatStick(const std::string &folder) : folder_(folder), image_(folder + ".img") {
+    if (geteuid() != 0 || std::system("command -v mkfs.exfat mount.exfat-fuse losetup "
+                                      ">/dev/null 2>&1") != 0) {
+      why_ = "needs root, exfatprogs and exfat-fuse";
+      return;
+    }
+    std::filesystem::create_directories(folder_);
+    const std::string loopFile = folder_ + ".loop";
+    if (std::system(("truncate -s 64M '" + image_ + "' && mkfs.exfat '" + image_ +
+                     "' >/dev/null 2>&1 && losetup -f --show '" + image_ + "' > '" + loopFile + "'")
+                        .c_str()) != 0) {
+      why_ = "no loop device for the image";
+      return;
+    }
+    loop_ = testing::ReadBytes(loopFile);
+    while (!loop_.empty() && loop_.back() == '\n') {
+      loop_.pop_back();
+    }
+    if (std::system(
+            ("mount.exfat-fuse '" + loop_ + "' '" + folder_ + "' >/dev/null 2>&1").c_str()) != 0) {
+      why_ = "FUSE refused the mount";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~ExfatStick() {
+    if (mounted_) {
+      std::system(("umount '" + folder_ + "'").c_str());
+    }
+    if (!loop_.empty()) {
+      std::system(("losetup -d '" + loop_ + "'").c_str());
+    }
+    std::filesystem::remove(image_);
+  }
+  ExfatStick(const ExfatStick &) = delete;
+  ExfatStick &operator=(const ExfatStick &) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string &Why() const { return why_; }
+
+private:
+  std::string folder_;
+  std::string image_;
+  std::string loop_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
+// Importing onto the stick: every picture arrives under a name of its own (IMG_0001.JPG and
+// img_0001.jpg are one name there), equal content shares one copy, no temporary file stays, the
+// times are kept, and a move deletes the sources.
+TEST_F(ImportFaults, MoveOntoARealExfatStick) {
+  const std::string stick = tmp / "stick";
+  ExfatStick mounted(stick);
+  if (!mounted.Mounted()) {
+    GTEST_SKIP() << "no exFAT stick here: " << mounted.Why();
+  }
+  ImportList list = {MakePicture(card + "/100CAM/IMG_0001.JPG", At(10, 0, 0), "first"),
+                     MakePicture(card + "/101CAM/img_0001.jpg", At(10, 0, 2), "second"),
+                     MakePicture(card + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first")};
+  ImportOptions options = Move();
+  options.DestinationFolder = stick + "/";
+  options.WriteChecksums = true;
+  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+  const std::string group = stick + "/" + kRunFolder + "/1/";
+  EXPECT_EQ(testing::FolderNames(group),
+            (std::vector<std::string>{"IMG_0001.JPG", "img_0001 (2).jpg"}));
+  EXPECT_EQ(testing::ReadBytes(group + "IMG_0001.JPG"), "first");
+  EXPECT_EQ(testing::ReadBytes(group + "img_0001 (2).jpg"), "second");
+  EXPECT_EQ(*ModificationTimeNs(group + "img_0001 (2).jpg"), FromLocal(At(10, 0, 2)));
+  EXPECT_EQ(log.Lines().back(), "Finished.");
+  for (const ImportPicture &p : list) {
+    EXPECT_FALSE(FileExists(p.Path)) << p.Path;
+  }
+}
 
 } // namespace
 } // namespace lumora

@@ -8,6 +8,7 @@
 #include "faults/fault_support.h"
 #include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "support/folder_names.h"
 #include "support/memory_log.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,8 @@ TEST(OddNames, ImportCopiesUnderTheSameNamesAndLogsThemReadably) {
         << DisplayText(name);
   }
   EXPECT_EQ(log.Lines()[1], "From: " + tmp.Path() + "/card\\x0ADCIM");
-  EXPECT_FALSE(PathExists(card)); // every picture moved, the emptied folder removed
+  // Every picture moved; the emptied folder is the one the user chose, and stays.
+  EXPECT_TRUE(testing::FolderNames(card).empty());
   EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
 }
 

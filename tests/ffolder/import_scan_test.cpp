@@ -223,12 +223,17 @@ TEST(ScanFolder, TimeIsLocalTimeInEvenSecondsAlsoOutsideTheDosYears) {
   }
 }
 
+// The pictures in trash and system folders and macOS's AppleDouble files are card junk: never
+// taken as pictures, but named as left on the source, where the run counts them apart.
 TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
   TempFolder tmp;
   const std::string src = tmp / "card";
+  const std::string appleDouble = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + "Mac OS X";
   struct OtherCase {
     const char *relative;
     bool listed;
+    bool junk = false; // IsSystemOrTrashFile
+    std::string content = {};
   };
   const OtherCase cases[] = {
       {"DCIM/100CAM/IMG_0001.CR2", true},
@@ -241,16 +246,27 @@ TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
       {"Desktop.ini", false},
       {"System Volume Information/IndexerVolumeGuid", false},
       {".Trashes/501/old.mov", false},
+      // Junk that looks like pictures.
+      {"System Volume Information/kept.jpg", true, true},
+      {".Trashes/501/IMG_0099.JPG", true, true},
+      {".Trash-1000/files/IMG_0098.JPG", true, true},
+      {"$RECYCLE.BIN/S-1-5-21/deleted.png", true, true},
+      {".Spotlight-V100/Store-V2/preview.jpg", true, true},
+      {".fseventsd/x.bmp", true, true},
+      {"DCIM/.thumbnails/1234.jpg", true, true},
+      {"DCIM/100CAM/._IMG_0001.JPG", true, true, appleDouble},
   };
   std::set<std::string> expected;
   for (const OtherCase &c : cases) {
-    MakePicture(src + "/" + c.relative, At(10, 0, 0));
+    MakePicture(src + "/" + c.relative, At(10, 0, 0), c.content);
     if (c.listed) {
       expected.insert(NativePath(src + "/" + c.relative));
+      EXPECT_EQ(IsSystemOrTrashFile(NativePath(src + "/" + c.relative), src), c.junk) << c.relative;
     }
   }
   MakePicture(src + "/DCIM/100CAM/IMG_0001.JPG", At(10, 0, 0));
-  MakePicture(src + "/System Volume Information/kept.jpg", At(10, 0, 0));
+  // A picture whose name only looks like macOS's: it has no AppleDouble magic number.
+  MakePicture(src + "/DCIM/100CAM/._real.jpg", At(10, 0, 0), "\xFF\xD8\xFF\xE0 a JPEG");
   // Neither a pipe, nor a link that leads nowhere, nor a folder is a file left behind.
 #ifndef _WIN32
   // Windows has no named pipes in folders and makes links only with a privilege.
@@ -269,7 +285,7 @@ TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
   const std::vector<std::string> paths = Paths(list);
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
             (std::set<std::string>{NativePath(src + "/DCIM/100CAM/IMG_0001.JPG"),
-                                   NativePath(src + "/System Volume Information/kept.jpg")}));
+                                   NativePath(src + "/DCIM/100CAM/._real.jpg")}));
 }
 
 TEST(DestinationArea, HoldsWhatAnImportIntoTheSourceWrites) {

@@ -67,11 +67,13 @@ TEST_F(AlreadyImported, ACardImportedAgainCopiesOnlyWhatIsNewAndGroupsItFromOne)
   EXPECT_EQ(FolderNames(Run(kSecond)), std::vector<std::string>{"1"});
   EXPECT_EQ(FolderNames(Run(kSecond) + "/1"), std::vector<std::string>{"IMG_3.JPG"});
 
-  // Once more: nothing is copied, and no run folder is left behind.
+  // Once more: nothing is copied, and no run folder is left behind; the log says so, as its
+  // "To:" line named the folder.
   MemoryLog third;
   ASSERT_EQ(Import(ImportOperation::Copy, true, kThird, third), 0);
   EXPECT_EQ(third.Lines()[6], three + " - already imported");
-  EXPECT_EQ(third.Lines()[7], "Already imported: 3");
+  EXPECT_EQ(third.Lines()[7], "Nothing was copied.");
+  EXPECT_EQ(third.Lines()[8], "Already imported: 3");
   EXPECT_EQ(FolderNames(dest),
             (std::vector<std::string>{RunFolderName(kFirst), RunFolderName(kSecond)}));
 
@@ -114,7 +116,8 @@ TEST_F(AlreadyImported, OnlyAFileOfTheSameContentCountsWhereverAndHoweverItIsNam
     MemoryLog log;
     ASSERT_EQ(Import(ImportOperation::Move, true, kFirst, log), 0);
     EXPECT_EQ(log.Lines()[4], picture + (c.imported ? " - already imported" : ""));
-    EXPECT_EQ(log.Lines()[5], std::string("Already imported: ") + (c.imported ? "1" : "0"));
+    const std::size_t after = c.imported ? 6 : 5; // "Nothing was copied." first
+    EXPECT_EQ(log.Lines()[after], std::string("Already imported: ") + (c.imported ? "1" : "0"));
     EXPECT_EQ(FileExists(Run(kFirst) + "/1/IMG_1.JPG"), !c.imported);
     EXPECT_FALSE(FileExists(picture)); // moved, or found and deleted
     EXPECT_EQ(ReadBytes(earlier), c.bytes);

@@ -136,7 +136,7 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
   }
 }
 
-TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
+TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndKeepsTheChosenFolder) {
   ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0)),
                      MakePicture(src + "/IMG_2.JPG", At(10, 1, 0)),
                      MakePicture(src + "/IMG_3.JPG", At(10, 2, 0))};
@@ -156,7 +156,9 @@ TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
   EXPECT_EQ(FolderNames(Group(1)),
             (std::vector<std::string>{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG"}));
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_2.JPG"), content);
-  EXPECT_FALSE(PathExists(src)) << "the chosen folder held only the pictures";
+  // Emptied, but the user's own folder (an inbox): it stays.
+  EXPECT_TRUE(FolderExists(src));
+  EXPECT_TRUE(FolderNames(src).empty());
 }
 
 TEST_F(ImportRun, CameraTreeMoveAndCopy) {
@@ -343,12 +345,7 @@ TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
   ImportOptions options = Options(ImportOperation::Move);
   const std::string locked = NativePath(src + "/locked/");
   const std::string tooLong = NativePath(src + "/deep/");
-  options.UnreadableFolders = {{locked, "Permission denied"},
-                               {tooLong, "File name too long"},
-                               // In the destination: never the source's, so not reported.
-                               {NativePath(src + "/" + kRun + " (2)/"), "Permission denied"}};
-  options.SourceFolder = src;
-  options.DestinationFolder = NativePath(src + "/");
+  options.UnreadableFolders = {{locked, "Permission denied"}, {tooLong, "File name too long"}};
   ReasonLog run;
   EXPECT_EQ(RunImport(options, list, run, kStart).Errors(), 2);
   const std::vector<std::string> &lines = run.Lines();
@@ -369,7 +366,7 @@ TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
   MemoryLog empty;
   EXPECT_EQ(RunImport(unreadableSource, {}, empty, kStart).Errors(), 1);
   EXPECT_EQ(empty.Lines().back(), "Finished: 1 error.");
-  EXPECT_TRUE(FolderNames(dest).empty());
+  EXPECT_EQ(FolderNames(dest), std::vector<std::string>{kRun}) << "the first run's alone";
 }
 
 TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
@@ -475,29 +472,33 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
   }
 }
 
-TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
-  // The wizard scans before the destination is chosen; the run leaves out what is in it.
-  const std::string inside = src + "/photos";
-  MakePicture(src + "/a.jpg", At(9, 0, 0));
-  testing::WriteBytes(src + "/clip.mov", "video");
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(round);
-    ImportList list;
-    ImportOptions options = Options(ImportOperation::Copy);
-    options.DestinationFolder = NativePath(inside + "/");
-    ScanOptions scan;
-    scan.OtherFiles = &options.OtherFiles;
-    ScanFolder(src, list, scan);
-    SortImportList(list);
+// A destination that really lies inside the source (links resolved) would leave the pictures on
+// the card: the run does not start, says why, and touches nothing.
+TEST_F(ImportRun, DestinationInsideTheSourceIsRefused) {
+  const ImportList list = {MakePicture(src + "/DCIM/a.jpg", At(9, 0, 0))};
+  std::filesystem::create_directories(testing::FsPath(src + "/photos"));
+  struct InsideCase {
+    const char *what;
+    std::string destination;
+  };
+  std::vector<InsideCase> cases = {{"a folder of the source", src + "/photos"},
+                                   {"the source itself", src}};
+#ifndef _WIN32
+  std::filesystem::create_symlink(src + "/photos", dest + "/link");
+  cases.push_back({"a link into the source", dest + "/link"});
+#endif
+  for (const InsideCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportOptions options = Options(ImportOperation::Move);
+    options.DestinationFolder = NativePath(c.destination + "/");
     MemoryLog runLog;
-    const LocalDateTime start{2011, 3, 9, 14, 5, round};
-    EXPECT_EQ(RunImport(options, list, runLog, start).Errors(), 0);
-    const std::string runFolder = NativePath(inside + "/" + RunFolderName(start) + "/");
-    EXPECT_EQ(runLog.Lines(), (std::vector<std::string>{
-                                  "COPY pictures ---", "From: " + src, "To: " + runFolder, "---",
-                                  NativePath(src + "/a.jpg"),
-                                  "Left on the source (not pictures): 1", "---", "Finished."}));
-    EXPECT_EQ(FolderNames(runFolder + "1"), std::vector<std::string>{"a.jpg"});
+    const RunOutcome outcome = RunImport(options, list, runLog, kStart);
+    EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
+    EXPECT_NE(outcome.message.find("Choose a destination outside the source."), std::string::npos)
+        << outcome.message;
+    EXPECT_TRUE(runLog.Lines().empty());
+    EXPECT_TRUE(FileExists(list[0].Path));
+    EXPECT_TRUE(FolderNames(src + "/photos").empty());
   }
 }
 

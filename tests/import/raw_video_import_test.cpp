@@ -139,29 +139,53 @@ TEST_F(RawVideoImport, SidecarsFollowANumberedNameAndStayWithAPictureThatFails) 
   EXPECT_EQ(ReadBytes(kept), "kept");
 }
 
-TEST_F(RawVideoImport, BothChoicesASecondImportCopiesOnlyAnEditedSidecar) {
-  MakePicture(cam + "/IMG_0001.JPG", At(10, 0, 0), "jpeg");
-  MakePicture(cam + "/IMG_0001.CR2", At(10, 0, 0), "raw");
-  MakePicture(cam + "/IMG_0001.XMP", At(10, 0, 0), "settings");
-  MemoryLog first;
-  ASSERT_EQ(Import(ImportOperation::Copy, true, true, kFirst, first), 0);
-  EXPECT_EQ(FolderNames(Group(kFirst, 1)),
-            (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.XMP"}));
+// A sidecar whose picture was imported before goes with it: the same as the one beside the
+// earlier copy, it is left out (and moved off the card) like the picture; edited since, it stays
+// on the card with the reason on its line, as a copy in the new run folder would be parted from
+// its picture.
+TEST_F(RawVideoImport, BothChoicesTheSidecarOfAPictureImportedBeforeGoesWithIt) {
+  struct SidecarCase {
+    const char *what;
+    std::string settings; // on the card at the second import
+    std::string line;     // the sidecar's line
+    int errors;
+  };
+  const std::string sidecar = NativePath(cam + "/IMG_0001.XMP");
+  const SidecarCase cases[] = {
+      {"unchanged", "settings", sidecar + " - already imported", 0},
+      {"edited since", "settings, edited",
+       sidecar + " !!! Error. Not copied: its picture was imported earlier and this sidecar "
+                 "differs from the copy there.",
+       1},
+  };
+  for (const SidecarCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(testing::FsPath(dest));
+    std::filesystem::create_directories(testing::FsPath(dest));
+    MakePicture(cam + "/IMG_0001.JPG", At(10, 0, 0), "jpeg");
+    MakePicture(cam + "/IMG_0001.CR2", At(10, 0, 0), "raw");
+    MakePicture(cam + "/IMG_0001.XMP", At(10, 0, 0), "settings");
+    MemoryLog first;
+    ASSERT_EQ(Import(ImportOperation::Copy, true, true, kFirst, first), 0);
+    EXPECT_EQ(FolderNames(Group(kFirst, 1)),
+              (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.XMP"}));
 
-  // The settings were edited on the card since: only they are new.
-  MakePicture(cam + "/IMG_0001.XMP", At(11, 0, 0), "settings, edited");
-  MemoryLog second;
-  ASSERT_EQ(Import(ImportOperation::Move, true, true, kSecond, second), 0);
-  const std::string run = NativePath(dest + "/" + RunFolderName(kSecond) + "/");
-  EXPECT_EQ(second.Lines(),
-            (std::vector<std::string>{"MOVE pictures ---", "From: " + src, "To: " + run, "---",
-                                      NativePath(cam + "/IMG_0001.CR2") + " - already imported",
-                                      NativePath(cam + "/IMG_0001.XMP"),
-                                      NativePath(cam + "/IMG_0001.JPG") + " - already imported",
-                                      "Already imported: 2", "---", "Finished."}));
-  EXPECT_EQ(FolderNames(Group(kSecond, 1)), std::vector<std::string>{"IMG_0001.XMP"});
-  EXPECT_EQ(ReadBytes(Group(kSecond, 1) + "/IMG_0001.XMP"), "settings, edited");
-  EXPECT_FALSE(FolderExists(cam)) << "the card was emptied";
+    MakePicture(cam + "/IMG_0001.XMP", At(11, 0, 0), c.settings);
+    MemoryLog second;
+    EXPECT_EQ(Import(ImportOperation::Move, true, true, kSecond, second), c.errors);
+    const std::string run = NativePath(dest + "/" + RunFolderName(kSecond) + "/");
+    const std::string imported = c.errors == 0 ? "3" : "2";
+    EXPECT_EQ(second.Lines(), (std::vector<std::string>{
+                                  "MOVE pictures ---", "From: " + src, "To: " + run, "---",
+                                  NativePath(cam + "/IMG_0001.CR2") + " - already imported", c.line,
+                                  NativePath(cam + "/IMG_0001.JPG") + " - already imported",
+                                  "Nothing was copied.", "Already imported: " + imported, "---",
+                                  c.errors == 0 ? "Finished." : "Finished: 1 error."}));
+    EXPECT_FALSE(FolderExists(run)) << "no new run folder";
+    EXPECT_EQ(ReadBytes(Group(kFirst, 1) + "/IMG_0001.XMP"), "settings");
+    EXPECT_EQ(FileExists(sidecar), c.errors != 0);
+    EXPECT_FALSE(FileExists(cam + "/IMG_0001.CR2"));
+  }
 }
 
 } // namespace

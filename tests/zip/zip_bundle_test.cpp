@@ -268,6 +268,45 @@ TEST(WriteZip, BackslashesInNamesBecomeUnderscoresInEntryNames) {
   testing::ExpectToolsAccept(folder + "Lumora.zip");
 }
 
+// Names that are one file where the archive is unpacked (Windows, macOS, an exFAT stick) get
+// entry names of their own, in every script and in both Unicode forms; the content stays each
+// file's own.
+TEST(WriteZip, CaseAndNormalisationTwinsGetEntryNamesOfTheirOwn) {
+  TempFolder root;
+  const std::string folder = root.Path() + "/";
+  const char *const names[] = {
+      "\xC3\x89t\xC3\xA9.jpg",     // Été, composed
+      "\xC3\xA9t\xC3\xA9.jpg",     // été, composed
+      "e\xCC\x81te\xCC\x81.jpg",   // été, decomposed (as macOS writes it)
+      "\xD0\x96.jpg",              // Ж
+      "\xD0\xB6.jpg",              // ж
+      "\xC3\xA9t\xC3\xA9 (2).jpg", // a real file with the name the first twin would get
+  };
+  for (const char *name : names) {
+    WriteBytes(folder + name, std::string("data of ") + name);
+  }
+  MemoryLog log;
+  ASSERT_TRUE(WriteZip(folder, log));
+
+  // Python's zipfile: the entries' names folded and normalised as macOS compares them, and each
+  // entry's content.
+  const testing::ShellResult read = testing::CaptureShell(
+      "python3 -c " +
+          testing::ShellQuote("import sys, zipfile, unicodedata\n"
+                              "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                              "    assert z.testzip() is None\n"
+                              "    keys = [unicodedata.normalize('NFD', i.filename).casefold()\n"
+                              "            for i in z.infolist()]\n"
+                              "    print(len(keys), len(set(keys)))\n"
+                              "    datas = sorted(z.read(i).decode() for i in z.infolist())\n"
+                              "    print(len(set(datas)))\n") +
+          " " + testing::ShellQuote(folder + "Lumora.zip"),
+      testing::StandardError::Merged);
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+  EXPECT_EQ(read.output, "6 6\n6\n");
+  testing::ExpectToolsAccept(folder + "Lumora.zip");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, WriteZipFailureTest,
     ::testing::Values(

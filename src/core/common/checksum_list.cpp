@@ -25,21 +25,22 @@ std::string ChecksumLine(const ChecksumEntry &entry) {
   return line;
 }
 
-void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries) {
+void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries,
+                       const char *name) {
   std::string text;
   for (const ChecksumEntry &entry : entries) {
     text += ChecksumLine(entry);
   }
-  OutputFile file(folder + kChecksumListName);
+  OutputFile file(folder + name);
   file.Write(text.data(), text.size());
   file.Commit(true);
 }
 
 std::optional<std::string> WriteChecksumListStep(const std::string &folder,
                                                  const std::vector<ChecksumEntry> &entries,
-                                                 ProgressLog &log) {
+                                                 ProgressLog &log, const char *name) {
   try {
-    WriteChecksumList(folder, entries);
+    WriteChecksumList(folder, entries, name);
   } catch (const LumoraError &e) {
     log.AddLine("Checksum error: " + DisplayText(e.what()));
     return e.Reason();
@@ -47,7 +48,7 @@ std::optional<std::string> WriteChecksumListStep(const std::string &folder,
     log.AddLine("Checksum error: " + DisplayText(e.what()));
     return std::string(e.what());
   }
-  log.AddLine(std::string("Checksums: ") + kChecksumListName);
+  log.AddLine(std::string("Checksums: ") + name);
   return std::nullopt;
 }
 

@@ -13,6 +13,9 @@
 namespace lumora {
 
 inline constexpr const char *kChecksumListName = "Lumora.sha256";
+// The conversion's list of its sources, beside kChecksumListName, each named "../<name>" as seen
+// from the output folder; kept apart so that the output folder handed over alone verifies whole.
+inline constexpr const char *kSourceChecksumListName = "Lumora-sources.sha256";
 // The line of a run's log header that says the run writes the list.
 inline constexpr const char *kChecksumListHeader = "Write a checksum list";
 
@@ -26,15 +29,17 @@ struct ChecksumEntry {
 // and the name has "\n" for each line feed and "\\" for each backslash.
 std::string ChecksumLine(const ChecksumEntry &entry);
 
-// Writes the list into `folder` (which ends in a separator) as kChecksumListName, in the
-// entries' order, under a temporary name, flushed to the disk and renamed into place (replacing
-// an older list). Throws LumoraError when it cannot be written.
-void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries);
+// Writes the list into `folder` (which ends in a separator) as `name`, in the entries' order,
+// under a temporary name, flushed to the disk and renamed into place (replacing an older list).
+// Throws LumoraError when it cannot be written.
+void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntry> &entries,
+                       const char *name = kChecksumListName);
 
-// WriteChecksumList as a run's step: logs "Checksums: Lumora.sha256", or "Checksum error:
-// <message>" when the list cannot be written, and then returns the reason.
+// WriteChecksumList as a run's step: logs "Checksums: <name>", or "Checksum error: <message>"
+// when the list cannot be written, and then returns the reason.
 std::optional<std::string> WriteChecksumListStep(const std::string &folder,
                                                  const std::vector<ChecksumEntry> &entries,
-                                                 ProgressLog &log);
+                                                 ProgressLog &log,
+                                                 const char *name = kChecksumListName);
 
 } // namespace lumora

@@ -8,6 +8,7 @@
 #include "common/rgb_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 
 namespace lumora {
@@ -21,6 +22,18 @@ namespace {
 }
 
 } // namespace
+
+namespace {
+std::atomic<bool> renameWithoutReplacingRefused{false};
+} // namespace
+
+void SetRenameWithoutReplacingRefused(bool refused) {
+  renameWithoutReplacingRefused = refused;
+}
+
+bool RenameWithoutReplacingRefused() {
+  return renameWithoutReplacingRefused;
+}
 
 bool SameFile(const FileStatus &a, const FileStatus &b) {
   return a.volume == b.volume && a.fileId == b.fileId;

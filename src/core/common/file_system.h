@@ -5,6 +5,8 @@
 // says; LastErrorText() then tells the system's reason.
 #pragma once
 
+#include "common/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -103,6 +105,10 @@ std::vector<DirEntry> ListFolder(const std::string &folder);
 // where "C:\Pics" and "c:\PICS" are one folder.
 std::string PathComparisonKey(const std::string &normalPath);
 
+// The path of an existing file or folder with every link resolved, absolute and without "." or
+// ".." parts: where it really is. nullopt when it cannot be resolved (it does not exist).
+std::optional<std::string> RealPath(const std::string &path);
+
 // The process's current folder; empty when it cannot be read (it was removed).
 std::string CurrentFolder();
 
@@ -126,8 +132,22 @@ bool RemoveEmptyFolder(const std::string &path);
 // file at `to` is not replaced on Windows).
 void RenameFile(const std::string &from, const std::string &to);
 // Renames only if nothing exists at `to` (no replacement, race-free). False if `to` exists;
-// throws LumoraError on any other failure.
+// throws NoRenameWithoutReplacing where the file system has no way to do it, LumoraError on any
+// other failure.
 bool RenameNoReplace(const std::string &from, const std::string &to);
+
+// A file system that can neither rename without replacing nor give a file a second name (FAT and
+// exFAT mounted through FUSE): a file cannot be put under its name there by a rename that is safe
+// from replacing another. The caller creates the final name exclusively instead.
+class NoRenameWithoutReplacing : public LumoraError {
+public:
+  using LumoraError::LumoraError;
+};
+
+// For tests of the callers: while on, RenameNoReplace throws NoRenameWithoutReplacing on every
+// file system, as it does on one without the means.
+void SetRenameWithoutReplacingRefused(bool refused);
+bool RenameWithoutReplacingRefused();
 
 std::optional<std::uint64_t> FileSize(const std::string &path);
 std::optional<std::int64_t> ModificationTimeNs(const std::string &path);

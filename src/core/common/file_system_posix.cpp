@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -165,10 +166,13 @@ bool UniqueFile::Sync() {
 }
 
 bool UniqueFile::SetModificationTimeNs(std::int64_t ns) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT; // access time stays
-  times[1] = ToTimespec(ns);
+  // The access time stays. It is given as it is rather than omitted (UTIME_OMIT): exFAT through
+  // FUSE ignores a change that omits either time.
+  struct stat st {};
+  if (fstat(Fd(handle_), &st) != 0) {
+    return false;
+  }
+  const timespec times[2] = {st.st_atim, ToTimespec(ns)};
   return futimens(Fd(handle_), times) == 0;
 }
 
@@ -280,6 +284,16 @@ std::string PathComparisonKey(const std::string &normalPath) {
   return normalPath;
 }
 
+std::optional<std::string> RealPath(const std::string &path) {
+  char *real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    return std::nullopt;
+  }
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
 std::string CurrentFolder() {
   std::string buffer(4096, '\0');
   for (;;) {
@@ -353,6 +367,10 @@ void RenameFile(const std::string &from, const std::string &to) {
 }
 
 bool RenameNoReplace(const std::string &from, const std::string &to) {
+  if (RenameWithoutReplacingRefused()) {
+    throw NoRenameWithoutReplacing(
+        "Cannot rename " + from + " to " + to + ": " + std::strerror(EPERM), std::strerror(EPERM));
+  }
 #ifdef SYS_renameat2
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) == 0) {
     return true;
@@ -371,6 +389,12 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
   }
   if (errno == EEXIST) {
     return false;
+  }
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+    // No hard links either (FAT and exFAT through FUSE).
+    const int error = errno;
+    throw NoRenameWithoutReplacing(
+        "Cannot rename " + from + " to " + to + ": " + std::strerror(error), std::strerror(error));
   }
   ThrowSystemError("Cannot rename " + from + " to " + to, errno);
 }
@@ -392,10 +416,12 @@ std::optional<std::int64_t> ModificationTimeNs(const std::string &path) {
 }
 
 bool SetModificationTimeNs(const std::string &path, std::int64_t ns) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT; // access time stays
-  times[1] = ToTimespec(ns);
+  // The access time stays, given as it is (see UniqueFile::SetModificationTimeNs).
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    return false;
+  }
+  const timespec times[2] = {st.st_atim, ToTimespec(ns)};
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 

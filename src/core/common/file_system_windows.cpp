@@ -524,6 +524,27 @@ std::string PathComparisonKey(const std::string &normalPath) {
   return Utf8(upper.data(), upper.size());
 }
 
+std::optional<std::string> RealPath(const std::string &path) {
+  const UniqueFile file = OpenForReading(path);
+  if (!file.Valid()) {
+    return std::nullopt;
+  }
+  const DWORD length = GetFinalPathNameByHandleW(Handle(file.Native()), nullptr, 0, 0);
+  std::wstring buffer(length, L'\0');
+  const DWORD got = GetFinalPathNameByHandleW(Handle(file.Native()), buffer.data(), length, 0);
+  if (length == 0 || got == 0 || got >= length) {
+    return std::nullopt;
+  }
+  buffer.resize(got);
+  // "\\?\C:\..." and "\\?\UNC\server\share\..." back to the forms the engine uses.
+  if (StartsWith(buffer, L"\\\\?\\UNC\\")) {
+    buffer = L"\\" + buffer.substr(7);
+  } else if (StartsWith(buffer, L"\\\\?\\")) {
+    buffer = buffer.substr(4);
+  }
+  return Utf8(buffer.data(), buffer.size());
+}
+
 std::string CurrentFolder() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(length, L'\0');
@@ -599,6 +620,12 @@ void RenameFile(const std::string &from, const std::string &to) {
 }
 
 bool RenameNoReplace(const std::string &from, const std::string &to) {
+  if (RenameWithoutReplacingRefused()) {
+    throw NoRenameWithoutReplacing("Cannot rename " + from + " to " + to +
+                                       ": the file system cannot rename without replacing",
+                                   "the file system cannot rename without replacing");
+  }
+  // A move without MOVEFILE_REPLACE_EXISTING refuses an existing target on every file system.
   if (Move(from, to, 0)) {
     return true;
   }

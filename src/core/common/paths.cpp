@@ -244,6 +244,15 @@ std::string UpperAscii(std::string_view text) {
   return result;
 }
 
+bool LiesWithin(std::string_view path, std::string_view folder) {
+  if (folder.empty() || path.substr(0, folder.size()) != folder) {
+    return false;
+  }
+  // A root ends in its separator; any other folder must be followed by one (or by nothing).
+  return path.size() == folder.size() || IsPathSeparator(folder.back()) ||
+         IsPathSeparator(path[folder.size()]);
+}
+
 std::string TrimControlAndBlank(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();

@@ -68,6 +68,11 @@ std::string UpperAscii(std::string_view text);
 // result uses "\".
 std::string NormalizePath(std::string_view path, std::string_view currentFolder);
 
+// True when the normal path `path` (NormalizePath) is the normal path `folder` or lies below it,
+// by whole components: "/a/dest" lies within "/a" and within itself, "/a/dest2" not within
+// "/a/dest". Compared as given: PathComparisonKey first where case does not count.
+bool LiesWithin(std::string_view path, std::string_view folder);
+
 // Leading and trailing characters of code 32 or below removed.
 std::string TrimControlAndBlank(std::string_view text);
 

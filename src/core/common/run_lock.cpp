@@ -12,9 +12,37 @@ namespace {
 constexpr std::uint32_t kTypeBits = 0170000;
 constexpr std::uint32_t kFolderType = 0040000;
 
+// The folder above `path` (one with links resolved), or empty at a root.
+std::string FolderAbove(const std::string &path) {
+  std::string above = FolderPart(path);
+  if (above.empty() || above.size() >= path.size()) {
+    return {};
+  }
+  while (above.size() > 1 && IsPathSeparator(above.back()) && !IsDriveRoot(above)) {
+    above.pop_back();
+  }
+  return above;
+}
+
 } // namespace
 
 LockResult RunLock::Add(const std::string &folder, LockUse use) {
+  const LockResult own = Hold(folder, use);
+  if (own != LockResult::Locked) {
+    return own;
+  }
+  // A folder above that cannot be opened (no permission to read it) is passed over.
+  if (const std::optional<std::string> real = RealPath(folder)) {
+    for (std::string above = FolderAbove(*real); !above.empty(); above = FolderAbove(above)) {
+      if (Hold(above, LockUse::Shared) == LockResult::InUse) {
+        return LockResult::InUse;
+      }
+    }
+  }
+  return LockResult::Locked;
+}
+
+LockResult RunLock::Hold(const std::string &folder, LockUse use) {
   UniqueFile file = OpenForReading(folder);
   const std::optional<FileStatus> status = file.Valid() ? file.Status() : std::nullopt;
   if (!status || (status->mode & kTypeBits) != kFolderType) {

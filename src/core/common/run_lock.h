@@ -27,20 +27,27 @@ enum class LockResult {
 
 // The locks one run holds, identified by the folders themselves (their volume and file number),
 // so that two spellings of one folder ("card/" and a link to it) meet on one lock. Locks of the
-// same process exclude each other as those of two processes do.
+// same process exclude each other as those of two processes do. A run's lock covers the folders
+// inside its folder: every folder above a locked one is held shared as well, so that a run on a
+// folder inside a locked one, or on a folder that holds a locked one, finds it in use, while runs
+// side by side below one folder do not.
 class RunLock {
 public:
   RunLock() = default;
   RunLock(RunLock &&) = default;
   RunLock &operator=(RunLock &&) = default;
 
-  // Locks `folder` for `use`. A folder this RunLock holds already is not locked a second time
-  // (lock the exclusive use first).
+  // Locks `folder` for `use`, and the folders above it (where it really is, links resolved) for
+  // shared use. A folder this RunLock holds already is not locked a second time (lock the
+  // exclusive use first). InUse when another run holds the folder or one above it exclusively, or
+  // exclusively holds one inside it.
   LockResult Add(const std::string &folder, LockUse use);
   // True when at least one folder is locked.
   bool Holds() const { return !held_.empty(); }
 
 private:
+  LockResult Hold(const std::string &folder, LockUse use);
+
   struct Held {
     FileStatus folder;
     UniqueFile token; // the open folder (POSIX) or the named object (Windows)

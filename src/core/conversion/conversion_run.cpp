@@ -7,6 +7,7 @@
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/name_rules.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
@@ -81,16 +82,10 @@ public:
   void MarkUsed(const std::string &base) { used_.insert(Folded(base)); }
 
 private:
-  // Names that differ only in the case of their letters are one file on Windows and on the FAT
-  // and exFAT file systems of cards and sticks: Photo.jpg and photo.png must not share a base.
-  static std::string Folded(std::string name) {
-    for (char &c : name) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    return name;
-  }
+  // Names that are one file on Windows, macOS and the FAT and exFAT file systems of cards and
+  // sticks (case in any script, composed and decomposed accents; see NameKey) must not share a
+  // base: Photo.jpg and photo.png, Été.png and été.png.
+  static std::string Folded(const std::string &name) { return NameKey(name); }
 
   std::size_t room_;
   std::set<std::string> used_;
@@ -131,12 +126,21 @@ std::string OutputFolderName(const std::string &sourceFolder) {
   return FileNamePart(sourceFolder) + " Revised";
 }
 
-std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, std::size_t *leftOut) {
   std::vector<std::string> pictures;
+  const std::string folder = AppendSeparator(sourceFolder);
   for (const DirEntry &entry : ListFolder(sourceFolder)) {
-    if (IsPictureFile(entry.name)) {
-      pictures.push_back(entry.name);
+    if (!IsPictureFile(entry.name)) {
+      continue;
     }
+    // macOS's data about a picture on a card: no picture, and it would fail as one.
+    if (entry.isFile && IsAppleDoubleFile(folder + entry.name)) {
+      if (leftOut != nullptr) {
+        ++*leftOut;
+      }
+      continue;
+    }
+    pictures.push_back(entry.name);
   }
   // The listing's own order is the file system's (hash order on many); numbers and pages follow
   // the names as a file manager shows them instead.
@@ -153,7 +157,8 @@ enum class RunStep { Pictures, PictureBook, Archive, Checksums, None };
 // The files of an earlier run that a run of the same folder writes anew. Once the user has agreed
 // to overwrite, they go before the first picture, so that a run that ends early never leaves an
 // earlier book, archive or checksum list beside its own pictures.
-constexpr const char *kRunFiles[] = {"Lumora.pdf", "Lumora.zip", kChecksumListName};
+constexpr const char *kRunFiles[] = {"Lumora.pdf", "Lumora.zip", kChecksumListName,
+                                     kSourceChecksumListName};
 
 // The folders of one run: the source with its separator and the output folder inside it.
 struct RunFolders {
@@ -215,6 +220,9 @@ public:
       WriteArchive();
       step = RunStep::Checksums;
       WriteChecksums();
+      if (leftOut_ > 0) {
+        log_.AddLine("Left out (system and trash files): " + std::to_string(leftOut_));
+      }
       return RunStep::None;
     } catch (const std::exception &e) {
       // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
@@ -252,7 +260,7 @@ private:
   // converting what was listed would pass a part off as the whole.
   void ListPictures() {
     try {
-      pictures_ = CollectPictures(folders_.source);
+      pictures_ = CollectPictures(folders_.source, &leftOut_);
     } catch (const LumoraError &e) {
       log_.AddLine("Error: " + DisplayText(e.what()));
       ++outcome_.otherErrors;
@@ -460,9 +468,9 @@ private:
     }
   }
 
-  // The checksum list of what this run wrote and read: the outputs, the book and the archive,
-  // then the sources as seen from the output folder. Written also after a cancel, for the files
-  // made by then; nothing is written when the run made no file.
+  // The checksum lists of what this run wrote and read: the outputs, the book and the archive in
+  // one, the sources as seen from the output folder in the other. Written also after a cancel,
+  // for the files made by then; nothing is written when the run made no file.
   void WriteChecksums() {
     if (!options_.WriteChecksums) {
       return;
@@ -476,17 +484,23 @@ private:
     if (entries.empty()) {
       return;
     }
-    entries.insert(entries.end(), sourceSums_.begin(), sourceSums_.end());
+    // The outputs' list names only what lies in the output folder, so that the folder handed
+    // over alone verifies; the sources' list beside it is for whoever keeps both.
     if (WriteChecksumListStep(folders_.output, entries, log_)) {
       checksumsFailed_ = true;
+    }
+    if (!sourceSums_.empty() &&
+        WriteChecksumListStep(folders_.output, sourceSums_, log_, kSourceChecksumListName)) {
+      sourceSumsFailed_ = true;
     }
   }
 
 public:
   bool Stopped() const { return outcome_.end != RunOutcome::End::Finished; }
-  bool bookFailed_ = false;      // a PDF was asked for and not written ("PDF error: ...")
-  bool archiveFailed_ = false;   // a ZIP was asked for and not written ("Zip error: ...")
-  bool checksumsFailed_ = false; // "Checksum error: ..."
+  bool bookFailed_ = false;       // a PDF was asked for and not written ("PDF error: ...")
+  bool archiveFailed_ = false;    // a ZIP was asked for and not written ("Zip error: ...")
+  bool checksumsFailed_ = false;  // "Checksum error: ..." for the outputs' list
+  bool sourceSumsFailed_ = false; // the same for the sources' list
 
 private:
   const ConversionOptions &options_;
@@ -496,6 +510,7 @@ private:
   const BoxSize box_;
   const std::string safeBase_;
   std::vector<std::string> pictures_;
+  std::size_t leftOut_ = 0;             // AppleDouble files among the pictures' names
   std::deque<std::string> pdfPictures_; // the copies written, in the book's order
   // The checksum list's entries, gathered as the files are written.
   std::vector<ChecksumEntry> outputSums_;
@@ -575,6 +590,9 @@ RunOutcome RunConversion(const ConversionOptions &options, ProgressLog &log,
   }
   if (options.WriteChecksums && (cutShortAt <= RunStep::Checksums || run.checksumsFailed_)) {
     outcome.missingOutputs.push_back(folders.output + kChecksumListName);
+  }
+  if (run.sourceSumsFailed_) {
+    outcome.missingOutputs.push_back(folders.output + kSourceChecksumListName);
   }
   if (outcome.end == RunOutcome::End::NotStarted) {
     outcome.missingOutputs.clear(); // nothing was asked of a run that did not begin

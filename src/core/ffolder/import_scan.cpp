@@ -25,6 +25,11 @@ constexpr std::array<std::string_view, 9> kSystemEntries = {
     ".Spotlight-V100", ".fseventsd",  ".Trashes",  ".TemporaryItems",
 };
 
+constexpr std::array<std::string_view, 7> kTrashAndSystemFolders = {
+    ".Trashes",        ".Trash",     "$RECYCLE.BIN", "System Volume Information",
+    ".Spotlight-V100", ".fseventsd", ".thumbnails",
+};
+
 bool IsDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -133,6 +138,33 @@ void PairSidecars(const std::vector<std::string> &sidecars,
   }
 }
 
+bool TakesAsPicture(const ScanContext &scan, const std::string &name) {
+  return IsPictureFile(name) || (scan.options.IncludeRawVideo && IsRawHeicOrVideoFile(name));
+}
+
+// The pictures in a trash or system folder are left on the source, and named as left there; the
+// folder is only listed for them. A part that cannot be listed is passed over: nothing in it is
+// imported either way.
+void LeaveFolder(const std::string &folder, ScanContext &scan) {
+  if (scan.options.OtherFiles == nullptr) {
+    return;
+  }
+  const std::string prefix = AppendSeparator(folder);
+  std::vector<DirEntry> entries;
+  try {
+    entries = ListFolder(prefix);
+  } catch (const LumoraError &) {
+    return;
+  }
+  for (const DirEntry &entry : entries) {
+    if (entry.isFolder && !entry.isSymlink) {
+      LeaveFolder(prefix + entry.name, scan);
+    } else if (entry.isFile && TakesAsPicture(scan, entry.name)) {
+      scan.options.OtherFiles->push_back(prefix + entry.name);
+    }
+  }
+}
+
 void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
   const std::string prefix = AppendSeparator(folder);
   std::vector<DirEntry> entries;
@@ -152,7 +184,12 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     if (entry.isFolder) {
       // Links to folders are not followed: a link back up the tree would never end, and the
       // pictures behind a link are found under their real folder when that is inside the source.
-      if (!entry.isSymlink && !scan.destination.Holds(path)) {
+      if (entry.isSymlink || scan.destination.Holds(path)) {
+        continue;
+      }
+      if (IsTrashOrSystemFolder(entry.name)) {
+        LeaveFolder(path, scan);
+      } else {
         ScanInto(path, scan, countOthers && !IsSystemEntry(entry.name));
       }
       continue;
@@ -161,7 +198,14 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     if (!entry.isFile) {
       continue;
     }
-    if (!IsPictureFile(entry.name) && !(rawVideo && IsRawHeicOrVideoFile(entry.name))) {
+    if (TakesAsPicture(scan, entry.name) && IsAppleDoubleFile(path)) {
+      // macOS's data about a picture, not a picture: it stays, named as left on the source.
+      if (scan.options.OtherFiles != nullptr) {
+        scan.options.OtherFiles->push_back(path);
+      }
+      continue;
+    }
+    if (!TakesAsPicture(scan, entry.name)) {
       if (rawVideo && IsSidecarFile(entry.name)) {
         sidecars.push_back(path);
       } else if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
@@ -197,6 +241,35 @@ bool IsSystemEntry(const std::string &name) {
   const std::string upper = UpperAscii(name);
   return std::any_of(kSystemEntries.begin(), kSystemEntries.end(),
                      [&](std::string_view entry) { return UpperAscii(entry) == upper; });
+}
+
+bool IsTrashOrSystemFolder(const std::string &name) {
+  const std::string upper = UpperAscii(name);
+  return upper.rfind(".TRASH-", 0) == 0 ||
+         std::any_of(kTrashAndSystemFolders.begin(), kTrashAndSystemFolders.end(),
+                     [&](std::string_view folder) { return UpperAscii(folder) == upper; });
+}
+
+bool IsSystemOrTrashFile(const std::string &path, const std::string &source) {
+  if (FileNamePart(path).rfind("._", 0) == 0) {
+    return true;
+  }
+  const std::string from = AppendSeparator(source);
+  std::string_view rest = path;
+  if (rest.substr(0, from.size()) == from) {
+    rest.remove_prefix(from.size());
+  }
+  // Each folder of the path below the source; the file's own name is not one.
+  while (true) {
+    const std::string_view part = FirstPart(rest);
+    if (part.size() == rest.size()) {
+      return false;
+    }
+    if (IsTrashOrSystemFolder(std::string(part))) {
+      return true;
+    }
+    rest.remove_prefix(part.size() + 1);
+  }
 }
 
 DestinationArea::DestinationArea(const std::string &source, const std::string &destination)
@@ -289,14 +362,31 @@ bool NaturalPathLess(std::string_view a, std::string_view b) {
   return a.empty() && !b.empty();
 }
 
+std::int64_t MomentOf(const ImportPicture &picture) {
+  // Both give whole seconds.
+  const std::int64_t ns =
+      picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
+  return ns / 1'000'000'000;
+}
+
 void SortImportList(ImportList &list) {
   // Pictures of one moment (a burst, or a camera that writes whole seconds) are taken in the
   // order a file manager shows them, the conversion's order, rather than in the listing's.
-  std::stable_sort(list.begin(), list.end(), [](const ImportPicture &a, const ImportPicture &b) {
-    const std::int64_t ta = LocalSeconds(a.Time);
-    const std::int64_t tb = LocalSeconds(b.Time);
-    return ta != tb ? ta < tb : NaturalPathLess(a.Path, b.Path);
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    order.emplace_back(MomentOf(list[i]), i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&list](const auto &a, const auto &b) {
+    return a.first != b.first ? a.first < b.first
+                              : NaturalPathLess(list[a.second].Path, list[b.second].Path);
   });
+  ImportList sorted;
+  sorted.reserve(list.size());
+  for (const auto &[moment, at] : order) {
+    sorted.push_back(std::move(list[at]));
+  }
+  list = std::move(sorted);
 }
 
 std::optional<std::string> PrepareDestination(const std::string &fieldText) {

@@ -41,6 +41,17 @@ struct UnreadableFolder {
 // files in such folders, are not counted as files left on the source.
 bool IsSystemEntry(const std::string &name);
 
+// True for the trash folders and the systems' own folders of a card that an import does not take
+// pictures from (case ignored): ".Trashes", ".Trash" and ".Trash-<uid>" (pictures the user
+// deleted), "$RECYCLE.BIN", "System Volume Information", ".Spotlight-V100", ".fseventsd" and
+// ".thumbnails" (an Android gallery's small copies).
+bool IsTrashOrSystemFolder(const std::string &name);
+
+// True for a file left on the source that is a system or trash file rather than one of the
+// user's: an AppleDouble file ("._<name>"), or one inside a trash or system folder below
+// `source`.
+bool IsSystemOrTrashFile(const std::string &path, const std::string &source);
+
 // The part of a source that an import into `destination` writes, and which a scan of the source
 // must therefore not take pictures from: the destination with everything under it when it lies
 // inside the source, only the run folders in it when it is the source itself, nothing when it
@@ -66,7 +77,8 @@ struct ScanOptions {
   // Called after each picture is appended (the wizard updates its count and lets events through).
   std::function<void()> OnFound;
   // When set, receives the path of every other plain file: what an import leaves on the source.
-  // System entries (IsSystemEntry) are not included.
+  // System entries (IsSystemEntry) are not included; AppleDouble files and the pictures in trash
+  // and system folders (IsSystemOrTrashFile) are.
   std::vector<std::string> *OtherFiles = nullptr;
   // The import's destination, when it is known before the scan: see DestinationArea.
   std::string Destination;
@@ -98,7 +110,13 @@ void DropDestinationArea(std::vector<UnreadableFolder> &folders, const std::stri
 // at a time, each compared by NaturalLess.
 bool NaturalPathLess(std::string_view a, std::string_view b);
 
-// Ascending by Time; equal times in NaturalPathLess order of their paths.
+// The moment a picture was taken (its last modification), in seconds since the epoch, at the
+// 2-second precision of its Time: from ModifiedNs, or for a list of local times alone from Time
+// with the zone's rules in force at that time. Order and groups follow it, not the local clock,
+// which repeats an hour when daylight-saving time ends and skips one when it begins.
+std::int64_t MomentOf(const ImportPicture &picture);
+
+// Ascending by MomentOf; equal moments in NaturalPathLess order of their paths.
 void SortImportList(ImportList &list);
 
 // The Start button's destination check: the field text with a separator appended unless it ends

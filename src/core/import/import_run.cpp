@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -28,6 +29,11 @@ constexpr const char *kTimeNotSet = " !!! Error. Time not set.";
 constexpr const char *kAlreadyImported = " - already imported";
 constexpr const char *kImportedNotDeleted = " !!! Error. Source not deleted.";
 constexpr const char *kStaysWithPicture = " !!! Error. Not copied, stays with its picture.";
+constexpr const char *kDiffersFromEarlier =
+    " !!! Error. Not copied: its picture was imported earlier and this sidecar differs from the "
+    "copy there.";
+constexpr const char *kMissingFromEarlier =
+    " !!! Error. Not copied: its picture was imported earlier without this sidecar.";
 
 constexpr int kMaxRunFolderNumber = 9999;
 
@@ -42,17 +48,18 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 // What became of one file copied into its group folder.
 struct FileResult {
   bool failed = false;
-  bool notCopied = false; // nothing was written: the destination may take no more files
-  std::string copy = {};  // the file of the group folder that holds it, when one does
-  bool newCopy = false;   // the copy was made here, not found under the name already
-  bool skipped = false;   // imported before (SkipImported)
+  bool notCopied = false;   // nothing was written: the destination may take no more files
+  std::string copy = {};    // the file of the group folder that holds it, when one does
+  bool newCopy = false;     // the copy was made here, not found under the name already
+  bool skipped = false;     // imported before (SkipImported)
+  std::string earlier = {}; // the earlier copy of a skipped file
 };
 
 // Copies or moves one file, under `name` when one is given; reports its failures on the last log
 // line. With `digest`, the copy is verified, and a copy that holds the file gives its SHA-256.
 FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolder,
                      const std::string &name, bool moving, ProgressLog &log, CopyBuffers &buffers,
-                     Sha256Digest *digest) {
+                     Sha256Digest *digest, FolderNames &names) {
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
@@ -60,8 +67,9 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   }
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
-  const CopyOutcome outcome = CopyPictureInto(picture.Path, groupFolder, modified,
-                                              moving || digest != nullptr, buffers, name, digest);
+  const CopyOutcome outcome =
+      CopyPictureInto(picture.Path, groupFolder, modified, moving || digest != nullptr, buffers,
+                      name, digest, &names);
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
@@ -108,21 +116,31 @@ std::optional<std::string> FindImported(ImportedFiles &files, const std::string 
   return std::nullopt;
 }
 
-// With the already imported files known: leaves out a file that is among them (" - already
-// imported" on its line) and, for a move, deletes its source. False when the file is to be
-// copied; `failed` when its source could not be deleted.
-bool SkipImported(const ImportPicture &file, Imported *imported, bool moving, ProgressLog &log,
-                  CopyBuffers &buffers, bool &failed) {
-  if (imported == nullptr || !FindImported(imported->files, file.Path, moving, buffers)) {
-    return false;
-  }
-  ++imported->count;
+// A file left out as imported before: " - already imported" on its line and, for a move, its
+// source deleted; `failed` when it could not be.
+void LeaveOutImported(const ImportPicture &file, Imported &imported, bool moving, ProgressLog &log,
+                      bool &failed) {
+  ++imported.count;
   log.AppendToLastLine(kAlreadyImported);
   if (moving && !DeleteFile(file.Path)) {
     Report(log, file, kImportedNotDeleted, "cannot delete the picture: " + LastErrorText());
     failed = true;
   }
-  return true;
+}
+
+// With the already imported files known: leaves out a file that is among them. Returns the
+// earlier copy then, nullopt when the file is to be copied; `failed` when its source could not be
+// deleted.
+std::optional<std::string> SkipImported(const ImportPicture &file, Imported *imported, bool moving,
+                                        ProgressLog &log, CopyBuffers &buffers, bool &failed) {
+  std::optional<std::string> earlier;
+  if (imported != nullptr) {
+    earlier = FindImported(imported->files, file.Path, moving, buffers);
+  }
+  if (earlier) {
+    LeaveOutImported(file, *imported, moving, log, failed);
+  }
+  return earlier;
 }
 
 // The name of a sidecar's copy: its own, unless its picture's copy got a number, which the
@@ -142,8 +160,11 @@ std::string SidecarName(const ImportPicture &sidecar, const ImportPicture &pictu
 
 // After a move: every folder that held a picture directly loses its "Thumbs.db" and is removed
 // when nothing else is left in it. Last entry first, so that emptied sub-folders go before the
-// folders above them.
-void CleanSourceFolders(const ImportList &list) {
+// folders above them. The folder the user chose stays, empty or not: it is theirs (an inbox, a
+// card's root), not one the pictures came in.
+void CleanSourceFolders(const ImportList &list, const std::string &chosenFolder) {
+  const std::string current = CurrentFolder();
+  const std::string chosen = PathComparisonKey(NormalizePath(chosenFolder, current));
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     std::string folder = FolderPart(it->Path);
     while (!folder.empty() && IsPathSeparator(folder.back())) {
@@ -153,7 +174,9 @@ void CleanSourceFolders(const ImportList &list) {
       continue; // the file-system root and a drive's root are never removed
     }
     DeleteFile(folder + kPathSeparator + "Thumbs.db");
-    RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
+    if (PathComparisonKey(NormalizePath(folder, current)) != chosen) {
+      RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
+    }
   }
 }
 
@@ -178,12 +201,28 @@ std::optional<std::string> MakeRunFolder(const std::string &destination, const s
   return std::nullopt;
 }
 
-// The other files of the scan that the run leaves on the source; those in the destination were
-// never the source's.
-std::size_t LeftOnSource(const ImportOptions &options) {
+std::string FolderWithoutSeparator(std::string folder) {
+  while (folder.size() > 1 && IsPathSeparator(folder.back()) && !IsDriveRoot(folder)) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// The other files of the scan that the run leaves on the source (those in the destination were
+// never the source's): the user's files that are not pictures, and the system and trash files.
+struct LeftOnSource {
+  std::size_t notPictures = 0;
+  std::size_t systemAndTrash = 0;
+};
+
+LeftOnSource CountLeftOnSource(const ImportOptions &options) {
   std::vector<std::string> others = options.OtherFiles;
   DropDestinationArea(others, options.SourceFolder, options.DestinationFolder);
-  return others.size();
+  LeftOnSource left;
+  for (const std::string &path : others) {
+    ++(IsSystemOrTrashFile(path, options.SourceFolder) ? left.systemAndTrash : left.notPictures);
+  }
+  return left;
 }
 
 // One error line for each folder of the source that the scan could not list (those in the
@@ -208,13 +247,28 @@ std::string RunFolderName(const LocalDateTime &start) {
   return text;
 }
 
-std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
-                                      RunLock &lock) {
+std::optional<std::string> PrepareImport(const std::string &source, const std::string &destination,
+                                         RunLock &lock) {
+  const std::optional<std::string> realSource = RealPath(source);
+  const std::optional<std::string> realDestination = RealPath(destination);
+  if (realSource && realDestination) {
+    const std::string from = PathComparisonKey(*realSource);
+    const std::string to = PathComparisonKey(*realDestination);
+    if (LiesWithin(to, from)) {
+      return "Cannot import into \"" + DisplayText(FolderWithoutSeparator(destination)) +
+             "\": it is " +
+             (to == from
+                  ? "the source folder itself"
+                  : "\"" + DisplayText(*realDestination) + "\", inside the source folder \"" +
+                        DisplayText(*realSource) + "\"") +
+             ". Choose a destination outside the source.";
+    }
+  }
   if (lock.Add(source, LockUse::Exclusive) == LockResult::InUse) {
-    return source;
+    return InUseText(source);
   }
   if (lock.Add(destination, LockUse::Shared) == LockResult::InUse) {
-    return destination;
+    return InUseText(destination);
   }
   return std::nullopt;
 }
@@ -302,16 +356,41 @@ private:
         Report(log_, sidecar, kStaysWithPicture,
                "its picture " + FileNamePart(picture.Path) + " was not imported");
         ++outcome_.failed;
-        continue;
+      } else if (copied.skipped) {
+        SidecarOfImported(sidecar, picture, copied.earlier);
+      } else {
+        ImportFile(sidecar, picture, SidecarName(sidecar, picture, copied.copy));
       }
-      ImportFile(sidecar, picture, SidecarName(sidecar, picture, copied.copy));
     }
     return true;
   }
 
+  // A sidecar whose picture was imported before goes with it: left out like the picture when the
+  // sidecar beside the earlier copy is the same, else kept on the card with the reason, since a
+  // copy in this run's folder would be parted from its picture.
+  void SidecarOfImported(const ImportPicture &sidecar, const ImportPicture &picture,
+                         const std::string &earlierPicture) {
+    const std::string beside =
+        FolderPart(earlierPicture) + SidecarName(sidecar, picture, earlierPicture);
+    const Comparison same = moving_ ? VerifyEarlierCopy(beside, sidecar.Path, buffers_)
+                                    : CompareFiles(beside, sidecar.Path, buffers_);
+    if (same == Comparison::Same) {
+      bool failed = false;
+      LeaveOutImported(sidecar, *imported_, moving_, log_, failed);
+      ++(failed ? outcome_.failed : outcome_.done);
+      return;
+    }
+    const bool there = PathExists(beside);
+    Report(
+        log_, sidecar, there ? kDiffersFromEarlier : kMissingFromEarlier,
+        there ? "its picture was imported earlier and this sidecar differs from the copy " + beside
+              : "its picture was imported earlier as " + earlierPicture + ", without this sidecar");
+    ++outcome_.failed;
+  }
+
   const std::string &GroupFolderFor(const ImportPicture &picture) {
     if (!groupFolder_) {
-      const std::int64_t seconds = LocalSeconds(picture.Time);
+      const std::int64_t seconds = MomentOf(picture);
       if (options_.IntervalMinutes <= 0) {
         group_ = 1;
       } else if (!previousSeconds_ ||
@@ -330,12 +409,15 @@ private:
                         const std::string &name) {
     bool failed = false;
     FileResult result;
-    result.skipped =
-        SkipImported(file, imported_ ? &*imported_ : nullptr, moving_, log_, buffers_, failed);
-    if (!result.skipped) {
+    if (std::optional<std::string> earlier = SkipImported(file, imported_ ? &*imported_ : nullptr,
+                                                          moving_, log_, buffers_, failed)) {
+      result.skipped = true;
+      result.earlier = std::move(*earlier);
+    } else {
       Sha256Digest digest;
-      result = ImportOne(file, GroupFolderFor(picture), name, moving_, log_, buffers_,
-                         options_.WriteChecksums ? &digest : nullptr);
+      const std::string &folder = GroupFolderFor(picture);
+      result = ImportOne(file, folder, name, moving_, log_, buffers_,
+                         options_.WriteChecksums ? &digest : nullptr, groupNames_[folder]);
       failed = result.failed;
       if (imported_ && result.newCopy) {
         imported_->files.Add(result.copy, FileSize(result.copy).value_or(0));
@@ -380,20 +462,30 @@ private:
       outcome_.missingOutputs.push_back(*runFolder_ + kChecksumListName);
     }
     if (runFolder_) {
-      // Empty only when no picture came as far as its group folder: a cancel before the first,
-      // a card whose every picture was imported before, or a destination that took nothing.
-      RemoveEmptyFolder(*runFolder_);
+      // Group folders whose every copy failed are left empty; the run folder is empty when no
+      // copy was made: a cancel before the first, a card whose every picture was imported
+      // before, or a destination that took nothing. The "To:" line named it: the log says that
+      // it is not there.
+      for (int group = group_; group >= 1; --group) {
+        RemoveEmptyFolder(*runFolder_ + std::to_string(group));
+      }
+      if (RemoveEmptyFolder(*runFolder_)) {
+        log_.AddLine("Nothing was copied.");
+      }
     }
     if (moving_) {
-      CleanSourceFolders(list_);
+      CleanSourceFolders(list_, options_.SourceFolder);
     }
     if (options_.SkipImported) {
       log_.AddLine("Already imported: " + std::to_string(imported_ ? imported_->count : 0));
     }
     // Before the card is formatted, the user must know that not everything on it was imported.
-    const std::size_t others = LeftOnSource(options_);
-    if (others > 0) {
-      log_.AddLine("Left on the source (not pictures): " + std::to_string(others));
+    const LeftOnSource left = CountLeftOnSource(options_);
+    if (left.notPictures > 0) {
+      log_.AddLine("Left on the source (not pictures): " + std::to_string(left.notPictures));
+    }
+    if (left.systemAndTrash > 0) {
+      log_.AddLine("Left out (system and trash files): " + std::to_string(left.systemAndTrash));
     }
     const int errors = outcome_.Errors();
     WriteClosingLines(log_, errors == 0 ? std::string("Finished.")
@@ -416,6 +508,7 @@ private:
   CopyBuffers buffers_;
   std::vector<ChecksumEntry> checksums_; // of the copies in the run folder, in their order
   std::set<std::string> listedNames_;
+  std::map<std::string, FolderNames> groupNames_; // by group folder
   std::optional<Imported> imported_;
   int group_ = 0;
   std::optional<std::int64_t> previousSeconds_;
@@ -428,12 +521,12 @@ private:
 RunOutcome RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
                      const LocalDateTime &start, RunLock lock) {
   if (!lock.Holds()) {
-    if (const std::optional<std::string> busy =
-            LockImport(options.SourceFolder, options.DestinationFolder, lock)) {
+    if (const std::optional<std::string> refusal =
+            PrepareImport(options.SourceFolder, options.DestinationFolder, lock)) {
       RunOutcome outcome;
       outcome.end = RunOutcome::End::NotStarted;
       outcome.folder = options.SourceFolder;
-      outcome.message = InUseText(*busy);
+      outcome.message = *refusal;
       return outcome;
     }
   }

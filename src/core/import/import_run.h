@@ -40,19 +40,22 @@ struct ImportOptions {
 // "2011-03-09-14-05-07" for a run started on 9 March 2011 at 14:05:07.
 std::string RunFolderName(const LocalDateTime &start);
 
-// Takes the locks of an import from `source` into `destination` (an existing folder) before
-// anything is scanned or copied: the source for this run alone, as a move deletes from it, and the
-// destination shared with other imports, which each write a run folder of their own there.
-// Returns the folder that another run holds, when there is one.
-std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
-                                      RunLock &lock);
+// Whether an import from `source` into `destination` (an existing folder) may start, checked
+// before anything is scanned or copied; returns why not, as a message for the user, or nullopt.
+// A destination that really lies inside the source (links resolved: a link into the card) is
+// refused, as the pictures would stay on the source. Then the locks are taken: the source for
+// this run alone, as a move deletes from it, and the destination shared with other imports, which
+// each write a run folder of their own there; a folder another run holds refuses the import.
+std::optional<std::string> PrepareImport(const std::string &source, const std::string &destination,
+                                         RunLock &lock);
 
 // Runs the import, started at `start` (local time), reporting through `log`. Entries of `list` in
 // the destination area (DestinationArea) are left out. The run folder is made under the first free
 // name of "<name>", "<name> (2)" ... The sidecars of an entry go into its group folder, after it,
-// under its copy's name when that got a number. The run holds `lock` (LockImport), or takes the
-// locks itself when `lock` holds none; they are released when the run returns. A run whose
-// folders another run holds, or whose run folder cannot be made, ends as NotStarted; one whose
+// under its copy's name when that got a number. The run holds `lock` (PrepareImport), or makes
+// PrepareImport's checks and takes the locks itself when `lock` holds none; they are released
+// when the run returns. A run that PrepareImport refuses (a destination inside the source, folders
+// another run holds), or whose run folder cannot be made, ends as NotStarted; one whose
 // destination stops taking files (a full disk) stops there with one message. The errors of the
 // outcome are the files that failed, the folders that could not be read and a checksum list that
 // could not be written.

@@ -5,43 +5,57 @@
 
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/paths.h"
 
 #include <cstring>
+#include <optional>
 
 namespace lumora {
 namespace {
 
 constexpr int kMaxNumberedNames = 9999;
 
-// The hidden temporary file a copy is written to; removed unless it was renamed into place.
-class TemporaryCopy {
+// A copy being written: a hidden temporary file, or the final name itself where the file system
+// cannot rename without replacing. Removed unless it was put in place (Placed).
+class PendingCopy {
 public:
-  explicit TemporaryCopy(const std::string &folder, const std::string &fileName) {
+  // Under a fresh hidden temporary name beside `folder` + `fileName`.
+  PendingCopy(const std::string &folder, const std::string &fileName) {
     bool nameTaken = true;
     for (int attempt = 0; attempt < 100 && !file.Valid() && nameTaken; ++attempt) {
       path = TemporaryPathFor(folder + fileName);
       file = CreateNewFile(path, &nameTaken);
     }
-    if (!file.Valid()) {
-      reason = LastErrorText();
-      path.clear();
-    }
+    Settle();
   }
-  ~TemporaryCopy() {
+  // Under `finalPath` itself, when nothing has that name; `nameTaken` tells whether something has.
+  PendingCopy(const std::string &finalPath, bool &nameTaken) : path(finalPath) {
+    file = CreateNewFile(path, &nameTaken);
+    Settle();
+  }
+  ~PendingCopy() {
     file.Close();
     if (!path.empty()) {
       DeleteFile(path);
     }
   }
-  TemporaryCopy(const TemporaryCopy &) = delete;
-  TemporaryCopy &operator=(const TemporaryCopy &) = delete;
+  PendingCopy(const PendingCopy &) = delete;
+  PendingCopy &operator=(const PendingCopy &) = delete;
 
   void Placed() { path.clear(); }
 
   UniqueFile file;
   std::string path;
   std::string reason; // why the file could not be created
+
+private:
+  void Settle() {
+    if (!file.Valid()) {
+      reason = LastErrorText();
+      path.clear();
+    }
+  }
 };
 
 bool CopyContent(UniqueFile &from, UniqueFile &to, std::vector<unsigned char> &buffer) {
@@ -103,6 +117,15 @@ Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers 
   }
 }
 
+bool FolderNames::HeldByTwin(const std::string &name) const {
+  const auto it = byKey_.find(NameKey(name));
+  return it != byKey_.end() && it->second != name;
+}
+
+void FolderNames::Add(const std::string &name) {
+  byKey_.emplace(NameKey(name), name);
+}
+
 std::string NumberedName(const std::string &fileName, int n) {
   if (n <= 1) {
     return fileName;
@@ -133,92 +156,207 @@ Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
   return ReadBack(copy, source, buffers);
 }
 
+namespace {
+
+using Status = CopyOutcome::Status;
+
+// One call of CopyPictureInto.
+struct CopyJob {
+  const std::string &source;
+  const std::string &groupFolder;
+  std::string fileName;
+  std::int64_t modifiedNs;
+  bool verify;
+  CopyBuffers &buffers;
+  Sha256 *hash; // the bytes of the file that holds the picture, as its verification read them
+  FolderNames *names;
+};
+
+CopyOutcome Failed(Status status, std::string reason, std::string target = {}) {
+  CopyOutcome outcome;
+  outcome.status = status;
+  outcome.reason = std::move(reason);
+  outcome.target = std::move(target);
+  return outcome;
+}
+
+// The time the copy was given, or why it could not be.
+struct CopyTime {
+  bool set = true;
+  std::string reason;
+};
+
+// Fills `copy` with the source's bytes and its time, flushes and closes it and, when verifying,
+// compares it read back from the disk with the source. A failure's outcome (each failure keeps
+// the system's reason at once, before a clean-up call can change it), or nullopt.
+std::optional<CopyOutcome> WriteCopy(const CopyJob &job, UniqueFile &in, PendingCopy &copy,
+                                     CopyTime &time) {
+  if (!in.Rewind() || !CopyContent(in, copy.file, job.buffers.first)) {
+    return Failed(Status::NotCopied, "cannot copy it: " + LastErrorText());
+  }
+  time.set = copy.file.SetModificationTimeNs(job.modifiedNs);
+  time.reason = time.set ? std::string() : LastErrorText();
+  if (!copy.file.Sync() || !copy.file.Close()) {
+    return Failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
+  }
+  if (!job.verify) {
+    return std::nullopt;
+  }
+  if (job.hash != nullptr) {
+    job.hash->Reset();
+  }
+  const Comparison check = ReadBack(copy.path, job.source, job.buffers, job.hash);
+  if (check == Comparison::Different) {
+    return Failed(Status::Differs, "the copy read back differs from the picture");
+  }
+  if (check != Comparison::Same) {
+    return Failed(Status::NotVerified, check == Comparison::Unreadable
+                                           ? "the copy cannot be read back: " + LastErrorText()
+                                           : "the copy is the picture itself");
+  }
+  return std::nullopt;
+}
+
+// True when the file under a taken name has the picture's content already; it then stands for
+// the copy (and its bytes are hashed in place of the copy's).
+bool HoldsAlready(const CopyJob &job, const std::string &target) {
+  Sha256 existing;
+  if (CompareFiles(target, job.source, job.buffers, job.hash != nullptr ? &existing : nullptr) !=
+      Comparison::Same) {
+    return false;
+  }
+  if (job.hash != nullptr) {
+    *job.hash = existing;
+  }
+  return true;
+}
+
+CopyOutcome Holding(Status status, std::string target) {
+  CopyOutcome outcome;
+  outcome.status = status;
+  outcome.target = std::move(target);
+  return outcome;
+}
+
+CopyOutcome EveryNameTaken(const std::string &fileName) {
+  return Failed(Status::NotCopied,
+                "every name up to \"" + NumberedName(fileName, kMaxNumberedNames) + "\" is taken");
+}
+
+// The names the picture may go under, in turn, leaving out those a twin holds.
+template <typename TryName> CopyOutcome ForEachName(const CopyJob &job, TryName tryName) {
+  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    const std::string candidate = NumberedName(job.fileName, n);
+    if (job.names != nullptr && job.names->HeldByTwin(candidate)) {
+      continue;
+    }
+    if (std::optional<CopyOutcome> outcome = tryName(job.groupFolder + candidate)) {
+      return *outcome;
+    }
+  }
+  return EveryNameTaken(job.fileName);
+}
+
+// Puts the written temporary copy under the first free name by a rename that replaces nothing;
+// a taken name whose file has the picture's content holds it already. Throws
+// NoRenameWithoutReplacing.
+CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
+  return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
+    bool placed = false;
+    try {
+      placed = RenameNoReplace(temp.path, target);
+    } catch (const NoRenameWithoutReplacing &) {
+      throw;
+    } catch (const LumoraError &e) {
+      return Failed(Status::NotCopied, "cannot name the copy: " + e.Reason());
+    }
+    if (placed) {
+      temp.Placed();
+      return Holding(Status::Copied, target);
+    }
+    if (HoldsAlready(job, target)) {
+      return Holding(Status::AlreadyThere, target);
+    }
+    return std::nullopt; // other content (or the source itself) keeps its name
+  });
+}
+
+// Where no rename can be trusted not to replace: the first free name is created exclusively and
+// the copy written and verified in it; a failed copy is removed again.
+CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in, CopyTime &time) {
+  return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
+    bool nameTaken = false;
+    PendingCopy copy(target, nameTaken);
+    if (!copy.file.Valid()) {
+      if (!nameTaken) {
+        return Failed(Status::NotCopied, "cannot create the copy: " + copy.reason);
+      }
+      if (HoldsAlready(job, target)) {
+        return Holding(Status::AlreadyThere, target);
+      }
+      return std::nullopt;
+    }
+    if (std::optional<CopyOutcome> failure = WriteCopy(job, in, copy, time)) {
+      return failure;
+    }
+    copy.Placed();
+    return Holding(Status::Copied, target);
+  });
+}
+
+// The copy made and put under its name, by way of a temporary file where the file system allows.
+CopyOutcome MakeCopy(const CopyJob &job) {
+  UniqueFile in = OpenForReading(job.source);
+  const std::optional<FileStatus> status = in.Valid() ? in.Status() : std::nullopt;
+  if (!status) {
+    return Failed(Status::NotCopied, "cannot open it: " + LastErrorText());
+  }
+  if (!status->isRegular) {
+    return Failed(Status::NotCopied, "not a plain file");
+  }
+  CopyTime time;
+  CopyOutcome outcome;
+  if (!job.buffers.underFinalName) {
+    try {
+      PendingCopy temp(job.groupFolder, job.fileName);
+      if (!temp.file.Valid()) {
+        return Failed(Status::NotCopied, "cannot create the copy: " + temp.reason);
+      }
+      if (std::optional<CopyOutcome> failure = WriteCopy(job, in, temp, time)) {
+        return *failure;
+      }
+      outcome = PlaceByRename(job, temp);
+    } catch (const NoRenameWithoutReplacing &) {
+      // FAT or exFAT through FUSE: this and every later copy of the run go under their names.
+      job.buffers.underFinalName = true;
+    }
+  }
+  if (job.buffers.underFinalName) {
+    time = CopyTime{};
+    outcome = CopyUnderFinalName(job, in, time);
+  }
+  if (outcome.status == Status::Copied && !time.set) {
+    outcome.timeSet = false;
+    outcome.reason = time.reason;
+  }
+  return outcome;
+}
+
+} // namespace
+
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            const std::string &name, Sha256Digest *digest) {
-  using Status = CopyOutcome::Status;
-  CopyOutcome outcome;
-  // Each failure keeps the system's reason at once, before a clean-up call can change it.
-  const auto failed = [&outcome](Status status, std::string reason) -> CopyOutcome & {
-    outcome.status = status;
-    outcome.reason = std::move(reason);
+                            const std::string &name, Sha256Digest *digest, FolderNames *names) {
+  Sha256 readBack;
+  const CopyJob job{
+      source, groupFolder, name.empty() ? FileNamePart(source) : name,        modifiedNs,
+      verify, buffers,     verify && digest != nullptr ? &readBack : nullptr, names};
+  CopyOutcome outcome = MakeCopy(job);
+  if (!outcome.Holds()) {
     return outcome;
-  };
-  const std::string fileName = name.empty() ? FileNamePart(source) : name;
-  Sha256 readBack; // of the file that holds the picture, as its verification read it
-  Sha256 *const hash = verify && digest != nullptr ? &readBack : nullptr;
-
-  {
-    UniqueFile in = OpenForReading(source);
-    if (!in.Valid()) {
-      return failed(Status::NotCopied, "cannot open it: " + LastErrorText());
-    }
-    const std::optional<FileStatus> status = in.Status();
-    if (!status) {
-      return failed(Status::NotCopied, "cannot open it: " + LastErrorText());
-    }
-    if (!status->isRegular) {
-      return failed(Status::NotCopied, "not a plain file");
-    }
-    TemporaryCopy temp(groupFolder, fileName);
-    if (!temp.file.Valid()) {
-      return failed(Status::NotCopied, "cannot create the copy: " + temp.reason);
-    }
-    if (!CopyContent(in, temp.file, buffers.first)) {
-      return failed(Status::NotCopied, "cannot copy it: " + LastErrorText());
-    }
-    outcome.timeSet = temp.file.SetModificationTimeNs(modifiedNs);
-    const std::string timeReason = outcome.timeSet ? std::string() : LastErrorText();
-    if (!temp.file.Sync()) {
-      return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
-    }
-    if (!temp.file.Close()) {
-      return failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
-    }
-    if (verify) {
-      const Comparison check = ReadBack(temp.path, source, buffers, hash);
-      if (check == Comparison::Different) {
-        return failed(Status::Differs, "the copy read back differs from the picture");
-      }
-      if (check != Comparison::Same) {
-        return failed(Status::NotVerified, check == Comparison::Unreadable
-                                               ? "the copy cannot be read back: " + LastErrorText()
-                                               : "the copy is the picture itself");
-      }
-    }
-
-    for (int n = 1; n <= kMaxNumberedNames; ++n) {
-      const std::string target = groupFolder + NumberedName(fileName, n);
-      bool placed = false;
-      try {
-        placed = RenameNoReplace(temp.path, target);
-      } catch (const LumoraError &e) {
-        return failed(Status::NotCopied, "cannot name the copy: " + e.Reason());
-      }
-      if (placed) {
-        temp.Placed();
-        outcome.status = Status::Copied;
-        outcome.target = target;
-        break;
-      }
-      // The name is taken. A file of equal content already holds the picture; anything else
-      // (other content, the source itself, an unreadable file) keeps its name and we try the next.
-      Sha256 existing;
-      if (CompareFiles(target, source, buffers, hash != nullptr ? &existing : nullptr) ==
-          Comparison::Same) {
-        readBack = existing;
-        outcome.status = Status::AlreadyThere;
-        outcome.target = target;
-        outcome.timeSet = true; // the existing file keeps its own time
-        break;
-      }
-    }
-    if (outcome.status == Status::NotCopied) {
-      return failed(Status::NotCopied, "every name up to \"" +
-                                           NumberedName(fileName, kMaxNumberedNames) +
-                                           "\" is taken");
-    }
-    outcome.reason = outcome.timeSet ? std::string() : timeReason;
+  }
+  if (names != nullptr) {
+    names->Add(FileNamePart(outcome.target));
   }
   if (verify) {
     const bool flushed =
@@ -228,7 +366,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
       outcome.reason = "the copy cannot be flushed to the disk: " + LastErrorText();
     }
   }
-  if (hash != nullptr && outcome.Holds()) {
+  if (job.hash != nullptr && outcome.Holds()) {
     *digest = readBack.Finish();
   }
   return outcome;

@@ -6,16 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace lumora {
 
-// Two block buffers, allocated once per run and reused for every copy and comparison.
+// What the copies of one run share: two block buffers, allocated once and reused for every copy
+// and comparison, and what the first copy learnt of the destination's file system.
 struct CopyBuffers {
   static constexpr std::size_t kBlockSize = 1 << 20;
   std::vector<unsigned char> first = std::vector<unsigned char>(kBlockSize);
   std::vector<unsigned char> second = std::vector<unsigned char>(kBlockSize);
+  // The destination cannot rename without replacing (NoRenameWithoutReplacing): copies are
+  // written under their final names, created exclusively.
+  bool underFinalName = false;
 };
 
 enum class Comparison {
@@ -43,6 +48,19 @@ Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
 // "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
 std::string NumberedName(const std::string &fileName, int n);
 
+// The names given to files in one folder so far, by NameKey. A name whose key another spelling
+// holds is taken, also where the file system tells the two apart: "Été.jpg" and "été.jpg" are one
+// file once the folder is copied to Windows, macOS or an exFAT stick.
+class FolderNames {
+public:
+  // True when a name of another spelling but the same key is in the folder.
+  bool HeldByTwin(const std::string &name) const;
+  void Add(const std::string &name);
+
+private:
+  std::map<std::string, std::string> byKey_;
+};
+
 struct CopyOutcome {
   enum class Status {
     Copied,       // a new file holds the picture
@@ -63,16 +81,20 @@ struct CopyOutcome {
 // Copies `source` into `groupFolder` (which ends in a separator) under the source's file name,
 // or under "name (2).ext", "name (3).ext" ... when the name is taken by other content. The copy
 // is written under a hidden temporary name, given the modification time `modifiedNs`
-// (nanoseconds since the epoch), flushed to disk
-// and only then renamed into place without replacing anything. With `verify`, the flushed copy is
-// read back and compared with the source byte for byte before it is put in place, and the folder
-// entry is flushed as well, so that the caller may delete the source when the outcome Holds().
+// (nanoseconds since the epoch), flushed to disk and only then renamed into place without
+// replacing anything. Where the file system cannot rename so (FAT and exFAT through FUSE), the
+// final name is created exclusively and the copy written into it, and removed again when it
+// fails. With `verify`, the flushed copy is read back and compared with the source byte for byte
+// (before it is put in place where it can be), and the folder entry is flushed as well, so that
+// the caller may delete the source when the outcome Holds().
 // A source that is no plain file (a pipe or device, also behind a link) is not copied, and
 // opening it never waits for a writer. A `name` given is used instead of the source's file name.
 // With `verify` and `digest`, an outcome that Holds() gives the SHA-256 of the copy as the
-// verification read it back.
+// verification read it back. With `names` (those of `groupFolder`), a name a twin holds counts as
+// taken, and the name the picture ends up under is added.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            const std::string &name = {}, Sha256Digest *digest = nullptr);
+                            const std::string &name = {}, Sha256Digest *digest = nullptr,
+                            FolderNames *names = nullptr);
 
 } // namespace lumora

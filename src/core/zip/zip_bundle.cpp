@@ -5,6 +5,7 @@
 
 #include "common/display_text.h"
 #include "common/file_system.h"
+#include "common/name_key.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
 #include "zip/zip_writer.h"
@@ -44,24 +45,34 @@ std::vector<std::string> ArchivedNames(const std::string &outputFolder,
 }
 
 // Entry names for the files: "/" is the only separator of the format, and extractors on Windows
-// take "\" for one too, so a "\" that is part of a Linux file name is written as "_". Where that
-// meets another file's name, " (2)", " (3)" ... goes before the extension.
+// take "\" for one too, so a "\" that is part of a Linux file name is written as "_". Names that
+// are one name where the archive is unpacked (case or normalisation twins: "Été.jpg" and
+// "été.jpg" on Windows, macOS or an exFAT stick, see NameKey) must not replace each other there:
+// the later one gets " (2)", " (3)" ... before the extension, as does a "_" name that meets
+// another file's name.
 std::vector<std::string> EntryNames(const std::vector<std::string> &names) {
-  std::set<std::string> used(names.begin(), names.end());
-  std::vector<std::string> entries;
+  std::set<std::string> used;
   for (const std::string &name : names) {
     if (name.find('\\') == std::string::npos) {
-      entries.push_back(name);
-      continue;
+      used.insert(NameKey(name));
     }
+  }
+  std::set<std::string> taken; // the keys of the entries named so far
+  std::vector<std::string> entries;
+  for (const std::string &name : names) {
     std::string entry = name;
     std::replace(entry.begin(), entry.end(), '\\', '_');
     const std::string stem = WithoutExtension(entry);
     const std::string extension = ExtensionOf(entry);
-    for (int n = 2; used.count(entry) != 0; ++n) {
+    // A name made here also keeps clear of the names of the files still to come.
+    const auto free = [&](const std::string &candidate) {
+      const std::string key = NameKey(candidate);
+      return taken.count(key) == 0 && (candidate == name || used.count(key) == 0);
+    };
+    for (int n = 2; !free(entry); ++n) {
       entry = stem + " (" + std::to_string(n) + ")" + extension;
     }
-    used.insert(entry);
+    taken.insert(NameKey(entry));
     entries.push_back(entry);
   }
   return entries;

@@ -285,13 +285,14 @@ void ImportWizard::StartImport() {
   if (!destination) {
     return; // refused without a message; the user may correct the field
   }
-  // Another run on the same card or into a folder this one empties: this one does not start.
-  // The locks are only tried here; the run takes them itself and lets them go when it ends.
+  // A destination that is really on the card, another run on the same card or into a folder
+  // this one empties: this one does not start. The locks are only tried here; the run takes them
+  // itself and lets them go when it ends.
   {
     RunLock lock;
-    if (const std::optional<std::string> busy = LockImport(source_, *destination, lock)) {
+    if (const std::optional<std::string> refusal = PrepareImport(source_, *destination, lock)) {
       if (prompts.showError) {
-        prompts.showError(this, QString::fromStdString(InUseText(*busy)));
+        prompts.showError(this, QString::fromStdString(*refusal));
       }
       return; // the wizard stays open: the user may wait for the other run, or cancel
     }
