@@ -17,4 +17,14 @@ bool IsPictureFile(std::string_view name) {
   return upper == ".JPEG" || kKnown.find("@" + upper) != std::string_view::npos;
 }
 
+bool IsMoreFormatsPicture(std::string_view name) {
+  const std::string upper = UpperAscii(ExtensionOf(name));
+  for (std::string_view known : {".HEIC", ".HEIF", ".HIF", ".AVIF", ".WEBP", ".TIF", ".TIFF"}) {
+    if (upper == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace lumora

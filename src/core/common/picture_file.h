@@ -10,4 +10,8 @@ namespace lumora {
 // ".jpe" and "." do not.
 bool IsPictureFile(std::string_view name);
 
+// True for the extensions the "more formats" option adds to a conversion: .heic, .heif, .hif,
+// .avif, .webp, .tif and .tiff, in any letter case (a whole-extension match).
+bool IsMoreFormatsPicture(std::string_view name);
+
 } // namespace lumora

@@ -127,10 +127,10 @@ std::string OutputFolderName(const std::string &sourceFolder) {
   return FileNamePart(sourceFolder) + " Revised";
 }
 
-std::vector<std::string> CollectPictures(const std::string &sourceFolder) {
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, bool moreFormats) {
   std::vector<std::string> pictures;
   for (const DirEntry &entry : ListFolder(sourceFolder)) {
-    if (IsPictureFile(entry.name)) {
+    if (IsPictureFile(entry.name) || (moreFormats && IsMoreFormatsPicture(entry.name))) {
       pictures.push_back(entry.name);
     }
   }
@@ -225,7 +225,7 @@ private:
   // converting what was listed would pass a part off as the whole.
   void ListPictures() {
     try {
-      pictures_ = CollectPictures(folders_.source);
+      pictures_ = CollectPictures(folders_.source, options_.MoreFormats);
     } catch (const LumoraError &e) {
       log_.AddLine("Error: " + DisplayText(e.what()));
       ++result_.errors;
@@ -294,11 +294,15 @@ private:
   // A picture that converted with a remark is marked on its log line, which is still the last
   // one: the window shows nothing else, and a damaged picture must not pass for a whole one.
   void MarkRemarks(const std::string &name, const PreparedPicture &p) {
-    if (!p.damaged && p.colourProblem.empty()) {
+    if (!p.damaged && p.colourProblem.empty() && p.partTaken.empty()) {
       return;
     }
     log_.AppendToLastLine(std::string(kWarningSuffix) + (p.damaged ? kDamagedWarning : "") +
-                          (p.colourProblem.empty() ? "" : kProfileWarning));
+                          (p.colourProblem.empty() ? "" : kProfileWarning) +
+                          (p.partTaken.empty() ? "" : " " + PartTakenMark(p.partTaken)));
+    if (!p.partTaken.empty()) {
+      log_.PictureProblem(name, p.partTaken);
+    }
     if (p.damaged) {
       ++result_.damaged;
       log_.PictureProblem(name, kDamaged);

@@ -37,8 +37,9 @@ ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &lo
 std::string SafeBaseName(const std::string &baseName);
 
 // Names of the picture files directly in the folder (sub-folders whose name passes the test
-// included), in NaturalLess order. Throws LumoraError when the folder cannot be listed whole.
-std::vector<std::string> CollectPictures(const std::string &sourceFolder);
+// included), in NaturalLess order; with `moreFormats` also the HEIC, AVIF, WebP and TIFF files.
+// Throws LumoraError when the folder cannot be listed whole.
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, bool moreFormats = false);
 
 // "<last element of the source folder> Revised".
 std::string OutputFolderName(const std::string &sourceFolder);
