@@ -48,6 +48,9 @@ std::int64_t ReaderPosition(void *user) {
 
 int ReaderRead(void *data, std::size_t size, void *user) {
   auto *reader = static_cast<SourceReader *>(user);
+  if (size == 0) {
+    return 0; // libheif may ask for nothing, with no buffer
+  }
   if (reader->position < 0 ||
       reader->bytes.ReadAt(static_cast<std::uint64_t>(reader->position), data, size) != size) {
     return 1;
@@ -80,6 +83,9 @@ struct HandleFree {
 };
 struct ImageFree {
   void operator()(heif_image *image) const { heif_image_release(image); }
+};
+struct NclxFree {
+  void operator()(heif_color_profile_nclx *nclx) const { heif_nclx_color_profile_free(nclx); }
 };
 struct OptionsFree {
   void operator()(heif_decoding_options *options) const { heif_decoding_options_free(options); }
@@ -194,8 +200,9 @@ void ReadProfile(const heif_image_handle *handle, EmbeddedProfile &profile) {
     return;
   }
   heif_color_profile_nclx *nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok ||
-      nclx == nullptr) {
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+  const std::unique_ptr<heif_color_profile_nclx, NclxFree> owned(nclx);
+  if (error.code != heif_error_Ok || nclx == nullptr) {
     return; // untagged: sRGB
   }
   NclxColour colour;
@@ -209,7 +216,6 @@ void ReadProfile(const heif_image_handle *handle, EmbeddedProfile &profile) {
   colour.blue[1] = nclx->color_primary_blue_y;
   colour.white[0] = nclx->color_primary_white_x;
   colour.white[1] = nclx->color_primary_white_y;
-  heif_nclx_color_profile_free(nclx);
   ProfileFromNclx(colour, profile);
 }
 
