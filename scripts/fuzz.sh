@@ -24,8 +24,8 @@ data="$root/tests/data"
 mode="${FUZZ_MODE:-timed}"
 
 # Inputs per target in the repeatable mode: about a minute each on a 2-core machine.
-declare -A runs_per_target=([bmp]=30000 [png]=2000000 [jpeg]=80000 [names]=400000 [heif]=20000
-  [webp]=20000 [tiff]=20000)
+declare -A runs_per_target=([bmp]=30000 [png]=2000000 [jpeg]=80000 [names]=400000 [heif]=35000
+  [webp]=30000 [tiff]=25000)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz.sh: the time per target must be a whole number of seconds, not '$seconds'" >&2
@@ -119,6 +119,9 @@ esac
 seed heif "$build/seeds/heif"
 seed webp "$build/seeds/webp"
 seed tiff "$build/seeds/tiff"
+
+# Leaks that Debian's libraries leave behind inside themselves are not the targets' failures.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # One target: runs it, then prints its figures and any failure. Returns 1 on a failure.
 run_target() {
