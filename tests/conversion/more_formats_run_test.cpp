@@ -75,6 +75,78 @@ rgba.save('rgba.tif')
 im.save('jpeg.tif', compression='jpeg', quality=95)
 )PY";
 
+// Adds a turn or a mirror (irot with its angle, imir with its axis) to the primary picture of a
+// HEIF file heif-enc wrote, which cannot write them itself.
+constexpr const char *kAddGeometry = R"PY(
+# Adds a transformative property (irot: angle, imir: axis) to the primary item of a HEIF file
+# that heif-enc wrote: the box goes at the end of ipco, its index into the item's ipma entry, the
+# sizes of the boxes around them grow, and iloc's offsets past the meta box move along.
+import struct, sys
+source, kind, value, target = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3]), sys.argv[4]
+data = bytearray(open(source, 'rb').read())
+def boxes(start, end):
+    at = start
+    while at + 8 <= end:
+        size, name = struct.unpack('>I4s', data[at:at + 8])
+        yield at, size, name
+        at += size
+def find(start, end, name):
+    return next((at, size) for at, size, n in boxes(start, end) if n == name)
+meta, meta_size = find(0, len(data), b'meta')
+iprp, iprp_size = find(meta + 12, meta + meta_size, b'iprp')
+ipco, ipco_size = find(iprp + 8, iprp + iprp_size, b'ipco')
+ipma, ipma_size = find(iprp + 8, iprp + iprp_size, b'ipma')
+iloc, iloc_size = find(meta + 12, meta + meta_size, b'iloc')
+pitm, _ = find(meta + 12, meta + meta_size, b'pitm')
+primary = struct.unpack('>H', data[pitm + 12:pitm + 14])[0]
+index = sum(1 for _ in boxes(ipco + 8, ipco + ipco_size)) + 1
+prop = struct.pack('>I4sB', 9, kind, value)
+# ipma version 0, flags 0: item ID (16 bits), count (8 bits), one byte per association.
+at = ipma + 16
+for _ in range(struct.unpack('>I', data[ipma + 12:ipma + 16])[0]):
+    item, count = struct.unpack('>HB', data[at:at + 3])
+    if item == primary:
+        data[at + 2] = count + 1
+        data.insert(at + 3 + count, 0x80 | index)
+        data[ipma:ipma + 4] = struct.pack('>I', ipma_size + 1)
+        break
+    at += 3 + count
+grown = len(prop) + 1
+data[ipco + ipco_size:ipco + ipco_size] = prop
+# iloc: offsets of the mdat data (past meta) move by what meta grew; iloc lies before ipco/ipma
+# in heif-enc's files, so its own position is unchanged.
+assert iloc < ipco
+version = data[iloc + 8]
+offset_size, length_size = data[iloc + 12] >> 4, data[iloc + 12] & 15
+base_size, index_size = data[iloc + 13] >> 4, (data[iloc + 13] & 15) if version else 0
+at = iloc + 14
+count = struct.unpack('>H', data[at:at + 2])[0]; at += 2
+def shift(at, size):
+    if size:
+        value = int.from_bytes(data[at:at + size], 'big')
+        data[at:at + size] = (value + grown).to_bytes(size, 'big')
+for _ in range(count):
+    at += 2
+    method = 0
+    if version in (1, 2):
+        method = struct.unpack('>H', data[at:at + 2])[0] & 15; at += 2
+    at += 2
+    if method == 0:
+        shift(at, base_size)
+    base = int.from_bytes(data[at:at + base_size], 'big') if base_size else 0
+    at += base_size
+    extents = struct.unpack('>H', data[at:at + 2])[0]; at += 2
+    for _ in range(extents):
+        at += index_size
+        if method == 0 and base_size == 0:
+            shift(at, offset_size)
+        at += offset_size + length_size
+for start, by in ((meta, grown), (iprp, grown), (ipco, len(prop))):
+    size = struct.unpack('>I', data[start:start + 4])[0]
+    data[start:start + 4] = struct.pack('>I', size + by)
+open(target, 'wb').write(data)
+)PY";
+
 // Our output (quality 100, full size) against the reference decoder's picture, alpha composited
 // onto white: the mean difference per channel value.
 constexpr const char *kCompare = R"PY(
@@ -114,6 +186,10 @@ const Kind kKinds[] = {
     {"photo.avif", "heif-enc -A -q 95 base.png -o photo.avif", "heif-convert photo.avif REF", ""},
     {"deep.AVIF", "heif-enc -A -b 12 -q 95 deep.png -o deep.AVIF", "heif-convert deep.AVIF REF",
      ""},
+    {"turned.heic", "python3 ../geometry.py photo.heic irot 1 turned.heic",
+     "heif-convert turned.heic REF", ""},
+    {"mirrored.heic", "python3 ../geometry.py photo.heic imir 1 mirrored.heic",
+     "heif-convert mirrored.heic REF", ""},
     {"lossy.webp", "cwebp -quiet -q 95 base.png -o lossy.webp", "dwebp -quiet lossy.webp -o REF",
      ""},
     {"alpha.webp", "cwebp -quiet -lossless alpha.png -o alpha.webp",
@@ -173,6 +249,7 @@ protected:
     }
     std::filesystem::create_directories(source);
     WriteBytes(root / "make.py", kMakeSources);
+    WriteBytes(root / "geometry.py", kAddGeometry);
     RunShell("cd " + ShellQuote(source) + " && " + python + " " + ShellQuote(root / "make.py"));
   }
 
@@ -269,6 +346,32 @@ TEST_F(MoreFormatsRun, DisplayP3IsConvertedToSrgb) {
   DecodeJpeg(ours.data(), ours.size(), output);
   EXPECT_LE(testing::MeanDifference(output, testing::ReferenceToSrgb(decoded, displayP3)), 1.5);
   EXPECT_GE(testing::MeanDifference(output, decoded), 4.0) << "the P3 pixels were left as they are";
+}
+
+// A HEIF's Exif orientation turns it with the upright option, unless the file turns the picture
+// itself (irot), as phones do along with the Exif tag: then it stands as the file says.
+TEST_F(MoreFormatsRun, ExifOrientationTurnsOnlyAFileThatTurnsNothingItself) {
+  Make(python + " -c \"from PIL import Image; exif = Image.Exif(); exif[0x112] = 6; " +
+       "Image.open('base.png').save('../turn.jpg', quality=95, exif=exif.tobytes())\"" +
+       " && rm *.png *.tif && heif-enc -q 95 ../turn.jpg -o exif.heic" +
+       " && python3 ../geometry.py exif.heic irot 3 both.heic");
+  options.reduceTo = ReduceTo::None;
+  options.JpegQuality = 100;
+  options.MoreFormats = true;
+  const auto decoded = [this](const char *name) {
+    const testing::Bytes bytes = testing::FileBytes(Output() + "/" + name);
+    RgbImage image;
+    DecodeJpeg(bytes.data(), bytes.size(), image);
+    return image;
+  };
+  Convert();
+  EXPECT_EQ(decoded("exif.jpg").width, 96); // as stored
+  EXPECT_EQ(decoded("both.jpg").width, 64); // turned by its irot
+  options.TurnUpright = true;
+  Convert();
+  const RgbImage exif = decoded("exif.jpg");
+  EXPECT_EQ(exif.width, 64);
+  EXPECT_LE(testing::MeanDifference(exif, decoded("both.jpg")), 1.5);
 }
 
 // Cut-off, damaged and foreign files of each format fail with their reason, and the run goes on;
