@@ -268,7 +268,7 @@ protected:
   std::string python;
   ConversionOptions options;
   std::unique_ptr<ReasonLog> log;
-  ConversionResult result;
+  RunOutcome result;
 };
 
 TEST_F(MoreFormatsRun, EachKindMatchesItsOwnDecoder) {
@@ -295,8 +295,8 @@ TEST_F(MoreFormatsRun, EachKindMatchesItsOwnDecoder) {
   options.MoreFormats = true;
   Convert();
   // base, alpha and deep.png, and every kind.
-  EXPECT_EQ(result.processed, 3 + static_cast<int>(std::size(kKinds)));
-  EXPECT_EQ(result.errors, 0);
+  EXPECT_EQ(result.done, 3 + static_cast<int>(std::size(kKinds)));
+  EXPECT_EQ(result.Errors(), 0);
   for (const Kind &kind : kKinds) {
     const std::vector<std::string> &lines = log->Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), kind.file + std::string(kind.mark)),
@@ -337,7 +337,7 @@ TEST_F(MoreFormatsRun, DisplayP3IsConvertedToSrgb) {
   options.JpegQuality = 100;
   options.MoreFormats = true;
   Convert();
-  ASSERT_EQ(result.processed, 1);
+  ASSERT_EQ(result.done, 1);
   const testing::Bytes decodedPng = testing::FileBytes(root / "decoded.png");
   RgbImage decoded;
   DecodePng(decodedPng.data(), decodedPng.size(), decoded);
@@ -418,17 +418,17 @@ TEST_F(MoreFormatsRun, BadFilesFailWithTheirReason) {
     ASSERT_NE(found, log->reasons.end()) << file;
     EXPECT_NE(found->second.find(reason), std::string::npos) << file << ": " << found->second;
   }
-  EXPECT_EQ(result.errors, static_cast<int>(expected.size()));
+  EXPECT_EQ(result.Errors(), static_cast<int>(expected.size()));
   // base.png and the eight good TIFF files still converted.
-  EXPECT_EQ(result.processed, 9);
+  EXPECT_EQ(result.done, 9);
 }
 
 // Off, the option's files are neither converted nor counted, and nothing of them is written.
 TEST_F(MoreFormatsRun, OffTakesOnlyBmpJpegAndPng) {
   Make("heif-enc base.png -o a.heic && cwebp -quiet base.png -o b.webp && cp base.png c.avif");
   Convert();
-  EXPECT_EQ(result.processed, 3); // base, alpha and deep.png
-  EXPECT_EQ(result.errors, 0);
+  EXPECT_EQ(result.done, 3); // base, alpha and deep.png
+  EXPECT_EQ(result.Errors(), 0);
   const std::vector<std::string> written = FolderNames(Output());
   EXPECT_EQ(written, (std::vector<std::string>{"alpha_640x480.jpg", "base_640x480.jpg",
                                                "deep_640x480.jpg"}));

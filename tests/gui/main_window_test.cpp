@@ -187,10 +187,11 @@ TEST(MainWindow, CancelledFolderDialogStartsNothingAndKeepsTheOptions) {
 
 TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
   struct Case {
-    bool pdfAndZip; // both asked for, and neither can be made of an empty folder
-    const char *status;
+    bool pdfAndZip;     // both asked for, and neither can be made of an empty folder
+    const char *status; // "%1" stands for the folder
   };
-  for (const Case &c : {Case{false, "All done."}, Case{true, "Finished with 2 errors."}}) {
+  for (const Case &c :
+       {Case{false, "No pictures found in %1."}, Case{true, "Finished with 2 errors."}}) {
     SCOPED_TRACE(c.status);
     TempFolder temp;
     Windows windows;
@@ -219,7 +220,8 @@ TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
     ASSERT_GE(log.size(), 2);
     EXPECT_EQ(log.at(log.size() - 2), "---");
     EXPECT_EQ(log.last(), "Finished: 0 pictures processed, 0 errors.");
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(status, QString::fromUtf8(c.status).replace(QStringLiteral("%1"),
+                                                          QString::fromStdString(temp.Path())));
     EXPECT_EQ(progress.result(), QDialog::Accepted);
     EXPECT_FALSE(progress.isVisible());
     ExpectDefaults(w);

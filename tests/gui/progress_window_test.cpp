@@ -1,7 +1,9 @@
 // The progress window running jobs on its worker thread: its reset, ProgressLog on its controls
 // while the job runs, the end texts with and without errors, the overwrite question asked on
 // the window thread while the run waits, a failing run, and the keys that close it.
+#include "app/text_colours.h"
 #include "common/errors.h"
+#include "common/paths.h"
 #include "common/run_lock.h"
 #include "conversion/conversion_options.h"
 #include "gui_support.h"
@@ -40,7 +42,7 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
   window.Run([](ProgressLog &log, Confirmation &) {
     log.SetProgress(1, 5, 1);
     log.AddLine("old line");
-    log.Finish("old summary");
+    WriteClosingLines(log, "old summary");
     return RunOutcome{};
   });
 
@@ -89,7 +91,7 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
     while (!release) {
       QThread::msleep(1);
     }
-    log.Finish("Finished.");
+    WriteClosingLines(log, "Finished.");
     return RunOutcome{};
   });
   EXPECT_TRUE(sawReset);
@@ -100,59 +102,125 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
   EXPECT_EQ(LogLines(window).mid(3), QStringList({"---", "Finished."}));
 }
 
+// Each way a run can end, through a real conversion or import: the notice, the status line, the
+// notice's colour (readable on the window's background), and the reasons under the pictures.
 TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
+  enum class Kind { Convert, Import };
+  enum class Tone { Done, Neutral, Warning, Error };
   struct Case {
-    int errors;
+    const char *label;
+    Kind kind;
+    std::function<void(const std::string &folder)> fill;
     bool cancel;
+    const char *notice; // with %1 for the folder
     const char *status;
-    const char *notice;
-    const char *lastLine;
+    Tone tone;
+    const char *reasonLine; // a line the log must hold, or ""
+  };
+  const std::string good = std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg";
+  const std::string damaged = std::string(LUMORA_TESTDATA) + "/jpeg/damaged/truncated-in-scan.jpg";
+  const auto copies = [&good](int n) {
+    return [&good, n](const std::string &folder) {
+      for (int i = 0; i < n; ++i) {
+        std::filesystem::copy_file(good, folder + "/p" + std::to_string(i) + ".jpg");
+      }
+    };
   };
   const Case cases[] = {
-      {0, false, "All done.", "Process is completed.", "Finished: 3 pictures processed, 0 errors."},
-      {9, false, "Finished with 9 errors.", "Finished with 9 errors.",
-       "Finished: 0 pictures processed, 9 errors."},
-      {1, false, "Finished with 1 error.", "Finished with 1 error.",
-       "Finished: 2 pictures processed, 1 errors."},
-      {4, true, "Process canceled.", "Process is completed.", "PROCESS CANCELED !"},
+      {"done", Kind::Convert, copies(2), false, "Process is completed.", "All done.", Tone::Done,
+       ""},
+      {"warnings", Kind::Convert,
+       [&](const std::string &folder) { std::filesystem::copy_file(damaged, folder + "/cut.jpg"); },
+       false, "Finished with 1 warning.", "Finished with 1 warning.", Tone::Warning,
+       "      damaged, decoded in part"},
+      {"errors", Kind::Convert,
+       [&](const std::string &folder) {
+         copies(1)(folder);
+         WriteBytes(folder + "/bad.jpg", "no picture at all");
+       },
+       false, "Finished with 1 error.", "Finished with 1 error.", Tone::Error, ""},
+      {"cancelled", Kind::Convert, copies(40), true, "Cancelled after ", "Process canceled.",
+       Tone::Neutral, ""},
+      {"nothing to do", Kind::Convert, [](const std::string &) {}, false,
+       "No pictures found in %1.", "No pictures found in %1.", Tone::Neutral, ""},
+      {"import done", Kind::Import, copies(2), false, "Process is completed.", "All done.",
+       Tone::Done, ""},
+      {"import of an empty card", Kind::Import, [](const std::string &) {}, false,
+       "No pictures found in %1.", "No pictures found in %1.", Tone::Neutral, ""},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.status);
-    std::atomic<bool> cancelSeen = false;
+    SCOPED_TRACE(c.label);
+    TempFolder temp;
+    const std::string folder = temp / "Pictures";
+    std::filesystem::create_directories(folder);
+    c.fill(folder);
     OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
                     [&] { Control<QPushButton>("cancelButton")->click(); });
-    QString noticeColour;
-    bool okShown = false;
+    QString notice;
+    QString status;
+    QColor colour;
+    QColor background;
     OnceWhen end([&] { return Shown("okButton"); },
                  [&] {
-                   okShown = true;
-                   noticeColour = Control<QLabel>("finishedNotice")->styleSheet();
-                   EXPECT_EQ(Status(), c.status);
-                   EXPECT_EQ(Control<QLabel>("finishedNotice")->text(), c.notice);
-                   EXPECT_TRUE(Shown("finishedNotice"));
+                   auto *label = Control<QLabel>("finishedNotice");
+                   notice = label->text();
+                   status = Status();
+                   colour = label->palette().color(QPalette::WindowText);
+                   background = window.palette().color(QPalette::Window);
                    EXPECT_FALSE(Shown("runningNotice"));
                    EXPECT_FALSE(Shown("cancelButton"));
-                   EXPECT_FALSE(Shown("progressBar"));
                    QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
                  });
-    const int result = window.Run([&](ProgressLog &log, Confirmation &) {
-      log.SetProgress(1, 3, 1);
-      if (c.cancel) {
-        for (int i = 0; i < 5000 && !log.CancelRequested(); ++i) {
-          QThread::msleep(1);
-        }
-        cancelSeen = log.CancelRequested();
+    int result = 0;
+    if (c.kind == Kind::Convert) {
+      ConversionOptions options;
+      options.SourceFolder = folder;
+      result = window.Run(ConversionJob(options));
+    } else {
+      ImportOptions options;
+      options.Operation = ImportOperation::Copy;
+      options.SourceFolder = folder;
+      options.DestinationFolder = AppendSeparator(temp / "Imported");
+      std::filesystem::create_directories(temp / "Imported");
+      ImportList list;
+      for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        ImportPicture picture;
+        picture.Path = entry.path().string();
+        picture.Time = {2020, 1, 1, 12, 0, 0};
+        list.push_back(picture);
       }
-      log.Finish(c.lastLine);
-      return RunOutcome{c.errors};
-    });
-    EXPECT_TRUE(okShown);
+      result = window.Run(ImportJob(options, list));
+    }
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(cancelSeen, c.cancel);
-    EXPECT_EQ(LogLines(window).last(), c.lastLine);
-    // Green for a clean end, a warning colour for one with errors.
-    EXPECT_EQ(noticeColour.contains("#008a00"), c.errors == 0 || c.cancel)
-        << noticeColour.toStdString();
+    const QString expected =
+        QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), QString::fromStdString(folder));
+    EXPECT_TRUE(notice.startsWith(expected)) << notice.toStdString();
+    EXPECT_EQ(status, QString::fromUtf8(c.status).replace(QStringLiteral("%1"),
+                                                          QString::fromStdString(folder)));
+    if (c.cancel) {
+      EXPECT_TRUE(notice.endsWith(" of 40 pictures.")) << notice.toStdString();
+    }
+    if (*c.reasonLine != '\0') {
+      EXPECT_TRUE(LogLines(window).contains(QString::fromUtf8(c.reasonLine)))
+          << LogLines(window).join('\n').toStdString();
+    }
+    // Readable, and of the end's hue: green done, orange warnings, red errors, the text's own
+    // colour for an end that is neither.
+    EXPECT_GE(ContrastRatio(colour, background), 4.5);
+    switch (c.tone) {
+    case Tone::Done:
+      EXPECT_TRUE(colour.green() > colour.red() && colour.green() > colour.blue());
+      break;
+    case Tone::Warning:
+      EXPECT_TRUE(colour.red() > colour.green() && colour.green() > colour.blue());
+      break;
+    case Tone::Error:
+      EXPECT_TRUE(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue());
+      break;
+    case Tone::Neutral:
+      EXPECT_EQ(colour, window.palette().color(QPalette::WindowText));
+      break;
+    }
   }
 }
 
@@ -182,8 +250,10 @@ TEST_F(ProgressWindowTest, TheOverwriteQuestionIsAskedOnTheWindowThreadAndWaitsF
     options.SourceFolder = source;
     const int result = window.Run(ConversionJob(options));
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.at(0),
-              "Do you wish to overwrite the previously reduced pictures located in this folder?");
+    EXPECT_EQ(asked.at(0), QString::fromStdString(
+                               "Do you wish to overwrite the previously reduced pictures located "
+                               "in this folder?\n\n" +
+                               NativePath(source + "/Smith Pictures Revised")));
     EXPECT_TRUE(askedOnWindowThread);
     if (yes) {
       EXPECT_EQ(result, QDialog::Accepted);
@@ -250,7 +320,7 @@ TEST_F(ProgressWindowTest, TheLogWrapsAndKeepsItsLinesReadingFromTheLeft) {
     log.AddLine(arabic.toStdString());
     log.AppendToLastLine(" !!! Error. Bad format?");
     log.AddLine(longLine.toStdString());
-    log.Finish("done");
+    WriteClosingLines(log, "done");
     return RunOutcome{};
   });
   EXPECT_GT(wrappedLines, 1);

@@ -286,12 +286,15 @@ void ImportWizard::StartImport() {
     return; // refused without a message; the user may correct the field
   }
   // Another run on the same card or into a folder this one empties: this one does not start.
-  RunLock lock;
-  if (const std::optional<std::string> busy = LockImport(source_, *destination, lock)) {
-    if (prompts.showError) {
-      prompts.showError(this, QString::fromStdString(InUseText(*busy)));
+  // The locks are only tried here; the run takes them itself and lets them go when it ends.
+  {
+    RunLock lock;
+    if (const std::optional<std::string> busy = LockImport(source_, *destination, lock)) {
+      if (prompts.showError) {
+        prompts.showError(this, QString::fromStdString(InUseText(*busy)));
+      }
+      return; // the wizard stays open: the user may wait for the other run, or cancel
     }
-    return; // the wizard stays open: the user may wait for the other run, or cancel
   }
   StorePreferences();
   ImportOptions options;
