@@ -10,7 +10,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
             libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgtest-dev googletest \
             poppler-utils qpdf unzip zip p7zip-full libimage-exiftool-perl python3 python3-pil \
             xvfb xauth openbox x11-utils xdotool scrot fonts-dejavu-core libharfbuzz-dev libfontconfig-dev fonts-droid-fallback clang libclang-rt-14-dev \
-            desktop-file-utils appstream dpkg-dev file unicode-data exfatprogs exfat-fuse
+            desktop-file-utils appstream dpkg-dev file unicode-data exfatprogs exfat-fuse \
+            libheif-dev libwebp-dev libtiff-dev libheif-examples webp libtiff-tools
 
 .PHONY: all setup build run test test-asan fuzz clean format format-check bench bench-peers bench-import install \
         package windows-setup windows test-windows windows-gui-setup windows-gui windows-installer \

@@ -11,6 +11,7 @@
 #include "conversion/conversion_run.h"
 #include "corpus.h"
 #include "large_pictures.h"
+#include "more_formats.h"
 #include "picture/picture.h"
 
 #include <lcms2.h>
@@ -495,6 +496,7 @@ struct Settings {
   bool peers = false;
   bool stepsOnly = false;
   bool largeOnly = false;
+  bool moreFormatsOnly = false; // with --peers: the HEIC, WebP and TIFF tables alone
 };
 
 // The machine's other load, as a reminder of how far wall times can be trusted.
@@ -502,6 +504,48 @@ void PrintLoad(const char *when) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) {
     std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+  }
+}
+
+// HEIC, WebP and TIFF made from the first pictures of the 12 MP set: lumora-cli --more-formats
+// against each format's own decoder followed by lumora-cli, and against vipsthumbnail, which
+// reads them all.
+void MoreFormatTables(const Settings &s, const CorpusSet &large, const std::string &log,
+                      std::vector<std::string> &missing) {
+  constexpr int kPictures = 6;
+  for (const MoreFormat &format : MoreFormats()) {
+    bool tools = true;
+    for (const std::string &tool : format.tools) {
+      tools = tools && ProgramFound(tool);
+    }
+    if (!tools) {
+      missing.push_back(format.name == "HEIC"   ? "libheif-examples"
+                        : format.name == "WebP" ? "webp"
+                                                : "libtiff-tools");
+      continue;
+    }
+    const CorpusSet set =
+        EnsureMoreFormatSet(format, large, s.corpus + "/more-" + format.name, kPictures);
+    const std::string scratch = s.scratch + "/peers-more-" + format.name;
+    std::vector<Contender> c;
+    c.push_back(LumoraContender(kLumora, s.cli, set, scratch + "/lumora", {"--more-formats"}));
+    if (!format.decode.empty()) {
+      c.push_back(DecodeThenLumora(format.decode[0] + " + lumora-cli", format.decode,
+                                   format.decodedExtension, s.cli, set, scratch + "/two-step"));
+    }
+    std::vector<std::string> missingPeers;
+    for (Contender &peer : PeerContenders(set, scratch, missingPeers)) {
+      if (peer.name == "vipsthumbnail") {
+        c.push_back(std::move(peer));
+      }
+    }
+    std::printf("Running %s (%zu programs x %d rounds) ", format.name.c_str(), c.size(), s.rounds);
+    const Table t = RunTable(std::move(c), kPictures, s.rounds, log);
+    PrintTable(t,
+               "Whole processes on 2 cores, " + std::to_string(kPictures) + " x " +
+                   std::to_string(set.width) + "x" + std::to_string(set.height) + " " +
+                   format.name + " -> 640x480 q90",
+               s.rounds);
   }
 }
 
@@ -513,7 +557,10 @@ int PeersMain(const Settings &s, const CorpusSet &large, const CorpusSet &small)
     missing.push_back("libjpeg-turbo-progs");
   }
   std::vector<Target> targets;
-  const std::vector<std::pair<const CorpusSet *, double>> sets = {{&large, 0.75}, {&small, 0.7}};
+  std::vector<std::pair<const CorpusSet *, double>> sets = {{&large, 0.75}, {&small, 0.7}};
+  if (s.moreFormatsOnly) {
+    sets.clear();
+  }
   for (const auto &[set, floorLimit] : sets) {
     const std::string name = fs::path(set->folder).filename().string();
     const std::string scratch = s.scratch + "/peers-" + name;
@@ -542,6 +589,7 @@ int PeersMain(const Settings &s, const CorpusSet &large, const CorpusSet &small)
                s.rounds);
     AddRatios(t, name == "12mp" ? "12 MP" : "2 MP", floorLimit, targets);
   }
+  MoreFormatTables(s, large, log, missing);
   PrintTargets(targets);
   if (!missing.empty()) {
     std::printf("Not installed, left out:%s\n  apt-get install -y%s\n",
@@ -570,18 +618,22 @@ int Main(int argc, char **argv) {
       s.largeOnly = true;
     } else if (arg == "--peers") {
       s.peers = true;
+    } else if (arg == "--more-formats") {
+      s.peers = true;
+      s.moreFormatsOnly = true;
     } else {
       std::fprintf(
-          stderr,
-          "usage: lumora-bench [--peers|--steps|--large] [--corpus FOLDER] [--scratch FOLDER]\n"
-          "                    [--cli LUMORA-CLI] [--compare LUMORA-CLI] [--rounds N]\n"
-          "  Makes a photo-like corpus (once, in FOLDER) and times lumora-cli on it\n"
-          "  against a djpeg decoding loop; --peers adds GraphicsMagick, ImageMagick\n"
-          "  and vipsthumbnail. Runs work in the scratch folder; the corpus is only\n"
-          "  read. N: alternating rounds of whole-process runs (default 3). --compare\n"
-          "  times a second lumora-cli build in the same rounds. --steps: only the\n"
-          "  single steps in this process. --large: only the large pictures and the\n"
-          "  shrink-on-load difference.\n");
+          stderr, "usage: lumora-bench [--peers|--more-formats|--steps|--large] [--corpus FOLDER]\n"
+                  "                    [--scratch FOLDER]\n"
+                  "                    [--cli LUMORA-CLI] [--compare LUMORA-CLI] [--rounds N]\n"
+                  "  Makes a photo-like corpus (once, in FOLDER) and times lumora-cli on it\n"
+                  "  against a djpeg decoding loop; --peers adds GraphicsMagick, ImageMagick\n"
+                  "  and vipsthumbnail, and HEIC, WebP and TIFF tables (--more-formats: those\n"
+                  "  alone). Runs work in the scratch folder; the corpus is only\n"
+                  "  read. N: alternating rounds of whole-process runs (default 3). --compare\n"
+                  "  times a second lumora-cli build in the same rounds. --steps: only the\n"
+                  "  single steps in this process. --large: only the large pictures and the\n"
+                  "  shrink-on-load difference.\n");
       return 2;
     }
   }
@@ -714,6 +766,7 @@ int Main(int argc, char **argv) {
   targets.push_back(
       {"12 MP: FinishPdf + WriteZip per picture (in-process)", assembly, "ms", 10, true});
   AddRatios(t2, "2 MP", 0.7, targets);
+  MoreFormatTables(s, large, log, missing);
   PrintTargets(targets);
   if (!missing.empty()) {
     std::printf("Not installed, left out:%s\n  apt-get install -y%s\n\n",

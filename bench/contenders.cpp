@@ -60,8 +60,8 @@ std::vector<std::string> FilesIn(const std::string &folder, const CorpusSet &set
   return files;
 }
 
-std::string WithoutJpg(const std::string &path) {
-  return path.substr(0, path.size() - 4);
+std::string WithoutExtension(const std::string &path) {
+  return fs::path(path).replace_extension().string();
 }
 
 } // namespace
@@ -127,7 +127,7 @@ Contender LumoraContender(const std::string &name, const std::string &cli, const
   c.commands.push_back(command);
   c.check = [set, output, pdf, zip] {
     for (const std::string &file : set.files) {
-      CheckFitsBox(output + "/" + WithoutJpg(BaseName(file)) + "_640x480.jpg");
+      CheckFitsBox(output + "/" + WithoutExtension(BaseName(file)) + "_640x480.jpg");
     }
     if (pdf) {
       CheckExists(output + "/Lumora.pdf");
@@ -148,6 +148,37 @@ Contender DjpegLoop(const CorpusSet &set) {
     c.commands.push_back({"djpeg", "-outfile", "/dev/null", file});
   }
   c.check = [] {};
+  return c;
+}
+
+Contender DecodeThenLumora(const std::string &name, const Command &decode,
+                           const std::string &decodedExtension, const std::string &cli,
+                           const CorpusSet &set, const std::string &scratch) {
+  const std::string folder = scratch + "/" + BaseName(set.folder);
+  const std::string output = folder + "/" + BaseName(set.folder) + " Revised";
+  Contender c;
+  c.name = name;
+  c.kind = ContenderKind::Peer;
+  c.prepare = [folder] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+  };
+  for (const std::string &file : set.files) {
+    Command step = decode;
+    const std::string decoded = folder + "/" + WithoutExtension(BaseName(file)) + decodedExtension;
+    for (std::string &word : step) {
+      word = word == "IN" ? file : word == "OUT" ? decoded : word;
+    }
+    c.commands.push_back(step);
+  }
+  c.commands.push_back({cli, "convert", folder, "--overwrite"});
+  c.check = [set, output] {
+    for (const std::string &file : set.files) {
+      CheckFitsBox(output + "/" + WithoutExtension(BaseName(file)) + "_640x480.jpg");
+    }
+  };
+  c.finish = [folder] { fs::remove_all(folder); };
   return c;
 }
 
@@ -199,7 +230,7 @@ std::vector<Contender> PeerContenders(const CorpusSet &set, const std::string &s
     const bool beside = peer.writesBeside;
     c.check = [files, beside] {
       for (const std::string &file : files) {
-        CheckFitsBox(beside ? WithoutJpg(file) + "_v.jpg" : file);
+        CheckFitsBox(beside ? WithoutExtension(file) + "_v.jpg" : file);
       }
     };
     c.finish = [folder] { fs::remove_all(folder); };

@@ -40,6 +40,13 @@ Contender LumoraContender(const std::string &name, const std::string &cli, const
 // djpeg -outfile /dev/null FILE for each picture in turn: full-size decoding, nothing else.
 Contender DjpegLoop(const CorpusSet &set);
 
+// A format's own decoder writing each picture in a format lumora-cli reads (`decode`, with IN and
+// OUT for the picture and the decoded file, which ends in `decodedExtension`), then lumora-cli
+// convert on the decoded files: the way to the same outputs without the more formats.
+Contender DecodeThenLumora(const std::string &name, const Command &decode,
+                           const std::string &decodedExtension, const std::string &cli,
+                           const CorpusSet &set, const std::string &scratch);
+
 // GraphicsMagick, ImageMagick and vipsthumbnail making 640x480 at quality 90 without metadata,
 // each on fresh copies in its folder under `scratch`. Tools that are not installed are left out;
 // their Debian packages are added to `missingPackages`.

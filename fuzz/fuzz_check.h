@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codecs/colour_profile.h"
+#include "codecs/row_sink.h"
 #include "common/errors.h"
 #include "common/rgb_image.h"
 
@@ -15,6 +16,20 @@ namespace lumora::fuzz {
 // them spends seconds filling a buffer of up to 805 MB (kMaxPixels) from a few bytes of data,
 // which teaches the fuzzer nothing and trips its time limit. Decoders see every other input.
 inline constexpr std::uint64_t kMaxFuzzPixels = std::uint64_t{1} << 22;
+
+// The sink of the row decoders' targets: keeps the picture whole, refuses one whose header claims
+// more than kMaxFuzzPixels, and asks for the orientation so that its reading is fuzzed too.
+class CappedImageSink : public ImageSink {
+public:
+  explicit CappedImageSink(RgbImage &image) : ImageSink(image) {}
+  bool WantsOrientation() const override { return true; }
+  PixelSize Needed(int width, int height) override {
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxFuzzPixels) {
+      throw LumoraError("larger than the fuzz targets decode");
+    }
+    return ImageSink::Needed(width, height);
+  }
+};
 
 inline void Require(bool condition, const char *what) {
   if (!condition) {

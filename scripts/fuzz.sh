@@ -18,13 +18,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bmp png jpeg names)
+[ ${#targets[@]} -eq 0 ] && targets=(bmp png jpeg names heif webp tiff)
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 data="$root/tests/data"
 mode="${FUZZ_MODE:-timed}"
 
 # Inputs per target in the repeatable mode: about a minute each on a 2-core machine.
-declare -A runs_per_target=([bmp]=30000 [png]=2000000 [jpeg]=80000 [names]=400000)
+declare -A runs_per_target=([bmp]=30000 [png]=2000000 [jpeg]=80000 [names]=400000 [heif]=35000
+  [webp]=30000 [tiff]=25000)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz.sh: the time per target must be a whole number of seconds, not '$seconds'" >&2
@@ -75,7 +76,8 @@ seed() {
   for dir in "$@"; do
     [ -d "$dir" ] || continue
     find "$dir" -type f \( -iname '*.bmp' -o -iname '*.png' -o -iname '*.jpg' -o -iname '*.jpeg' \
-      -o -iname '*.txt' \) -exec cp -f {} "$corpus/" \;
+      -o -iname '*.txt' -o -iname '*.heic' -o -iname '*.avif' -o -iname '*.webp' \
+      -o -iname '*.tif' \) -exec cp -f {} "$corpus/" \;
   done
 }
 
@@ -84,6 +86,42 @@ seed png "$data/pngsuite" "$data/regress/png"
 seed jpeg "$data/jpeg/good" "$data/jpeg/cmyk" "$data/jpeg/orientation" "$data/jpeg/bad" \
   "$data/jpeg/damaged" "$data/regress/jpeg" "$root/fuzz/seeds/jpeg"
 seed names "$root/fuzz/seeds/names" "$data/regress/names"
+
+# Small valid HEIC, AVIF, WebP and TIFF files, made from PngSuite pictures by the formats' own
+# encoders (make setup installs them): each kind the decoders take a path of their own for.
+more_seeds() {
+  local out="$build/seeds" png="$data/pngsuite"
+  rm -rf "$out"
+  mkdir -p "$out/heif" "$out/webp" "$out/tiff"
+  (
+    set -e
+    cd "$out"
+    heif-enc -q 50 "$png/basn2c08.png" -o heif/rgb.heic
+    heif-enc -q 50 "$png/basn6a08.png" -o heif/alpha.heic
+    heif-enc -A -q 50 "$png/basn2c08.png" -o heif/rgb.avif
+    cwebp -quiet -q 50 "$png/basn2c08.png" -o webp/lossy.webp
+    cwebp -quiet -lossless "$png/basn6a08.png" -o webp/alpha.webp
+    img2webp -lossless "$png/basn2c08.png" "$png/basn6a08.png" -o webp/frames.webp
+    dwebp -quiet -ppm webp/lossy.webp -o rgb.ppm
+    ppm2tiff -c lzw rgb.ppm tiff/lzw.tif
+    ppm2tiff -c zip rgb.ppm tiff/deflate.tif
+    ppm2tiff -c packbits rgb.ppm tiff/packbits.tif
+    ppm2tiff -c jpeg -r 16 rgb.ppm tiff/jpeg.tif
+    tiffcp -t -w 16 -l 16 tiff/lzw.tif tiff/tiles.tif
+    tiffcp -p separate tiff/lzw.tif tiff/planes.tif
+    tiff2bw tiff/lzw.tif tiff/grey.tif
+    tiffcp tiff/lzw.tif tiff/grey.tif tiff/pages.tif
+  ) >/dev/null 2>&1 || echo "fuzz.sh: some HEIC, AVIF, WebP or TIFF seeds could not be made" >&2
+}
+case " ${targets[*]} " in
+*" heif "* | *" webp "* | *" tiff "*) more_seeds ;;
+esac
+seed heif "$build/seeds/heif"
+seed webp "$build/seeds/webp"
+seed tiff "$build/seeds/tiff"
+
+# Leaks that Debian's libraries leave behind inside themselves are not the targets' failures.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # One target: runs it, then prints its figures and any failure. Returns 1 on a failure.
 run_target() {

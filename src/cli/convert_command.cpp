@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/run_end.h"
 #include "cli/terminal_log.h"
+#include "codecs/more_formats.h"
 #include "common/checksum_list.h"
 #include "common/display_text.h"
 #include "common/errors.h"
@@ -128,6 +129,14 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
       {"--checksums", false, [&o](const std::string &) { o.WriteChecksums = true; }},
       {"--upright", false, [&o](const std::string &) { o.TurnUpright = true; }},
+      {"--more-formats", false,
+       [&o](const std::string &) {
+         if (!kMoreFormatsBuilt) {
+           throw BadArguments{"--more-formats is not available: this build of Lumora has no "
+                              "HEIC, AVIF, WebP and TIFF decoders"};
+         }
+         o.MoreFormats = true;
+       }},
       {"--overwrite", false, [&parsed](const std::string &) { parsed.overwrite = true; }},
       {"--help", false, [&parsed](const std::string &) { parsed.help = true; }},
       {"-h", false, [&parsed](const std::string &) { parsed.help = true; }},

@@ -1,5 +1,6 @@
 // lumora-cli convert as a user runs it: arguments, standard output, exit status.
 #include "codecs/jpeg_codec.h"
+#include "codecs/more_formats.h"
 #include "support/checksum_check.h"
 #include "support/jpeg_fixtures.h"
 #include "support/run_command.h"
@@ -207,6 +208,36 @@ TEST(ConvertCommand, SaysWhyEachPictureFailedOnStandardError) {
   EXPECT_TRUE(lines[1].starts_with("lumora-cli: bell\\x07.bmp: ") && lines[1].size() > 26)
       << lines[1];
   EXPECT_EQ(lines[2], "lumora-cli: cut.jpg: damaged, decoded in part");
+}
+
+// --more-formats takes the HEIC, AVIF, WebP and TIFF files too, each failure with its reason;
+// without it they stay out of the run. A build without their decoders refuses the option.
+TEST(ConvertCommand, MoreFormatsTakesThePhoneWebAndScannerFiles) {
+  TempFolder root;
+  const std::string source = root / "Phone";
+  std::filesystem::create_directory(source);
+  std::filesystem::copy_file(kPicture, source + "/a.jpg");
+  testing::WriteBytes(source + "/b.heic", "not a heic");
+  testing::WriteBytes(source + "/c.WebP", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16));
+
+  const auto without = RunCommand(kCli, {"convert", source});
+  EXPECT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.out.find("b.heic"), std::string::npos);
+
+  const auto with = RunCommand(kCli, {"convert", source, "--more-formats", "--overwrite"});
+  if (!kMoreFormatsBuilt) {
+    EXPECT_EQ(with.status, 2);
+    EXPECT_NE(with.err.find("--more-formats is not available"), std::string::npos) << with.err;
+    return;
+  }
+  EXPECT_EQ(with.status, 1) << with.err;
+  EXPECT_NE(with.out.find("\nb.heic !!! Error. Bad format?\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.err.find("lumora-cli: b.heic: not a HEIF picture\n"), std::string::npos)
+      << with.err;
+  EXPECT_NE(with.err.find("lumora-cli: c.WebP: Invalid WebP file: "), std::string::npos)
+      << with.err;
+  EXPECT_NE(with.out.find("Finished: 1 pictures processed, 2 errors."), std::string::npos)
+      << with.out;
 }
 
 // What the run's outcome makes of the exit status: a damaged picture (decoded in part) and a

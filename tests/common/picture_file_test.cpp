@@ -33,6 +33,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"x.Jpeg", true}, NameCase{"x.jpe", false},
                       NameCase{"x.jpegx", false}));
 
+class MoreFormatsPictureTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(MoreFormatsPictureTest, TakesTheWholeExtensionInAnyCase) {
+  EXPECT_EQ(IsMoreFormatsPicture(GetParam().name), GetParam().picture) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MoreFormatsPictureTest,
+                         ::testing::Values(NameCase{"IMG_0001.HEIC", true},
+                                           NameCase{"a.heif", true}, NameCase{"a.Hif", true},
+                                           NameCase{"a.avif", true}, NameCase{"a.WebP", true},
+                                           NameCase{"scan.tif", true}, NameCase{"scan.TIFF", true},
+                                           NameCase{"a.hei", false}, NameCase{"a.ti", false},
+                                           NameCase{"a.tiffx", false}, NameCase{"a.jpg", false},
+                                           NameCase{"heic", false},
+                                           NameCase{"dir.heic/file", false}));
+
 TEST(Paths, SeparatorFileNameAndExtension) {
 #ifdef _WIN32
   GTEST_SKIP() << "the Linux path rules; the Windows ones are checked in file_system_test.cpp";

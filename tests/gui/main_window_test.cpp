@@ -1,6 +1,7 @@
 // The main window driven through its controls: defaults, the option rules, the base-name key
 // filter and the reset after a conversion run.
 #include "app/click_label.h"
+#include "codecs/more_formats.h"
 #include "gui_support.h"
 #include "main/remembered_options.h"
 #include "support/temp_folder.h"
@@ -318,6 +319,37 @@ TEST(MainWindow, UprightChoiceIsRemembered) {
   }
   Windows windows;
   EXPECT_FALSE(Child<QCheckBox>(*windows.main, "uprightBox")->isChecked());
+}
+
+// "Also convert HEIC, AVIF, WebP and TIFF pictures" is remembered like the upright choice, and
+// reaches the run's options.
+TEST(MainWindow, MoreFormatsChoiceIsRemembered) {
+  if (!kMoreFormatsBuilt) {
+    Windows windows;
+    auto *box = Child<QCheckBox>(*windows.main, "moreFormatsBox");
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(box->text().endsWith("(not available in this build)"));
+    return;
+  }
+  {
+    Windows windows;
+    auto *box = Child<QCheckBox>(*windows.main, "moreFormatsBox");
+    EXPECT_EQ(box->text(), "Also convert HEIC, AVIF, WebP and TIFF pictures");
+    ASSERT_FALSE(box->isChecked());
+    EXPECT_FALSE(windows.main->ReadConversionOptions().MoreFormats);
+    Child<QTabWidget>(*windows.main, "optionPages")->setCurrentIndex(1);
+    box->click();
+    EXPECT_TRUE(windows.main->ReadConversionOptions().MoreFormats);
+  }
+  {
+    Windows windows; // the next start
+    auto *box = Child<QCheckBox>(*windows.main, "moreFormatsBox");
+    EXPECT_TRUE(box->isChecked());
+    Child<QTabWidget>(*windows.main, "optionPages")->setCurrentIndex(1);
+    box->click(); // off again, as the other tests expect
+  }
+  Windows windows;
+  EXPECT_FALSE(Child<QCheckBox>(*windows.main, "moreFormatsBox")->isChecked());
 }
 
 // The Tab stops of the main window in order, from the support text in the band on.

@@ -44,6 +44,17 @@ std::size_t ByteSource::ReadAt(std::uint64_t offset, void *out, std::size_t coun
   return done;
 }
 
+const unsigned char *ByteSource::WholeBytes(std::vector<unsigned char> &copy) const {
+  if (file_ == nullptr) {
+    return data_;
+  }
+  copy.resize(static_cast<std::size_t>(size_));
+  if (ReadAt(0, copy.data(), copy.size()) != copy.size()) {
+    throw LumoraError("Cannot read the picture file: it became shorter while it was read");
+  }
+  return copy.data();
+}
+
 void ByteSource::Hash(std::uint64_t offset, const unsigned char *data, std::size_t count) const {
   if (offset > hashedEnd_ && offset - hashedEnd_ <= kLargestSkip) {
     std::vector<unsigned char> skipped(static_cast<std::size_t>(offset - hashedEnd_));

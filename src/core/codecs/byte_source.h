@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lumora {
 
@@ -27,6 +28,11 @@ public:
   // Up to `count` bytes at `offset`: the number read, fewer only at the end of the data. Throws
   // LumoraError when the file cannot be read.
   std::size_t ReadAt(std::uint64_t offset, void *out, std::size_t count) const;
+
+  // All the bytes in one buffer, for a library that decodes from memory only: the source's own
+  // when it holds them, else read into `copy`. Throws LumoraError when the file cannot be read
+  // or became shorter.
+  const unsigned char *WholeBytes(std::vector<unsigned char> &copy) const;
 
   // The same bytes without the hash, for a look ahead that reads out of order (PNG's chunk walk).
   ByteSource WithoutHash() const {

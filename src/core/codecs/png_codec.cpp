@@ -2,6 +2,7 @@
 // 8-bit RGB, transparency composited onto white, libpng's errors turned into LumoraError.
 #include "codecs/png_codec.h"
 
+#include "codecs/pixel_rows.h"
 #include "common/errors.h"
 
 #include <png.h>
@@ -61,17 +62,6 @@ private:
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 };
-
-// Composites 8-bit RGBA onto white: out = (c*a + 255*(255-a) + 127) / 255, rounded.
-void CompositeOntoWhite(const std::uint8_t *rgba, std::uint8_t *rgb, int width) {
-  for (int x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-    const unsigned alpha = rgba[3];
-    const unsigned white = 255u * (255u - alpha) + 127u;
-    rgb[0] = static_cast<std::uint8_t>((rgba[0] * alpha + white) / 255u);
-    rgb[1] = static_cast<std::uint8_t>((rgba[1] * alpha + white) / 255u);
-    rgb[2] = static_cast<std::uint8_t>((rgba[2] * alpha + white) / 255u);
-  }
-}
 
 // Big-endian 32-bit value, as PNG stores lengths.
 std::size_t ReadLength(const unsigned char *p) {

@@ -33,4 +33,14 @@ bool IsAppleDoubleFile(const std::string &path) {
          start == kMagic;
 }
 
+bool IsMoreFormatsPicture(std::string_view name) {
+  const std::string upper = UpperAscii(ExtensionOf(name));
+  for (std::string_view known : {".HEIC", ".HEIF", ".HIF", ".AVIF", ".WEBP", ".TIF", ".TIFF"}) {
+    if (upper == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace lumora

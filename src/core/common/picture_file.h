@@ -17,4 +17,8 @@ bool IsPictureFile(std::string_view name);
 // picture.
 bool IsAppleDoubleFile(const std::string &path);
 
+// True for the extensions the "more formats" option adds to a conversion: .heic, .heif, .hif,
+// .avif, .webp, .tif and .tiff, in any letter case (a whole-extension match).
+bool IsMoreFormatsPicture(std::string_view name);
+
 } // namespace lumora

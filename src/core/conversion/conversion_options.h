@@ -27,6 +27,9 @@ struct ConversionOptions {
   // Turns each picture upright as its camera orientation tag asks (JPEG); off, pictures are
   // written as stored.
   bool TurnUpright = false;
+  // Also converts the HEIC, AVIF, WebP and TIFF files of the folder (IsMoreFormatsPicture); off,
+  // the run takes exactly the BMP, JPEG and PNG files.
+  bool MoreFormats = false;
 
   // What is wrong with the numeric choices, or nothing when each lies in its range.
   std::optional<std::string> Validate() const {

@@ -126,11 +126,12 @@ std::string OutputFolderName(const std::string &sourceFolder) {
   return FileNamePart(sourceFolder) + " Revised";
 }
 
-std::vector<std::string> CollectPictures(const std::string &sourceFolder, std::size_t *leftOut) {
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, bool moreFormats,
+                                         std::size_t *leftOut) {
   std::vector<std::string> pictures;
   const std::string folder = AppendSeparator(sourceFolder);
   for (const DirEntry &entry : ListFolder(sourceFolder)) {
-    if (!IsPictureFile(entry.name)) {
+    if (!IsPictureFile(entry.name) && !(moreFormats && IsMoreFormatsPicture(entry.name))) {
       continue;
     }
     // macOS's data about a picture on a card: no picture, and it would fail as one.
@@ -260,7 +261,7 @@ private:
   // converting what was listed would pass a part off as the whole.
   void ListPictures() {
     try {
-      pictures_ = CollectPictures(folders_.source, &leftOut_);
+      pictures_ = CollectPictures(folders_.source, options_.MoreFormats, &leftOut_);
     } catch (const LumoraError &e) {
       log_.AddLine("Error: " + DisplayText(e.what()));
       ++outcome_.otherErrors;
@@ -383,12 +384,16 @@ private:
   // A picture that converted with a remark is marked on its log line, which is still the last
   // one: the window shows nothing else, and a damaged picture must not pass for a whole one.
   void MarkRemarks(const std::string &name, const PreparedPicture &p) {
-    if (!p.damaged && p.colourProblem.empty()) {
+    if (!p.damaged && p.colourProblem.empty() && p.partTaken.empty()) {
       return;
     }
     log_.AppendToLastLine(std::string(kWarningSuffix) + (p.damaged ? kDamagedWarning : "") +
-                          (p.colourProblem.empty() ? "" : kProfileWarning));
+                          (p.colourProblem.empty() ? "" : kProfileWarning) +
+                          (p.partTaken.empty() ? "" : " " + PartTakenMark(p.partTaken)));
     ++outcome_.marked;
+    if (!p.partTaken.empty()) {
+      log_.PictureProblem(name, p.partTaken);
+    }
     if (p.damaged) {
       ++outcome_.damaged;
       log_.PictureProblem(name, kDamaged);

@@ -29,10 +29,10 @@ std::string OverwriteQuestion(const std::string &outputFolder);
 std::string SafeBaseName(const std::string &baseName);
 
 // Names of the picture files directly in the folder (sub-folders whose name passes the test
-// included), in NaturalLess order. AppleDouble files ("._IMG_0001.JPG", IsAppleDoubleFile) are
-// left out and counted in `leftOut` when given. Throws LumoraError when the folder cannot be
-// listed whole.
-std::vector<std::string> CollectPictures(const std::string &sourceFolder,
+// included), in NaturalLess order; with `moreFormats` also the HEIC, AVIF, WebP and TIFF files.
+// AppleDouble files ("._IMG_0001.JPG", IsAppleDoubleFile) are left out and counted in `leftOut`
+// when given. Throws LumoraError when the folder cannot be listed whole.
+std::vector<std::string> CollectPictures(const std::string &sourceFolder, bool moreFormats = false,
                                          std::size_t *leftOut = nullptr);
 
 // "<last element of the source folder> Revised".

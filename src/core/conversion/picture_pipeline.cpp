@@ -70,6 +70,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
   ConvertPicture(path, plan, bitmap, p.output, p.pdfCopy, &p.sourceRead);
   p.sourceDigest = bitmap.sourceDigest;
   p.damaged = bitmap.damaged;
+  p.partTaken = bitmap.partTaken;
   p.colourProblem = bitmap.toSrgb.Problem();
   const bool fullSize = box_.width <= 0; // encoded in the pass, converted row by row
   if (!fullSize && (!Attempt(p, PrepareStep::DrawOutput, [&] { bitmap.toSrgb.Apply(p.output); }) ||

@@ -36,6 +36,7 @@ struct PreparedPicture {
   PrepareStep failedAt = PrepareStep::None;
   std::exception_ptr failure;  // the failure of `failedAt`
   bool damaged = false;        // decoded with parts of the picture made up
+  std::string partTaken;       // as WorkBitmap::partTaken
   std::string colourProblem;   // why the picture's colour profile was ignored
   Sha256Digest sourceDigest{}; // of the source file as read, with the run's checksum list
   // Set once the source file has been read whole: from then on the preparation only computes,

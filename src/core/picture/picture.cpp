@@ -6,9 +6,16 @@
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/row_sink.h"
+#if LUMORA_MORE_FORMATS
+#include "codecs/heif_codec.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
+#endif
+#include "codecs/more_formats.h"
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/picture_file.h"
 #include "picture/color_reduction.h"
 #include "picture/resample.h"
 #include "picture/upright.h"
@@ -22,29 +29,47 @@ namespace lumora {
 
 namespace {
 
+enum class Format { Bmp, Jpeg, Png, Heif, Webp, Tiff };
+
+// The decoder for the file's extension. The HEIF, WebP and TIFF decoders are part of builds
+// made with their libraries (LUMORA_MORE_FORMATS).
+Format FormatOf(const std::string &path) {
+  const std::string extension = UpperAscii(ExtensionOf(path));
+  if (extension == ".BMP") {
+    return Format::Bmp;
+  }
+  if (extension == ".JPG" || extension == ".JPEG") {
+    return Format::Jpeg;
+  }
+  if (extension == ".PNG") {
+    return Format::Png;
+  }
+  if (IsMoreFormatsPicture(path)) {
+    if (!kMoreFormatsBuilt) {
+      throw LumoraError("No decoder for the file type of " + path + " in this build",
+                        "HEIC, AVIF, WebP and TIFF pictures are not available in this build");
+    }
+    if (extension == ".WEBP") {
+      return Format::Webp;
+    }
+    return extension == ".TIF" || extension == ".TIFF" ? Format::Tiff : Format::Heif;
+  }
+  throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
+}
+
 // Reads the file and hands its picture to `sink`, the decoder chosen by the extension, not the
 // content: a foreign content is the decoder's error. With `sourceHash`, the bytes read are fed to
 // it, the whole file in its order.
 void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
                 EmbeddedProfile &profile, std::atomic<bool> *sourceRead,
                 Sha256 *sourceHash = nullptr) {
-  enum class Format { Bmp, Jpeg, Png };
-  const std::string extension = UpperAscii(ExtensionOf(path));
-  Format format = Format::Bmp;
-  if (extension == ".BMP") {
-    format = Format::Bmp;
-  } else if (extension == ".JPG" || extension == ".JPEG") {
-    format = Format::Jpeg;
-  } else if (extension == ".PNG") {
-    format = Format::Png;
-  } else {
-    throw LumoraError("No decoder for the file type of " + path, "not a BMP, JPEG or PNG picture");
-  }
-  // A JPEG or PNG file larger than this is read in chunks while it is decoded instead of whole
+  const Format format = FormatOf(path);
+  // A file other than a BMP larger than this is read in chunks while it is decoded instead of whole
   // beforehand; the source then counts as read only once decoding is done.
   constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
+  bitmap.partTaken.clear();
   bitmap.toSrgb.Reset();
   UniqueFile file;
   std::uint64_t fileSize = 0;
@@ -86,6 +111,20 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
   case Format::Png:
     DecodePngRows(bytes, sink, &profile);
     break;
+#if LUMORA_MORE_FORMATS
+  case Format::Heif:
+    DecodeHeifRows(bytes, sink, &profile);
+    break;
+  case Format::Webp:
+    DecodeWebpRows(bytes, sink, bitmap.partTaken, &profile);
+    break;
+  case Format::Tiff:
+    DecodeTiffRows(bytes, sink, bitmap.partTaken, &profile);
+    break;
+#else
+  default:
+    break; // FormatOf refused them
+#endif
   }
   bytes.HashRest();
   if (sourceRead != nullptr) {
@@ -294,6 +333,14 @@ void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap
   if (plan.hashSource) {
     bitmap.sourceDigest = sourceHash.Finish();
   }
+}
+
+std::string PartTakenMark(const std::string &partTaken) {
+  std::string mark = partTaken;
+  if (!mark.empty() && mark[0] >= 'a' && mark[0] <= 'z') {
+    mark[0] = static_cast<char>(mark[0] - 'a' + 'A');
+  }
+  return mark + ".";
 }
 
 void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {

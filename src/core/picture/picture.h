@@ -18,6 +18,9 @@ enum class ColorDepth { Millions, Thousands, Hundreds };
 struct WorkBitmap : RgbImage {
   ColorDepth depth = ColorDepth::Millions;
   bool damaged = false; // the last decode made up lost parts of the picture (a damaged JPEG)
+  // What the last decode took of a file that holds more than one picture ("first page of 3
+  // only"); empty when it took the whole file.
+  std::string partTaken;
   std::vector<unsigned char> fileBuffer; // the source file's bytes, reused between pictures
   // From the picture's embedded profile to sRGB, applied to each output after scaling (a few
   // hundred thousand pixels instead of all of them); inactive for untagged and sRGB pictures.
@@ -39,11 +42,15 @@ struct FittedSize {
 };
 
 // Decodes the file into `bitmap`, the decoder chosen by the extension (.bmp, .jpg or .jpeg, .png,
-// any letter case). Throws LumoraError for other extensions and for unreadable or foreign
-// content, with a short reason (LumoraError::Reason) such as "not a JPEG picture".
-// `sourceRead`, when given, is set once the file has been read, before it is decoded.
+// and where the build has them .heic, .heif, .hif, .avif, .webp, .tif, .tiff; any letter case).
+// Throws LumoraError for other extensions and for unreadable or foreign content, with a short
+// reason (LumoraError::Reason) such as "not a JPEG picture". `sourceRead`, when given, is set once
+// the file has been read, before it is decoded.
 void LoadPicture(const std::string &path, WorkBitmap &bitmap,
                  std::atomic<bool> *sourceRead = nullptr);
+
+// The log's mark for a file of which only a part was converted: "First page of 3 only.".
+std::string PartTakenMark(const std::string &partTaken);
 
 // What one pass over a picture makes: the output, fitted into a box or at full size, and
 // optionally the picture book's copy fitted into its frame.

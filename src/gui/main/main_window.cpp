@@ -6,6 +6,7 @@
 #include "app/guarded.h"
 #include "app/links.h"
 #include "app/resources.h"
+#include "codecs/more_formats.h"
 #include "common/name_rules.h"
 #include "common/option_ranges.h"
 #include "common/version.h"
@@ -173,6 +174,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
           [](bool on) { SaveRememberedOption(kChecksumsOptionKey, on); });
   connect(uprightBox_, &QCheckBox::clicked, this,
           [](bool on) { SaveRememberedOption(kUprightOptionKey, on); });
+  connect(moreFormatsBox_, &QCheckBox::clicked, this,
+          [](bool on) { SaveRememberedOption(kMoreFormatsOptionKey, on); });
   baseNameField_->installEventFilter(this);
   connect(firstHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(FirstVideoPageUrl()); });
   connect(secondHelpLink_, &ClickLabel::clicked, this, [] { OpenPage(SecondVideoPageUrl()); });
@@ -363,6 +366,18 @@ QWidget *MainWindow::MakeAdvancedOptions() {
       "Lists the SHA-256 of every file a run writes and reads, so that anyone can verify them "
       "later with \"sha256sum -c Lumora.sha256\"."));
   column->addWidget(checksumBox_);
+  moreFormatsBox_ =
+      Named(new QCheckBox(kMoreFormatsBuilt
+                              ? QStringLiteral("Also convert HEIC, AVIF, WebP and TIFF pictures")
+                              : QStringLiteral("Also convert HEIC, AVIF, WebP and TIFF pictures "
+                                               "(not available in this build)"),
+                          tab),
+            "moreFormatsBox");
+  moreFormatsBox_->setToolTip(QStringLiteral(
+      "Converts the phone (HEIC, AVIF), web (WebP) and scanner (TIFF) pictures of the folder "
+      "too; of a multi-page TIFF or an animated WebP, the first page or frame."));
+  moreFormatsBox_->setEnabled(kMoreFormatsBuilt);
+  column->addWidget(moreFormatsBox_);
   column->addStretch(1);
   return tab;
 }
@@ -530,6 +545,7 @@ void MainWindow::ResetOptions() {
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
   checksumBox_->setChecked(LoadRememberedOption(kChecksumsOptionKey));
   uprightBox_->setChecked(LoadRememberedOption(kUprightOptionKey));
+  moreFormatsBox_->setChecked(kMoreFormatsBuilt && LoadRememberedOption(kMoreFormatsOptionKey));
   UpdateDependentControls();
   size640Box_->setFocus();
   update();
@@ -625,9 +641,9 @@ void MainWindow::ArrangePanels(QSize room) {
     actionPages_->show();
     // Moved to another parent, the pages would come last for Tab: they stay between the options
     // and the links.
-    const QList<QWidget *> order{hundredsButton_,        uprightBox_,  checksumBox_,
-                                 actionPages_->tabBar(), startButton_, importButton_,
-                                 firstHelpLink_};
+    const QList<QWidget *> order{
+        hundredsButton_,        uprightBox_,  checksumBox_,  moreFormatsBox_,
+        actionPages_->tabBar(), startButton_, importButton_, firstHelpLink_};
     for (qsizetype i = 1; i < order.size(); ++i) {
       setTabOrder(order[i - 1], order[i]);
     }
@@ -657,6 +673,7 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
   options.CreateZip = zipBox_->isChecked();
   options.WriteChecksums = checksumBox_->isChecked();
   options.TurnUpright = uprightBox_->isChecked();
+  options.MoreFormats = moreFormatsBox_->isChecked();
   return options;
 }
 

@@ -110,6 +110,8 @@ private:
   QRadioButton *hundredsButton_;
   QCheckBox *checksumBox_; // remembered, not reset
   QCheckBox *uprightBox_;  // remembered, not reset
+  // Remembered, not reset; off and disabled in a build without the decoders.
+  QCheckBox *moreFormatsBox_;
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;

@@ -10,6 +10,8 @@ namespace lumora {
 inline const QString kChecksumsOptionKey = QStringLiteral("WriteChecksums");
 // "Turn pictures upright (camera orientation)".
 inline const QString kUprightOptionKey = QStringLiteral("TurnUpright");
+// "Also convert HEIC, AVIF, WebP and TIFF pictures".
+inline const QString kMoreFormatsOptionKey = QStringLiteral("MoreFormats");
 
 // The remembered state of an on/off option, read as the wizard reads its choices (ChoiceValue);
 // false when none was stored.
