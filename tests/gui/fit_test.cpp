@@ -28,13 +28,10 @@ namespace {
 // inside the window (inside the scrolled panels for those that scroll).
 void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scrolled = nullptr) {
   const QList<QWidget *> children = window.findChildren<QWidget *>();
-  const QWidget *promotion = window.findChild<QWidget *>(QStringLiteral("promotion"));
   int checked = 0;
   for (const QWidget *child : children) {
-    if (!child->isVisible() || child == promotion ||
-        (promotion != nullptr && promotion->isAncestorOf(child)) ||
-        child->objectName().startsWith(QLatin1String("qt_"))) {
-      continue; // the promotion gives way where room is short; Qt's inner parts follow theirs
+    if (!child->isVisible() || child->objectName().startsWith(QLatin1String("qt_"))) {
+      continue; // Qt's inner parts follow rules of their own
     }
     const std::string name = child->metaObject()->className() + std::string(" '") +
                              child->objectName().toStdString() + "' in " +

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -54,13 +55,29 @@ std::set<QWidget *> TabStops(const QWidget &window) {
   return stops;
 }
 
-// The controls the key (Tab or Shift+Tab) goes through from `start` until it comes back to it.
+// Whether the whole of `widget` shows in each scroll area it lies in.
+bool InView(const QWidget *widget) {
+  for (const QWidget *parent = widget->parentWidget(); parent != nullptr;
+       parent = parent->parentWidget()) {
+    if (const auto *scroll = qobject_cast<const QScrollArea *>(parent)) {
+      const QWidget *viewport = scroll->viewport();
+      if (!viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint()), widget->size()))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The controls the key (Tab or Shift+Tab) goes through from `start` until it comes back to it;
+// each is in view when it has the focus.
 QList<QWidget *> FocusRound(QWidget *start, bool backwards) {
   start->setFocus(Qt::TabFocusReason);
   QList<QWidget *> round;
   QWidget *current = QApplication::focusWidget();
   for (int i = 0; i < 200 && current != nullptr; ++i) {
     round << current;
+    EXPECT_TRUE(InView(current)) << Describe(current) << " has the focus out of view";
     if (backwards) {
       QTest::keyClick(current, Qt::Key_Backtab, Qt::ShiftModifier);
     } else {
@@ -169,7 +186,7 @@ protected:
                      std::to_string(actions));
         Child<QTabWidget>(w, "optionPages")->setCurrentIndex(options);
         Child<QTabWidget>(w, "actionPages")->setCurrentIndex(actions);
-        QTest::qWait(10);
+        QTest::qWait(100); // the pages laid out for what they show
         check();
       }
     }

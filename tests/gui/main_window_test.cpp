@@ -235,9 +235,11 @@ TEST(MainWindow, TheKeyboardComesBackToTheMainWindowAfterARunAndTheWizard) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   windows.prompts.folder = QString::fromStdString(temp.Path());
   const auto expectBack = [&](const char *after) {
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
-    EXPECT_EQ(QApplication::activeWindow(), &w) << after;
+    // The window system activates the window in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; })) << after;
     EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(w, "size640Box")) << after;
+    // With its focus frame, as Tab shows it.
+    EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange)) << after;
   };
   {
     PressWhenReady ok(windows.progress, "okButton");

@@ -8,8 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 namespace lumora {
 
@@ -112,12 +111,12 @@ void ClickLabel::keyPressEvent(QKeyEvent *event) {
 void ClickLabel::paintEvent(QPaintEvent *event) {
   QLabel::paintEvent(event);
   if (hasFocus()) {
-    // The focus frame a button would show, so that the keyboard user sees where Tab went.
+    // A dotted frame in the text's own colour, so that the keyboard user sees where Tab went on
+    // any background the text reads on (the style's frame can vanish on the band's navy).
     QPainter painter(this);
-    QStyleOptionFocusRect frame;
-    frame.initFrom(this);
-    frame.rect = contentsRect().adjusted(-2, 0, 2, 0).intersected(rect());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(
+        contentsRect().adjusted(-2, 0, 1, -1).intersected(rect().adjusted(0, 0, -1, -1)));
   }
 }
 

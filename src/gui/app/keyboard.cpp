@@ -2,6 +2,8 @@
 #include "app/keyboard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
 
 namespace lumora {
 
@@ -26,6 +28,22 @@ void TabToCheckedButton(const QList<QAbstractButton *> &group) {
     });
   }
   MoveTabStop(group);
+}
+
+void KeepFocusInView(QWidget *window) {
+  QObject::connect(qApp, &QApplication::focusChanged, window, [window](QWidget *, QWidget *now) {
+    if (now == nullptr || now->window() != window) {
+      return;
+    }
+    // The innermost scroll area first, so that an outer one scrolls to where the control ends up.
+    for (QWidget *parent = now->parentWidget(); parent != nullptr && parent != window;
+         parent = parent->parentWidget()) {
+      auto *scroll = qobject_cast<QScrollArea *>(parent);
+      if (scroll != nullptr && scroll->widget() != nullptr && scroll->widget()->isAncestorOf(now)) {
+        scroll->ensureWidgetVisible(now, 8, 8);
+      }
+    }
+  });
 }
 
 } // namespace lumora

@@ -4,6 +4,7 @@
 #include <QList>
 
 class QAbstractButton;
+class QWidget;
 
 namespace lumora {
 
@@ -13,5 +14,10 @@ namespace lumora {
 // only when a button of the group gets the focus, so that Shift+Tab could reach a button that is
 // not checked.)
 void TabToCheckedButton(const QList<QAbstractButton *> &group);
+
+// Scrolls every scroll area of `window` that holds the control getting the focus so that it is in
+// view, whichever way the focus came (Qt scrolls only for Tab from a control inside the same
+// scroll area, not for Tab into it from outside or for Alt+letter).
+void KeepFocusInView(QWidget *window);
 
 } // namespace lumora

@@ -41,6 +41,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace lumora {
 
 namespace {
@@ -98,28 +102,54 @@ ClickLabel *Link(const QString &text, QWidget *parent) {
 }
 
 // The promotion's card: the palette's base colour with a thin rounded border, as a text field
-// has, so that it follows the desktop's light, dark or high-contrast theme. Its texts lie in
-// Content(). Where its size policy ignores its height (the columns side by side), it takes the
-// room that is left and asks for none; otherwise it is as high as its texts need.
+// has, so that it follows the desktop's light, dark or high-contrast theme, with its texts one
+// under the other in the middle. Where its size policy ignores its height (the columns side by
+// side) it takes the room that is left and asks for none; a text that does not fit whole then
+// gives way, the least needed first, instead of being cut. Otherwise it is as high as all its
+// texts need.
 class PromotionPanel : public QWidget {
 public:
-  explicit PromotionPanel(QWidget *parent) : QWidget(parent), content_(new QWidget(this)) {}
-  QWidget *Content() const { return content_; }
+  explicit PromotionPanel(QWidget *parent) : QWidget(parent), content_(new QWidget(this)) {
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kSpacing);
+    column_->addStretch(1);
+    column_->addStretch(1);
+  }
+  // Adds `text` under the others; where not all fit, those of the lowest `rank` give way first.
+  void AddText(QLabel *text, int rank) {
+    text->setParent(content_);
+    column_->insertWidget(column_->count() - 1, text);
+    texts_.push_back({text, rank});
+  }
 
   bool hasHeightForWidth() const override {
     return sizePolicy().verticalPolicy() != QSizePolicy::Ignored;
   }
   int heightForWidth(int width) const override {
-    return content_->heightForWidth(width - 2 * kPadding) + 2 * kPadding;
+    return TextsHeight(width - 2 * kPadding, [](const Text &) { return true; }) + 2 * kPadding;
   }
   QSize sizeHint() const override {
-    return content_->sizeHint() + QSize(2 * kPadding, 2 * kPadding);
+    const int width = content_->sizeHint().width() + 2 * kPadding;
+    return QSize(width, heightForWidth(width));
   }
   QSize minimumSizeHint() const override { return QSize(2 * kPadding, 2 * kPadding); }
 
 protected:
   void resizeEvent(QResizeEvent *) override {
-    content_->setGeometry(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding));
+    const QRect inside = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    // The texts of the highest ranks that fit whole.
+    int lowestShown = std::numeric_limits<int>::min();
+    for (const Text &text : texts_) {
+      if (TextsHeight(inside.width(), [&](const Text &t) { return t.rank >= text.rank; }) >
+          inside.height()) {
+        lowestShown = std::max(lowestShown, text.rank + 1);
+      }
+    }
+    for (const Text &text : texts_) {
+      text.label->setVisible(text.rank >= lowestShown);
+    }
+    content_->setGeometry(inside);
   }
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
@@ -130,8 +160,28 @@ protected:
   }
 
 private:
-  static constexpr int kPadding = 24;
+  struct Text {
+    QLabel *label;
+    int rank;
+  };
+  // The height the texts that `shown` picks need at `width`, shown or not.
+  template <typename Pick> int TextsHeight(int width, Pick shown) const {
+    int height = 0;
+    int count = 0;
+    for (const Text &text : texts_) {
+      if (shown(text)) {
+        height += text.label->heightForWidth(width);
+        ++count;
+      }
+    }
+    return height + std::max(0, count - 1) * kSpacing;
+  }
+
+  static constexpr int kPadding = 18;
+  static constexpr int kSpacing = 10;
   QWidget *content_;
+  QVBoxLayout *column_;
+  std::vector<Text> texts_;
 };
 
 // One paragraph of the promotion.
@@ -216,6 +266,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   rightPanel_ = MakeRightColumn();
   columns_->addWidget(rightPanel_, 1);
   scroll->viewport()->installEventFilter(this);
+  KeepFocusInView(this);
 
   armTimer_ = new QTimer(this);
   armTimer_->setObjectName(QStringLiteral("driveCheckArmTimer"));
@@ -521,35 +572,34 @@ QWidget *MainWindow::MakeRightColumn() {
 
   auto *panel = Named(new PromotionPanel(right), "promotion");
   promotion_ = panel;
-  QWidget *promotion = panel->Content();
-  auto *promotionColumn = new QVBoxLayout(promotion);
-  promotionColumn->setContentsMargins(0, 0, 0, 0);
-  promotionColumn->setSpacing(14);
-  promotionColumn->addStretch(1);
   auto *title = PromotionText(
       QStringLiteral("<span style='font-size:22px; font-weight:bold'>Share your pictures the "
                      "light way</span>"),
-      promotion);
+      panel);
   KeepTextReadable(
       title, [](const QPalette &) { return kPromotionTitleColor; }, QPalette::Base);
-  promotionColumn->addWidget(title);
-  promotionColumn->addWidget(PromotionText(
-      QStringLiteral(
-          "<p style='font-size:14px; line-height:150%'>Lumora shrinks a whole folder of "
-          "photographs in one go, ready for e-mail, the web or a report.<br>It strips the hidden "
-          "camera data, can rename every picture, and bundles the results into a PDF picture "
-          "book or a single ZIP file.</p>"
-          "<p style='font-size:14px; line-height:150%'>Straight from your camera card, Lumora "
-          "brings your pictures home sorted into folders by the time they were taken.</p>"),
-      promotion));
+  panel->AddText(title, 4);
+  panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>Lumora "
+                                              "shrinks a whole folder of photographs in one go, "
+                                              "ready for e-mail, the web or a report.<br>It strips "
+                                              "the hidden camera data, can rename every picture, "
+                                              "and bundles the results into a PDF picture book or "
+                                              "a single ZIP file.</p>"),
+                               panel),
+                 2);
+  panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>"
+                                              "Straight from your camera card, Lumora brings your "
+                                              "pictures home sorted into folders by the time they "
+                                              "were taken.</p>"),
+                               panel),
+                 1);
   auto *motto = PromotionText(
       QStringLiteral("<span style='font-size:15px; font-weight:bold'>Fast &bull; Safe for your "
                      "originals &bull; Free</span>"),
-      promotion);
+      panel);
   KeepTextReadable(
       motto, [](const QPalette &) { return kPromotionMottoColor; }, QPalette::Base);
-  promotionColumn->addWidget(motto);
-  promotionColumn->addStretch(1);
+  panel->AddText(motto, 3);
   column->addWidget(panel, 1);
 
   auto *information = new QGroupBox(QStringLiteral("Information"), right);
@@ -775,8 +825,11 @@ void MainWindow::ComeBackToFront() {
   }
   raise();
   activateWindow();
-  // The control ResetOptions gave the focus to, again: activation may have moved it.
+  // The control ResetOptions gave the focus to, again (activation may have moved it), with the
+  // focus frame that Tab would show, so that the keyboard user sees where the keys go.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   size640Box_->setFocus(Qt::ActiveWindowFocusReason);
+  size640Box_->update();
 }
 
 void MainWindow::MediaMounted() {

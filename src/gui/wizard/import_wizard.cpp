@@ -179,6 +179,7 @@ ImportWizard::ImportWizard(QWidget *parent)
   fields->setObjectName(QStringLiteral("optionFields"));
   scroll->setWidget(fields);
   optionRows->addWidget(scroll, 1);
+  KeepFocusInView(this);
   auto *optionColumn = new QVBoxLayout(fields);
   optionColumn->setContentsMargins(10, 4, 10, 4);
   optionColumn->setSpacing(8);
