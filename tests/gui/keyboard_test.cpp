@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -266,6 +267,24 @@ TEST(SharedDialogs, TheQuestionAnswersEnterWithNoAndEveryButtonIsNamed) {
   answer.start();
   prompts.showError(windows.main.get(), QStringLiteral("Something went wrong."));
   EXPECT_EQ(defaultButton, "OK");
+
+  // The folder dialog (Qt's own where the desktop offers none).
+  bool named = false;
+  QTimer cancel;
+  cancel.setInterval(10);
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) {
+      return;
+    }
+    cancel.stop();
+    ExpectAccessibleNames(*dialog, 0);
+    named = true;
+    dialog->reject();
+  });
+  cancel.start();
+  EXPECT_TRUE(prompts.chooseFolder(windows.main.get()).isEmpty());
+  EXPECT_TRUE(named);
   windows.main->hide();
 }
 
