@@ -147,7 +147,7 @@ TEST(Colours, EveryTextReadsWellOnTheLightTheDarkAndTheHighContrastPalette) {
       Child<QTabWidget>(w, "optionPages")->setCurrentIndex(page);
       Child<QTabWidget>(w, "actionPages")->setCurrentIndex(page);
       // On the second page the notice of a new card, shown while the drive is checked.
-      QTest::qWait(10);
+      QTest::qWait(100); // the pages laid out for what they show
       ExpectReadableTexts(w, 8);
     }
     ImportWizard &wizard = *windows.wizard;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -242,49 +243,50 @@ TEST_F(WizardKeys, TabGoesRoundTheNamedControlsWithTheirOwnAltLetters) {
       << wizard().focusWidget()->objectName().toStdString();
 }
 
-// The real message boxes of the windows: named buttons, and Enter on the overwrite question
-// answers "No".
-TEST(SharedDialogs, TheQuestionAnswersEnterWithNoAndEveryButtonIsNamed) {
+// Calls `open`, which shows a modal window of type Box and waits for it, and `act` on that window
+// once it is shown.
+template <typename Box> void OnModal(std::function<void()> open, std::function<void(Box &)> act) {
+  const auto shown = [] { return qobject_cast<Box *>(QApplication::activeModalWidget()); };
+  bool acted = false;
+  OnceWhen whenShown([&] { return shown() != nullptr && shown()->isVisible(); },
+                     [&] {
+                       acted = true;
+                       act(*shown());
+                     });
+  open();
+  EXPECT_TRUE(acted);
+}
+
+// The real message boxes and folder dialog of the windows: named controls, and Enter on the
+// overwrite question answers "No".
+TEST(SharedDialogs, TheQuestionAnswersEnterWithNoAndEveryControlIsNamed) {
   Windows windows;
   windows.main->show();
   const UserPrompts prompts = StandardPrompts();
   std::string defaultButton;
-  QTimer answer;
-  answer.setInterval(10);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) {
-      return;
-    }
-    answer.stop();
-    ExpectAccessibleNames(*box, 0);
-    defaultButton = Shown(box->defaultButton()->text()).toStdString();
-    QTest::keyClick(box, Qt::Key_Return);
-  });
-  answer.start();
-  EXPECT_FALSE(prompts.askYesNo(windows.main.get(), QStringLiteral("Overwrite?")));
+  const auto pressEnter = [&](QMessageBox &box) {
+    ExpectAccessibleNames(box, 0);
+    defaultButton = Shown(box.defaultButton()->text()).toStdString();
+    QTest::keyClick(&box, Qt::Key_Return);
+  };
+  bool answer = true;
+  OnModal<QMessageBox>(
+      [&] { answer = prompts.askYesNo(windows.main.get(), QStringLiteral("Overwrite?")); },
+      pressEnter);
+  EXPECT_FALSE(answer);
   EXPECT_EQ(defaultButton, "No");
-  answer.start();
-  prompts.showError(windows.main.get(), QStringLiteral("Something went wrong."));
+  OnModal<QMessageBox>(
+      [&] { prompts.showError(windows.main.get(), QStringLiteral("Something went wrong.")); },
+      pressEnter);
   EXPECT_EQ(defaultButton, "OK");
-
   // The folder dialog (Qt's own where the desktop offers none).
-  bool named = false;
-  QTimer cancel;
-  cancel.setInterval(10);
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) {
-      return;
-    }
-    cancel.stop();
-    ExpectAccessibleNames(*dialog, 0);
-    named = true;
-    dialog->reject();
-  });
-  cancel.start();
-  EXPECT_TRUE(prompts.chooseFolder(windows.main.get()).isEmpty());
-  EXPECT_TRUE(named);
+  QString chosen = QStringLiteral("not asked");
+  OnModal<QFileDialog>([&] { chosen = prompts.chooseFolder(windows.main.get()); },
+                       [](QFileDialog &dialog) {
+                         ExpectAccessibleNames(dialog, 0);
+                         dialog.reject();
+                       });
+  EXPECT_TRUE(chosen.isEmpty());
   windows.main->hide();
 }
 

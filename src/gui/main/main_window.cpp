@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -184,13 +185,19 @@ private:
   std::vector<Text> texts_;
 };
 
-// One paragraph of the promotion.
-QLabel *PromotionText(const QString &html, QWidget *parent) {
+// One text of the promotion: in the palette's text colour, or in `colour` made readable against
+// the card's base colour.
+QLabel *PromotionText(const QString &html, QWidget *parent,
+                      std::optional<QColor> colour = std::nullopt) {
   auto *label = new QLabel(html, parent);
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   label->setForegroundRole(QPalette::Text);
+  if (colour) {
+    KeepTextReadable(
+        label, [colour = *colour](const QPalette &) { return colour; }, QPalette::Base);
+  }
   return label;
 }
 
@@ -572,13 +579,11 @@ QWidget *MainWindow::MakeRightColumn() {
 
   auto *panel = Named(new PromotionPanel(right), "promotion");
   promotion_ = panel;
-  auto *title = PromotionText(
-      QStringLiteral("<span style='font-size:22px; font-weight:bold'>Share your pictures the "
-                     "light way</span>"),
-      panel);
-  KeepTextReadable(
-      title, [](const QPalette &) { return kPromotionTitleColor; }, QPalette::Base);
-  panel->AddText(title, 4);
+  panel->AddText(
+      PromotionText(QStringLiteral("<span style='font-size:22px; font-weight:bold'>Share your "
+                                   "pictures the light way</span>"),
+                    panel, kPromotionTitleColor),
+      4);
   panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>Lumora "
                                               "shrinks a whole folder of photographs in one go, "
                                               "ready for e-mail, the web or a report.<br>It strips "
@@ -593,13 +598,11 @@ QWidget *MainWindow::MakeRightColumn() {
                                               "were taken.</p>"),
                                panel),
                  1);
-  auto *motto = PromotionText(
-      QStringLiteral("<span style='font-size:15px; font-weight:bold'>Fast &bull; Safe for your "
-                     "originals &bull; Free</span>"),
-      panel);
-  KeepTextReadable(
-      motto, [](const QPalette &) { return kPromotionMottoColor; }, QPalette::Base);
-  panel->AddText(motto, 3);
+  panel->AddText(
+      PromotionText(QStringLiteral("<span style='font-size:15px; font-weight:bold'>Fast &bull; "
+                                   "Safe for your originals &bull; Free</span>"),
+                    panel, kPromotionMottoColor),
+      3);
   column->addWidget(panel, 1);
 
   auto *information = new QGroupBox(QStringLiteral("Information"), right);

@@ -71,9 +71,6 @@ public:
                             .height();
     return std::max(QLabel::heightForWidth(width), longest + margins.top() + margins.bottom());
   }
-  QSize minimumSizeHint() const override {
-    return QSize(QLabel::minimumSizeHint().width(), heightForWidth(width()));
-  }
 };
 
 // The options' scroll area: as high as the options need at its width where the screen has room,
