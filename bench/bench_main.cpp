@@ -114,9 +114,9 @@ ConversionOptions Options(const std::string &folder, bool pdf, bool zip) {
 Span Conversion(const std::string &folder, bool pdf, bool zip, int expectedPictures,
                 TimingLog &log) {
   AlwaysYes yes;
-  ConversionResult result;
+  RunOutcome result;
   const Span span = Measure([&] { result = RunConversion(Options(folder, pdf, zip), log, yes); });
-  if (result.processed != expectedPictures || result.errors != 0) {
+  if (result.done != expectedPictures || result.failed != 0) {
     std::string lines;
     for (const std::string &line : log.Lines()) {
       lines += "  " + line + "\n";

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/run_end.h"
 #include "cli/terminal_log.h"
 #include "common/checksum_list.h"
 #include "common/display_text.h"
@@ -157,28 +158,6 @@ ConvertArguments Parse(const std::vector<std::string> &args) {
   return parsed;
 }
 
-// Says on standard error which requested file the run could not write; true if one is missing.
-bool ReportMissingOutputs(const ConversionResult &result, const std::string &outputFolder) {
-  struct Requested {
-    bool failed;
-    const char *kind;
-    const char *file;
-  };
-  const Requested outputs[] = {{result.pdfFailed, "PDF", "Lumora.pdf"},
-                               {result.zipFailed, "ZIP", "Lumora.zip"},
-                               {result.checksumsFailed, "checksum list", kChecksumListName}};
-  bool missing = false;
-  for (const Requested &output : outputs) {
-    if (output.failed) {
-      const std::string path = outputFolder + kPathSeparator + output.file;
-      std::fprintf(stderr, "lumora-cli: the %s \"%s\" was not written\n", output.kind,
-                   DisplayText(path).c_str());
-      missing = true;
-    }
-  }
-  return missing;
-}
-
 } // namespace
 
 int ConvertCommand(const std::vector<std::string> &args) {
@@ -205,29 +184,8 @@ int ConvertCommand(const std::vector<std::string> &args) {
   StopSignals signals;
   TerminalLog log;
   TerminalConfirmation confirm(parsed.overwrite, outputFolder);
-  ConversionResult result;
-  try {
-    result = RunConversion(parsed.options, log, confirm);
-  } catch (const FolderInUse &e) {
-    std::fprintf(stderr, "lumora-cli: %s\n", e.what());
-    return kExitNotRun;
-  } catch (const RunNotStarted &e) {
-    std::fprintf(stderr, "lumora-cli convert: %s\n", e.what());
-    return kExitNotRun;
-  }
-  log.Flush();
-  if (StopSignals::Caught() != 0) {
-    return CancelledExitStatus(); // also when a signal cut the overwrite question short
-  }
-  if (result.abandoned) {
-    return kExitNotRun;
-  }
-  const bool missing = ReportMissingOutputs(result, outputFolder);
-  // Also a standard output that failed only at the closing lines: the log the user sees is cut.
-  if (result.cancelled || log.CancelRequested()) {
-    return CancelledExitStatus();
-  }
-  return result.errors > 0 || result.damaged > 0 || missing ? kExitPictureErrors : kExitOk;
+  const RunOutcome outcome = RunConversion(parsed.options, log, confirm);
+  return EndOfRun(outcome, log);
 }
 
 } // namespace lumora::cli

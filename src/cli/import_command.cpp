@@ -3,6 +3,7 @@
 // standard error.
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/run_end.h"
 #include "cli/terminal_log.h"
 
 #include "common/display_text.h"
@@ -160,13 +161,8 @@ int RunImportCommand(const ImportArguments &arguments) {
 
   StopSignals signals;
   TerminalLog log;
-  const int errors = RunImport(options, list, log, LocalNow());
-  log.Flush();
-
-  if (log.CancelRequested()) {
-    return CancelledExitStatus();
-  }
-  return errors > 0 ? kExitPictureErrors : kExitOk;
+  const RunOutcome outcome = RunImport(options, list, log, LocalNow(), std::move(lock));
+  return EndOfRun(outcome, log);
 }
 
 } // namespace

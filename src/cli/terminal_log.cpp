@@ -36,7 +36,7 @@ TerminalLog::TerminalLog() : barOnTerminal_(ErrorIsConsole()) {
 }
 
 TerminalLog::~TerminalLog() {
-  Flush();
+  End();
 }
 
 bool TerminalLog::CancelRequested() {
@@ -56,11 +56,14 @@ void TerminalLog::PictureProblem(const std::string &name, const std::string &rea
 void TerminalLog::Flush() {
   PrintPending();
   PrintProblems();
-  if (Finished()) {
-    ClearBar();
-  } else {
-    DrawBar();
-  }
+  DrawBar();
+}
+
+void TerminalLog::End() {
+  ended_ = true;
+  PrintPending();
+  PrintProblems();
+  ClearBar();
 }
 
 void TerminalLog::PrintPending() {
@@ -119,7 +122,7 @@ void TerminalLog::ClearBar() {
 }
 
 void TerminalLog::DrawBar() {
-  if (!barOnTerminal_ || !ProgressShown() || Finished()) {
+  if (!barOnTerminal_ || !ProgressShown() || ended_) {
     return;
   }
   if (columns_ == 0 || width_->MayHaveChanged()) {

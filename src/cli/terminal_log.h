@@ -22,8 +22,10 @@ public:
   TerminalLog(const TerminalLog &) = delete;
   TerminalLog &operator=(const TerminalLog &) = delete;
 
-  // Prints the line still held back (the end of the run).
+  // Prints the line still held back and redraws the bar.
   void Flush();
+  // The end of the run: prints what is held back and takes the bar away for good.
+  void End();
   // Also true after a stop signal or a failed write to standard output.
   bool CancelRequested() override;
   // "lumora-cli: NAME: REASON" on standard error, after the picture's own log line.
@@ -49,6 +51,7 @@ private:
   bool barOnTerminal_ = false;
   std::unique_ptr<ConsoleWidth> width_; // while the bar is on a terminal
   bool barDrawn_ = false;
+  bool ended_ = false;
   int columns_ = 0; // the terminal's width, read again after a resize
 };
 

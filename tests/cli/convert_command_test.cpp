@@ -146,7 +146,7 @@ TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
     EXPECT_NE(result.out.find("\n" + c.logLine), std::string::npos) << result.out;
     EXPECT_TRUE(result.out.ends_with("Finished: 1 pictures processed, 0 errors.\n"));
     EXPECT_EQ(result.err, "lumora-cli: the " + c.kind + " \"" + output + "/" + c.blocked +
-                              "\" was not written\n");
+                              "\" was not written\nlumora-cli: Finished with 1 error.\n");
   }
 }
 
@@ -192,6 +192,10 @@ TEST(ConvertCommand, SaysWhyEachPictureFailedOnStandardError) {
        start = end + 1) {
     lines.push_back(result.err.substr(start, end - start));
   }
+  // The closing sentence comes last, as the window's end says it.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "lumora-cli: Finished with 2 errors and 1 warning.");
+  lines.pop_back();
   std::sort(lines.begin(), lines.end());
   ASSERT_EQ(lines.size(), 3u) << result.err;
   // A reason follows the name; what it says is the decoder's.
@@ -226,7 +230,7 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
        1,
        {"a.jpg", "cut.jpg !!! Warning. Damaged, decoded in part.",
         "Finished: 2 pictures processed, 0 errors."},
-       "lumora-cli: cut.jpg: damaged, decoded in part\n"},
+       "lumora-cli: cut.jpg: damaged, decoded in part\nlumora-cli: Finished with 1 warning.\n"},
       {"junk between header segments",
        "Trip",
        [](const std::string &folder) {
@@ -246,14 +250,22 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
         "PDF error: Lumora.pdf was not written: no picture went into the book",
         "Finished: 0 pictures processed, 1 errors."},
        "lumora-cli: a.jpg: not a JPEG picture\n"
-       "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"},
+       "lumora-cli: the PDF \"@/Trip Revised/Lumora.pdf\" was not written\n"
+       "lumora-cli: Finished with 2 errors.\n"},
+      {"an empty folder",
+       "Trip",
+       [](const std::string &folder) { testing::WriteBytes(folder + "/notes.txt", "x"); },
+       {},
+       0,
+       {"Finished: 0 pictures processed, 0 errors."},
+       "lumora-cli: No pictures found in @.\n"},
       {"an output folder name too long",
        std::string(250, 'F'),
        [](const std::string &folder) { std::filesystem::copy_file(kPicture, folder + "/a.jpg"); },
        {"--zip"},
        3,
        {},
-       "lumora-cli convert: Cannot create the output folder \"@/" + std::string(250, 'F') +
+       "lumora-cli: Cannot create the output folder \"@/" + std::string(250, 'F') +
            " Revised\": its name is longer than the file system allows\n"},
   };
   for (const Case &c : cases) {

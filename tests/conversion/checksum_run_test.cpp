@@ -8,6 +8,7 @@
 #include "support/checksum_check.h"
 #include "support/gradient_image.h"
 #include "support/memory_log.h"
+#include "support/outcome.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
     std::filesystem::create_directories(testing::FsPath(source));
     options.WriteChecksums = true;
   }
-  ConversionResult Run(MemoryLog &runLog) {
+  RunOutcome Run(MemoryLog &runLog) {
     options.SourceFolder = source;
     FixedAnswer yes(true);
     return RunConversion(options, runLog, yes);
@@ -83,9 +84,9 @@ TEST_F(ChecksumRun, BookArchiveOutputsAndSourcesVerifyAndAChangedOutputFails) {
   options.PicturesPerPage = 2;
   options.CreateZip = true;
   MemoryLog log;
-  const ConversionResult result = Run(log);
-  EXPECT_EQ(result.processed, 2);
-  EXPECT_FALSE(result.checksumsFailed);
+  const RunOutcome result = Run(log);
+  EXPECT_EQ(result.done, 2);
+  EXPECT_FALSE(testing::Missing(result, "Lumora.sha256"));
 
   const std::vector<std::string> &lines = log.Lines();
   ASSERT_GE(lines.size(), 8u);
@@ -124,7 +125,7 @@ TEST_F(ChecksumRun, RenamedRunWithAwkwardSourceNamesVerifies) {
   options.RenameAll = true;
   options.BaseName = "Smith, John";
   MemoryLog log;
-  EXPECT_EQ(Run(log).processed, 4);
+  EXPECT_EQ(Run(log).done, 4);
 
   std::vector<std::string> expected;
   for (int n = 1; n <= 4; ++n) {
@@ -183,9 +184,9 @@ TEST_F(ChecksumRun, LargeSourcesAreHashedWholeWithWhatTheDecoderSkips) {
              png.substr(0, iend) + PngChunk("prIv", payload) + png.substr(iend) + tail);
 
   MemoryLog log;
-  const ConversionResult result = Run(log);
-  EXPECT_EQ(result.processed, 2);
-  EXPECT_EQ(result.errors, 0);
+  const RunOutcome result = Run(log);
+  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.failed, 0);
   const testing::ShellResult check = VerifyChecksumList(Output());
   EXPECT_EQ(check.exitCode, 0) << check.output;
   EXPECT_NE(check.output.find("../big.jpg: OK"), std::string::npos) << check.output;
@@ -205,8 +206,8 @@ TEST_F(ChecksumRun, OffByDefaultWritesNoListAndNoLine) {
 
   options.WriteChecksums = false;
   MemoryLog off;
-  const ConversionResult result = Run(off);
-  EXPECT_FALSE(result.checksumsFailed);
+  const RunOutcome result = Run(off);
+  EXPECT_FALSE(testing::Missing(result, "Lumora.sha256"));
   EXPECT_FALSE(std::filesystem::exists(testing::FsPath(Output() + "/Lumora.sha256")));
   EXPECT_EQ(ReadBytes(Output() + "/a_640x480.jpg"), withList);
   std::vector<std::string> expected = on.Lines();
@@ -220,16 +221,16 @@ TEST_F(ChecksumRun, OffByDefaultWritesNoListAndNoLine) {
 // result; the run still ends with its summary. A run that wrote nothing writes no list.
 TEST_F(ChecksumRun, AListThatCannotBeWrittenIsAnErrorAndAnEmptyRunWritesNone) {
   MemoryLog empty;
-  EXPECT_FALSE(Run(empty).checksumsFailed);
+  EXPECT_FALSE(testing::Missing(Run(empty), "Lumora.sha256"));
   EXPECT_FALSE(std::filesystem::exists(testing::FsPath(Output())));
   EXPECT_EQ(std::count(empty.Lines().begin(), empty.Lines().end(), "Checksums: Lumora.sha256"), 0);
 
   WriteBytes(source + "/a.jpg", JpegBytes(200, 150));
   std::filesystem::create_directories(testing::FsPath(Output() + "/Lumora.sha256/x"));
   MemoryLog log;
-  const ConversionResult result = Run(log);
-  EXPECT_TRUE(result.checksumsFailed);
-  EXPECT_EQ(result.processed, 1);
+  const RunOutcome result = Run(log);
+  EXPECT_TRUE(testing::Missing(result, "Lumora.sha256"));
+  EXPECT_EQ(result.done, 1);
   const std::vector<std::string> &lines = log.Lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(lines[lines.size() - 3].starts_with("Checksum error: ")) << lines[lines.size() - 3];

@@ -88,9 +88,9 @@ TEST(ColourRun, ProfiledPicturesComeOutInSrgbWithoutProfile) {
   options.JpegQuality = 100;
   ReasonLog log;
   testing::FixedAnswer yes(true);
-  const ConversionResult result = RunConversion(options, log, yes);
-  ASSERT_EQ(result.processed, 6);
-  ASSERT_EQ(result.errors, 0);
+  const RunOutcome result = RunConversion(options, log, yes);
+  ASSERT_EQ(result.done, 6);
+  ASSERT_EQ(result.failed, 0);
 
   const std::string out = folder.Path() + "/" + OutputFolderName(folder.Path()) + "/";
   // Untagged, sRGB-tagged and ignored profiles: the outputs of the untagged path, byte for byte.
@@ -143,7 +143,7 @@ TEST(ColourRun, BookCopyIsConvertedOnce) {
   options.PicturesPerPage = 4;
   ReasonLog log;
   testing::FixedAnswer yes(true);
-  ASSERT_EQ(RunConversion(options, log, yes).processed, 1);
+  ASSERT_EQ(RunConversion(options, log, yes).done, 1);
   const std::string out = folder.Path() + "/" + OutputFolderName(folder.Path()) + "/";
   const RgbImage expected = testing::ReferenceToSrgb(image, prophoto);
   EXPECT_LT(testing::MeanDifference(DecodeFile(out + "p.jpg"), expected), 3.0);

@@ -9,6 +9,7 @@
 #include "support/gradient_image.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_log.h"
+#include "support/outcome.h"
 #include "support/shell.h"
 #include "support/temp_folder.h"
 #include "zip/zip_readers.h"
@@ -145,10 +146,10 @@ const std::string kJpegData = std::string(LUMORA_TESTDATA) + "/jpeg/";
 class ConversionRunTest : public ::testing::Test {
 protected:
   ConversionRunTest() : source(root / "Smith Pictures") { MakeFolder(source); }
-  ConversionResult Run(bool answer = true) {
+  RunOutcome Run(bool answer = true) {
     options.SourceFolder = source;
     FixedAnswer confirm(answer);
-    ConversionResult r = RunConversion(options, log, confirm);
+    RunOutcome r = RunConversion(options, log, confirm);
     asked = confirm.asked;
     return r;
   }
@@ -166,7 +167,7 @@ protected:
     return {first + 1, last};
   }
   // A run of its own (a case of a table), with its own log.
-  ConversionResult RunAgain(ReasonLog &runLog) {
+  RunOutcome RunAgain(ReasonLog &runLog) {
     options.SourceFolder = source;
     FixedAnswer yes(true);
     return RunConversion(options, runLog, yes);
@@ -186,7 +187,7 @@ TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
   options.reduceTo = ReduceTo::Size800x600;
   options.RenameAll = true;
   options.BaseName = "  Smith, John \t";
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
   EXPECT_EQ(asked, 0);
   const auto &lines = log.Lines();
@@ -198,7 +199,7 @@ TEST_F(ConversionRunTest, HeaderNamesAndSummaryOfAReducedRenamedRun) {
   EXPECT_EQ(lines[4], "---");
   EXPECT_EQ(lines.back(), "Finished: 2 pictures processed, 0 errors.");
   EXPECT_EQ(log.Status(), "All done.");
-  EXPECT_EQ(result.processed, 2);
+  EXPECT_EQ(result.done, 2);
   EXPECT_EQ(log.Minimum(), 1);
   EXPECT_EQ(log.Maximum(), 2);
 
@@ -226,10 +227,10 @@ TEST_F(ConversionRunTest, FailingPictureKeepsItsNumberForTheNextAndGetsTheSuffix
   MakeFolder(source + "/old.jpg");
   options.RenameAll = true;
   options.BaseName = "Trip";
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_EQ(result.processed, 2);
-  EXPECT_EQ(result.errors, 3);
+  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.failed, 3);
   std::vector<std::string> lines = PictureLines();
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"old.jpg !!! Error. Bad format?", "p1.jpg",
@@ -275,9 +276,9 @@ TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
       l.RequestCancel();
     }
   };
-  const ConversionResult result = Run();
-  EXPECT_TRUE(result.cancelled);
-  EXPECT_EQ(result.processed, 3);
+  const RunOutcome result = Run();
+  EXPECT_TRUE((result.end == RunOutcome::End::Cancelled));
+  EXPECT_EQ(result.done, 3);
   EXPECT_EQ(PictureLines().size(), 3u);
   EXPECT_EQ(FolderNames(Output()).size(), 3u);
   const auto &lines = log.Lines();
@@ -291,11 +292,9 @@ TEST_F(ConversionRunTest, DecliningTheOverwriteQuestionDoesNothing) {
   WriteJpeg(source + "/a.jpg", 32, 24);
   MakeFolder(Output());
   WriteBytes(Output() + "/keep.txt", "mine");
-  const ConversionResult result = Run(false);
+  const RunOutcome result = Run(false);
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(result.abandoned);
-  EXPECT_TRUE(log.Abandoned());
-  EXPECT_FALSE(log.Finished());
+  EXPECT_TRUE((result.end == RunOutcome::End::Declined));
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_EQ(FolderNames(Output()), std::vector<std::string>{"keep.txt"});
 }
@@ -328,7 +327,7 @@ TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
   WriteBmp(source + "/photo.bmp", 64, 48);
   WriteBytes(source + "/Photo.png",
              ReadBytes(std::string(LUMORA_TESTDATA) + "/pngsuite/basn2c08.png"));
-  EXPECT_EQ(Run().processed, 3);
+  EXPECT_EQ(Run().done, 3);
   std::vector<std::string> folded;
   for (std::string name : FolderNames(Output())) {
     std::transform(name.begin(), name.end(), name.begin(),
@@ -366,10 +365,10 @@ TEST_F(ConversionRunTest, PictureBookAndArchiveHoldEveryConvertedPicture) {
   options.PicturesPerPage = 2;
   options.PdfFileNames = true;
   options.CreateZip = true;
-  const ConversionResult result = Run();
-  ASSERT_EQ(result.processed, 3);
-  EXPECT_FALSE(result.pdfFailed);
-  EXPECT_FALSE(result.zipFailed);
+  const RunOutcome result = Run();
+  ASSERT_EQ(result.done, 3);
+  EXPECT_FALSE(testing::Missing(result, "Lumora.pdf"));
+  EXPECT_FALSE(testing::Missing(result, "Lumora.zip"));
 
   EXPECT_EQ(FolderNames(Output()),
             (std::vector<std::string>{"Lumora.pdf", "Lumora.zip", "photo (2)_640x480.jpg",
@@ -396,19 +395,18 @@ TEST_F(ConversionRunTest, FailedPdfAndZipStepsAreLoggedAndTheRunStillEnds) {
   // No picture: the output folder is never made, so neither file can be written.
   options.CreatePdf = true;
   options.CreateZip = true;
-  const ConversionResult result = Run();
-  EXPECT_TRUE(result.pdfFailed);
-  EXPECT_TRUE(result.zipFailed);
+  const RunOutcome result = Run();
+  EXPECT_TRUE(testing::Missing(result, "Lumora.pdf"));
+  EXPECT_TRUE(testing::Missing(result, "Lumora.zip"));
   const auto &lines = log.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[4].rfind("PDF error: ", 0), 0u) << lines[4];
   EXPECT_EQ(lines[5], "Creating ZIP archive");
   EXPECT_EQ(lines[6].rfind("Zip error: ", 0), 0u) << lines[6];
   EXPECT_EQ(lines[8], "Finished: 0 pictures processed, 0 errors.");
-  EXPECT_TRUE(log.Finished());
 }
 
-TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
+TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchiveAndLeavesNoEarlierOne) {
   for (int i = 0; i < 4; ++i) {
     WriteJpeg(source + "/pic" + std::to_string(i) + ".jpg", 64, 48);
   }
@@ -421,11 +419,13 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchive) {
       l.RequestCancel();
     }
   };
-  const ConversionResult result = Run();
-  EXPECT_TRUE(result.cancelled);
-  EXPECT_FALSE(result.zipFailed); // left out by design, not failed
-  EXPECT_FALSE(result.pdfFailed);
-  EXPECT_EQ(ReadBytes(Output() + "/Lumora.zip"), "older archive");
+  const RunOutcome result = Run();
+  EXPECT_TRUE((result.end == RunOutcome::End::Cancelled));
+  EXPECT_FALSE(testing::Missing(result, "Lumora.zip")); // left out by design, not failed
+  EXPECT_FALSE(testing::Missing(result, "Lumora.pdf"));
+  // The user agreed to overwrite: the earlier run's archive went before the first picture, so
+  // that it does not stand beside this run's pictures as if it held them.
+  EXPECT_FALSE(PathExists(Output() + "/Lumora.zip"));
   const auto &lines = log.Lines();
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Creating ZIP archive"), lines.end());
   EXPECT_TRUE(FileExists(Output() + NativePath("/Lumora.pdf")));
@@ -453,7 +453,7 @@ TEST_F(ConversionRunTest, PicturesTakeTheOrderOfTheirNames) {
   options.CreatePdf = true;
   options.PdfFileNames = true;
   options.CreateZip = true;
-  ASSERT_EQ(Run().processed, static_cast<int>(ordered.size()));
+  ASSERT_EQ(Run().done, static_cast<int>(ordered.size()));
 
   const std::vector<std::string> lines = PictureLines(); // then "Creating ZIP archive"
   ASSERT_GE(lines.size(), ordered.size());
@@ -529,14 +529,14 @@ TEST_F(ConversionRunTest, SourceFolderIsTakenAsItsAbsoluteNormalPath) {
     RemoveFolder(output);
     WriteJpeg(c.folder + "/a.jpg", 32, 24);
     ReasonLog runLog;
-    ConversionResult result;
+    RunOutcome result;
     {
       CurrentFolderChange change(c.currentFolder);
       options.SourceFolder = c.given;
       FixedAnswer yes(true);
       result = RunConversion(options, runLog, yes);
     }
-    EXPECT_EQ(result.processed, 1);
+    EXPECT_EQ(result.done, 1);
     ASSERT_GE(runLog.Lines().size(), 2u);
     EXPECT_EQ(runLog.Lines()[1], "Source folder: " + c.folder + NativePath("/"));
     EXPECT_EQ(FolderNames(output), std::vector<std::string>{"a_640x480.jpg"});
@@ -599,10 +599,10 @@ TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
       failures += c.reason.starts_with("damaged") ? 0 : 1;
     }
   }
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_EQ(result.errors, failures);
-  EXPECT_EQ(result.processed, static_cast<int>(std::size(cases)) - failures);
+  EXPECT_EQ(result.failed, failures);
+  EXPECT_EQ(result.done, static_cast<int>(std::size(cases)) - failures);
   EXPECT_EQ(result.damaged, 2);
   std::sort(expected.begin(), expected.end());
   std::vector<std::pair<std::string, std::string>> problems = log.problems;
@@ -616,7 +616,7 @@ TEST_F(ConversionRunTest, EveryFailedOrDamagedPictureIsGivenItsReason) {
     const std::vector<std::string> lines = PictureLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.name + suffix), lines.end()) << c.name;
   }
-  EXPECT_EQ(log.Lines().back(), "Finished: " + std::to_string(result.processed) +
+  EXPECT_EQ(log.Lines().back(), "Finished: " + std::to_string(result.done) +
                                     " pictures processed, " + std::to_string(failures) +
                                     " errors.");
 }
@@ -643,10 +643,10 @@ TEST_F(ConversionRunTest, ResultSaysWhichRequestedFileWasNotWritten) {
     options.CreatePdf = true;
     options.CreateZip = true;
     FixedAnswer yes(true);
-    const ConversionResult result = RunConversion(options, runLog, yes);
-    EXPECT_EQ(result.processed, 1);
-    EXPECT_EQ(result.pdfFailed, c.pdfFailed);
-    EXPECT_EQ(result.zipFailed, c.zipFailed);
+    const RunOutcome result = RunConversion(options, runLog, yes);
+    EXPECT_EQ(result.done, 1);
+    EXPECT_EQ(testing::Missing(result, "Lumora.pdf"), c.pdfFailed);
+    EXPECT_EQ(testing::Missing(result, "Lumora.zip"), c.zipFailed);
     const auto &lines = runLog.Lines();
     const auto starting = [&](const std::string &prefix) {
       return std::any_of(lines.begin(), lines.end(),
@@ -668,8 +668,9 @@ TEST_F(ConversionRunTest, UnlistableSourceIsAnError) {
   const std::string missing = root / "gone";
   options.SourceFolder = missing;
   FixedAnswer yes(true);
-  const ConversionResult result = RunConversion(options, log, yes);
-  EXPECT_EQ(result.errors, 1);
+  const RunOutcome result = RunConversion(options, log, yes);
+  EXPECT_EQ(result.otherErrors, 1);
+  EXPECT_EQ(result.end, RunOutcome::End::Finished); // not "nothing to do": the folder is unread
   EXPECT_EQ(log.Lines(),
             (std::vector<std::string>{
                 "Processing pictures ---", "Source folder: " + NativePath(missing + "/"),
@@ -720,12 +721,12 @@ TEST_F(ConversionRunTest, NonAsciiNamesAndLongPathsConvertAndReplace) {
       SCOPED_TRACE(again ? "replacing" : "first run");
       ReasonLog runLog;
       FixedAnswer yes(true);
-      const ConversionResult result = RunConversion(options, runLog, yes);
+      const RunOutcome result = RunConversion(options, runLog, yes);
       EXPECT_EQ(yes.asked, again ? 1 : 0);
-      EXPECT_EQ(result.processed, 2);
-      EXPECT_EQ(result.errors, 0);
-      EXPECT_FALSE(result.pdfFailed);
-      EXPECT_FALSE(result.zipFailed);
+      EXPECT_EQ(result.done, 2);
+      EXPECT_EQ(result.failed, 0);
+      EXPECT_FALSE(testing::Missing(result, "Lumora.pdf"));
+      EXPECT_FALSE(testing::Missing(result, "Lumora.zip"));
       EXPECT_TRUE(runLog.problems.empty());
       ASSERT_GE(runLog.Lines().size(), 2u);
       EXPECT_EQ(runLog.Lines()[1], "Source folder: " + folder + NativePath("/"));
@@ -789,9 +790,9 @@ TEST_F(ConversionRunTest, HiddenOutputsAreBundled) {
     options.CreatePdf = true;
     options.CreateZip = true;
     ReasonLog runLog;
-    const ConversionResult result = RunAgain(runLog);
-    EXPECT_EQ(result.processed, 2);
-    EXPECT_FALSE(result.zipFailed);
+    const RunOutcome result = RunAgain(runLog);
+    EXPECT_EQ(result.done, 2);
+    EXPECT_FALSE(testing::Missing(result, "Lumora.zip"));
     std::vector<std::string> all = {"Lumora.pdf", "Lumora.zip"};
     all.insert(all.end(), c.outputs.begin(), c.outputs.end());
     std::sort(all.begin(), all.end());
@@ -840,10 +841,10 @@ TEST_F(ConversionRunTest, ThinPicturesKeepAtLeastOnePixel) {
     options.CreatePdf = true;
     options.PicturesPerPage = c.perPage;
     ReasonLog runLog;
-    const ConversionResult result = RunAgain(runLog);
-    EXPECT_EQ(result.errors, 0);
-    EXPECT_EQ(result.processed, 2);
-    EXPECT_FALSE(result.pdfFailed);
+    const RunOutcome result = RunAgain(runLog);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.done, 2);
+    EXPECT_FALSE(testing::Missing(result, "Lumora.pdf"));
     EXPECT_EQ(PictureLinesOf(runLog), (std::vector<std::string>{"tall.jpg", "wide.jpg"}));
     EXPECT_EQ(SizeOf(Output() + "/wide_640x480.jpg").width, 640);
     EXPECT_EQ(SizeOf(Output() + "/wide_640x480.jpg").height, 1);
@@ -918,11 +919,11 @@ TEST_F(ConversionRunTest, LongNamesAreShortenedToFit) {
     options.PdfFileNames = true;
     options.CreateZip = true;
     ReasonLog runLog;
-    const ConversionResult result = RunAgain(runLog);
-    EXPECT_EQ(result.errors, 0);
-    EXPECT_EQ(result.processed, static_cast<int>(c.sources.size()));
-    EXPECT_FALSE(result.pdfFailed);
-    EXPECT_FALSE(result.zipFailed);
+    const RunOutcome result = RunAgain(runLog);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.done, static_cast<int>(c.sources.size()));
+    EXPECT_FALSE(testing::Missing(result, "Lumora.pdf"));
+    EXPECT_FALSE(testing::Missing(result, "Lumora.zip"));
     EXPECT_TRUE(runLog.problems.empty());
     EXPECT_EQ(PictureLinesOf(runLog), c.sources);
     std::vector<std::string> all = {"Lumora.pdf", "Lumora.zip"};
@@ -950,18 +951,13 @@ TEST_F(ConversionRunTest, AnOutputFolderThatCannotExistStopsTheRunBeforeItStarts
   options.CreatePdf = true;
   options.CreateZip = true;
   FixedAnswer yes(true);
-  try {
-    RunConversion(options, log, yes);
-    ADD_FAILURE() << "the run started";
-  } catch (const RunNotStarted &e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot create the output folder \"" + folder + NativePath("/") +
-                  std::string(250, 'F') +
-                  " Revised\": its name is longer than the file system allows");
-  }
+  const RunOutcome outcome = RunConversion(options, log, yes);
+  EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
+  EXPECT_EQ(outcome.message, "Cannot create the output folder \"" + folder + NativePath("/") +
+                                 std::string(250, 'F') +
+                                 " Revised\": its name is longer than the file system allows");
   EXPECT_EQ(yes.asked, 0);
   EXPECT_TRUE(log.Lines().empty());
-  EXPECT_FALSE(log.Finished());
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"a.jpg"});
 }
 
@@ -973,9 +969,9 @@ TEST_F(ConversionRunTest, NoBookWhenEveryPictureFailed) {
   MakeFolder(Output());
   WriteBytes(Output() + "/Lumora.pdf", "an older book");
   options.CreatePdf = true;
-  const ConversionResult result = Run();
-  EXPECT_EQ(result.errors, 2);
-  EXPECT_TRUE(result.pdfFailed);
+  const RunOutcome result = Run();
+  EXPECT_EQ(result.failed, 2);
+  EXPECT_TRUE(testing::Missing(result, "Lumora.pdf"));
   const auto &lines = log.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "PDF error: Lumora.pdf was not written: no picture went into the book"),

@@ -9,6 +9,7 @@
 #include "support/folder_names.h"
 #include "support/jpeg_fixtures.h"
 #include "support/memory_log.h"
+#include "support/outcome.h"
 #include "support/shell.h"
 #include "support/temp_folder.h"
 
@@ -190,7 +191,7 @@ protected:
   std::string source;
   ConversionOptions options;
   std::unique_ptr<MemoryLog> log;
-  ConversionResult result;
+  RunOutcome result;
 };
 
 // All eight orientations, mirrored ones included, at 640x480 with two pictures per page (the
@@ -218,8 +219,8 @@ TEST_F(UprightRun, EveryOrientationMatchesTheIndependentReader) {
     options.PicturesPerPage = run.perPage;
     options.TurnUpright = true;
     Convert();
-    ASSERT_EQ(result.processed, 16);
-    ASSERT_FALSE(result.pdfFailed);
+    ASSERT_EQ(result.done, 16);
+    ASSERT_FALSE(testing::Missing(result, "Lumora.pdf"));
     EXPECT_EQ(std::count(log->Lines().begin(), log->Lines().end(), "Turn pictures upright"), 1);
 
     const std::vector<std::string> book =
@@ -289,7 +290,7 @@ TEST_F(UprightRun, OffWritesThePicturesAsBefore) {
     options.reduceTo = reduceTo;
     options.CreatePdf = true;
     Convert();
-    ASSERT_EQ(result.processed, 2);
+    ASSERT_EQ(result.done, 2);
     for (const std::string &line : log->Lines()) {
       EXPECT_EQ(line.find("upright"), std::string::npos) << line;
     }

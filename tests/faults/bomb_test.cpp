@@ -150,10 +150,10 @@ TEST_F(Bombs, EachFailsWithTheErrorSuffix) {
   ConversionOptions options;
   options.SourceFolder = source;
   FixedAnswer yes(true);
-  const ConversionResult result = RunConversion(options, log, yes);
+  const RunOutcome result = RunConversion(options, log, yes);
 
-  EXPECT_EQ(result.processed, 0);
-  EXPECT_EQ(result.errors, static_cast<int>(AllBombs().size()));
+  EXPECT_EQ(result.done, 0);
+  EXPECT_EQ(result.failed, static_cast<int>(AllBombs().size()));
   for (const Bomb &bomb : AllBombs()) {
     EXPECT_TRUE(testing::Contains(log.Lines(), bomb.name + testing::kBadFormatSuffix)) << bomb.name;
   }

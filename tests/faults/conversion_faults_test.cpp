@@ -7,6 +7,7 @@
 #include "conversion/conversion_run.h"
 #include "faults/fault_support.h"
 #include "support/memory_log.h"
+#include "support/outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     mount.Undo();
   }
 
-  ConversionResult Run() {
+  RunOutcome Run() {
     options.SourceFolder = source;
     FixedAnswer yes(true);
     return RunConversion(options, *log, yes);
@@ -89,7 +90,7 @@ struct DiskFullCase {
 class OutputDiskFull : public ConversionFaults,
                        public ::testing::WithParamInterface<DiskFullCase> {};
 
-TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
+TEST_P(OutputDiskFull, TheRunStopsAtTheFullDiskWithOneMessageAndLeavesNothingHalfWritten) {
   const DiskFullCase c = GetParam();
   constexpr int kPictures = 8;
   const std::string picture = testing::JpegBytes(testing::NoiseImage(320, 240));
@@ -98,7 +99,7 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
   source = tmp / "reference";
   std::filesystem::create_directory(source);
   testing::WriteBytes(source + "/p.jpg", picture);
-  ASSERT_EQ(Run().processed, 1);
+  ASSERT_EQ(Run().done, 1);
   const std::uint64_t outputSize = *FileSize(Output() + "/p_640x480.jpg");
 
   const std::string disk = tmp / "disk";
@@ -123,28 +124,37 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
   options.CreatePdf = c.pdfAndZip;
   options.PicturesPerPage = 3;
   options.CreateZip = c.pdfAndZip;
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_TRUE(log->Finished());
-  EXPECT_EQ(log->Lines().back(), Summary(result.processed, result.errors));
-  EXPECT_EQ(result.processed + result.errors, kPictures);
-  EXPECT_GE(result.processed, c.outputsRoom);
-  EXPECT_GE(result.errors, 1);
+  // The run stops at the first picture the full disk refuses, with one message for the rest.
+  EXPECT_EQ(log->Lines().back(), Summary(result.done, result.failed));
+  EXPECT_EQ(result.end, RunOutcome::End::Stopped);
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_GE(result.done, c.outputsRoom);
   if (!c.pdfAndZip) {
-    EXPECT_EQ(result.processed, c.outputsRoom); // every later picture finds the disk full
+    EXPECT_EQ(result.done, c.outputsRoom);
   }
+  const int left = kPictures - result.done;
+  EXPECT_EQ(result.message, "The disk of " + Output() + " is full: " + std::to_string(left) +
+                                (left == 1 ? " picture was" : " pictures were") +
+                                " not converted.");
+  EXPECT_EQ(testing::LineStartingWith(log->Lines(), "Error: The disk of "),
+            "Error: " + result.message);
   for (int i = 1; i <= kPictures; ++i) {
     const std::string name = "p" + std::to_string(i) + ".jpg";
     const std::string line = LineOf(name);
     const std::string output = Output() + "/p" + std::to_string(i) + "_640x480.jpg";
-    ASSERT_FALSE(line.empty()) << name;
-    if (line == name) {
+    if (i <= result.done) {
+      EXPECT_EQ(line, name);
       EXPECT_TRUE(testing::IsCompleteJpeg(output, 640, 480));
       EXPECT_EQ(log->reasons.count(name), 0u) << log->reasons[name];
-    } else {
+    } else if (i == result.done + 1) {
+      EXPECT_EQ(line, name + testing::kBadFormatSuffix);
       EXPECT_EQ(log->reasons[name], "No space left on device");
+    } else {
+      EXPECT_EQ(line, "") << name << " was tried after the disk was full";
     }
-    if (line != name && !c.pdfAndZip) {
+    if (i > result.done && !c.pdfAndZip) {
       // Without a PDF copy, the only output is the sized one: a failed picture has none.
       EXPECT_FALSE(PathExists(output)) << name;
     }
@@ -166,19 +176,18 @@ TEST_P(OutputDiskFull, FailedPicturesLeaveNothingAndTheRunReachesItsSummary) {
     // The book may still fit where its copies were; if not, it says so and leaves no file. With
     // no picture converted there is no book to write at all.
     const std::string pdfError = testing::LineStartingWith(log->Lines(), "PDF error: ");
-    if (result.processed == 0) {
+    if (result.done == 0) {
       EXPECT_EQ(pdfError, "PDF error: Lumora.pdf was not written: no picture went into the book");
       EXPECT_FALSE(PathExists(Output() + "/Lumora.pdf"));
     } else if (!pdfError.empty()) {
       EXPECT_NE(pdfError.find("No space left on device"), std::string::npos) << pdfError;
       EXPECT_FALSE(PathExists(Output() + "/Lumora.pdf"));
     } else {
-      EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), (result.processed + 2) / 3);
+      EXPECT_EQ(PdfPages(Output() + "/Lumora.pdf"), (result.done + 2) / 3);
     }
-    // The archive needs room for the outputs themselves, which the full disk does not have.
-    EXPECT_TRUE(testing::Contains(log->Lines(), "Creating ZIP archive"));
-    const std::string zipError = testing::LineStartingWith(log->Lines(), "Zip error: ");
-    EXPECT_NE(zipError.find("No space left on device"), std::string::npos) << zipError;
+    // The archive is not tried on a disk that took no more: it counts as not written.
+    EXPECT_FALSE(testing::Contains(log->Lines(), "Creating ZIP archive"));
+    EXPECT_TRUE(testing::Missing(result, "Lumora.zip"));
     EXPECT_FALSE(PathExists(Output() + "/Lumora.zip"));
   }
 }
@@ -196,7 +205,7 @@ enum class Lock { ReadOnlyMount, ImmutableFolder };
 class UnwritableOutputFolder : public ConversionFaults,
                                public ::testing::WithParamInterface<Lock> {};
 
-TEST_P(UnwritableOutputFolder, EveryPictureFailsAndTheOldFilesStay) {
+TEST_P(UnwritableOutputFolder, TheRunDoesNotStartAndTheOldFilesStay) {
   source = tmp / "Pictures";
   std::filesystem::create_directories(source + "/Pictures Revised");
   for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
@@ -220,21 +229,16 @@ TEST_P(UnwritableOutputFolder, EveryPictureFailsAndTheOldFilesStay) {
 
   options.CreatePdf = true;
   options.CreateZip = true;
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_EQ(result.processed, 0);
-  EXPECT_EQ(result.errors, 3);
-  EXPECT_TRUE(result.pdfFailed);
-  EXPECT_TRUE(result.zipFailed);
-  for (const char *name : {"a.jpg", "b.png", "c.jpg"}) {
-    EXPECT_EQ(LineOf(name), std::string(name) + testing::kBadFormatSuffix);
-    EXPECT_EQ(log->reasons[name], GetParam() == Lock::ReadOnlyMount ? "Read-only file system"
-                                                                    : "Operation not permitted");
-  }
-  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
-  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
-  EXPECT_EQ(log->Lines().back(), Summary(0, 3));
-  EXPECT_TRUE(log->Finished());
+  // The earlier book cannot be removed: nothing is converted, and one message says why.
+  const std::string reason =
+      GetParam() == Lock::ReadOnlyMount ? "Read-only file system" : "Operation not permitted";
+  EXPECT_EQ(result.end, RunOutcome::End::NotStarted);
+  EXPECT_EQ(result.message, "Cannot remove the earlier \"" + Output() + "/Lumora.pdf\": " + reason);
+  EXPECT_EQ(result.done + result.failed, 0);
+  EXPECT_TRUE(result.missingOutputs.empty());
+  EXPECT_TRUE(log->Lines().empty());
   for (const auto &[name, content] : old) {
     EXPECT_EQ(testing::ReadBytes(Output() + "/" + name), content) << name;
   }
@@ -258,11 +262,11 @@ TEST_F(ConversionFaults, AnOutputThatCannotBeReplacedFailsOnlyItsOwnPicture) {
     GTEST_SKIP() << immutable->error;
   }
 
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
   EXPECT_EQ(LineOf("a.jpg"), std::string("a.jpg") + testing::kBadFormatSuffix);
   EXPECT_EQ(LineOf("b.jpg"), "b.jpg");
-  EXPECT_EQ(result.processed, 1);
+  EXPECT_EQ(result.done, 1);
   EXPECT_EQ(testing::ReadBytes(Output() + "/a_640x480.jpg"), "kept by its owner");
   EXPECT_TRUE(testing::IsCompleteJpeg(Output() + "/b_640x480.jpg", 640, 480));
   EXPECT_EQ(testing::Leftovers(tmp.Path()), std::vector<std::string>());
@@ -270,8 +274,8 @@ TEST_F(ConversionFaults, AnOutputThatCannotBeReplacedFailsOnlyItsOwnPicture) {
 
 // --- The card holding the source folder is taken out -----------------------------------------
 
-// The run goes on to its summary; the pictures after the removal fail (the third, decoded ahead,
-// included), and nothing is written where the card's folder used to be: the folders are not made
+// The run stops at the first picture after the removal with one message and ends with its
+// summary, and nothing is written where the card's folder used to be: the folders are not made
 // again on the disk below the mount.
 TEST_F(ConversionFaults, CardTakenOutMidRun) {
   const std::string card = tmp / "card";
@@ -291,16 +295,22 @@ TEST_F(ConversionFaults, CardTakenOutMidRun) {
   };
   options.CreatePdf = true;
   options.CreateZip = true;
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_EQ(result.processed, 2);
-  EXPECT_EQ(result.errors, 2);
+  // The third picture finds no folder to write into: the run stops there with one message.
+  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_EQ(result.end, RunOutcome::End::Stopped);
+  EXPECT_EQ(result.message, "Cannot write to " + Output() +
+                                ": No such file or directory: 2 pictures were not converted.");
   for (std::size_t i = 0; i < order.size(); ++i) {
-    EXPECT_EQ(LineOf(order[i]), i < 2 ? order[i] : order[i] + testing::kBadFormatSuffix);
+    EXPECT_EQ(LineOf(order[i]), i < 2    ? order[i]
+                                : i == 2 ? order[i] + testing::kBadFormatSuffix
+                                         : "");
   }
   EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "PDF error: ").empty());
-  EXPECT_FALSE(testing::LineStartingWith(log->Lines(), "Zip error: ").empty());
-  EXPECT_EQ(log->Lines().back(), Summary(2, 2));
+  EXPECT_TRUE(testing::Missing(result, "Lumora.zip"));
+  EXPECT_EQ(log->Lines().back(), Summary(2, 1));
   EXPECT_EQ(testing::FolderNames(card), std::vector<std::string>());
 }
 
@@ -355,9 +365,8 @@ TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
         break;
       }
     };
-    const ConversionResult result = Run();
+    const RunOutcome result = Run();
 
-    ASSERT_TRUE(log->Finished());
     const std::string output = Output() + "/" + WithoutExtension(victim) + "_640x480.jpg";
     const bool failed = LineOf(victim) == victim + testing::kBadFormatSuffix;
     EXPECT_EQ(failed, !PathExists(output));
@@ -370,8 +379,8 @@ TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
         EXPECT_EQ(LineOf(other), other);
       }
     }
-    EXPECT_EQ(result.processed, failed ? 3 : 4);
-    EXPECT_EQ(log->Lines().back(), Summary(result.processed, result.errors));
+    EXPECT_EQ(result.done, failed ? 3 : 4);
+    EXPECT_EQ(log->Lines().back(), Summary(result.done, result.failed));
     EXPECT_EQ(testing::Leftovers(source), std::vector<std::string>());
   }
   // Hits before the picture's decode began make it fail: at least those runs show the failure.
@@ -472,10 +481,10 @@ TEST_F(ConversionFaults, AFolderListingThatBreaksOffIsAnErrorOfTheRun) {
   }
   EXPECT_THROW(ListFolder(source), LumoraError);
 
-  const ConversionResult result = Run();
+  const RunOutcome result = Run();
 
-  EXPECT_EQ(result.processed, 0);
-  EXPECT_EQ(result.errors, 1);
+  EXPECT_EQ(result.done, 0);
+  EXPECT_EQ(result.otherErrors, 1);
   EXPECT_TRUE(
       testing::Contains(log->Lines(), "Error: Cannot list folder " + source + "/: Bad message"));
   EXPECT_EQ(log->Lines().back(), Summary(0, 1));

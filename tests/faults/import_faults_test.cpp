@@ -80,42 +80,50 @@ protected:
   testing::Mount mount;
 };
 
+// The destination fills up halfway through the third picture: the run stops there with one
+// message instead of trying every picture after it; what was not copied stays on the card.
 TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
   if (!mount.Tmpfs(destination, 256)) {
     GTEST_SKIP() << mount.error;
   }
-  // Two pictures fit; the third fills the disk halfway through; the small fourth fits again.
   const ImportList list = MakeCard({100'000, 100'000, 100'000, 10'000});
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
 
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(outcome.end, RunOutcome::End::Stopped);
+  EXPECT_EQ(outcome.Errors(), 1);
+  EXPECT_EQ(outcome.message, "The disk of " + destination +
+                                 " is full: 2 pictures were not copied and stay on the card.");
   ExpectMoved("p1.jpg");
   ExpectMoved("p2.jpg");
-  ExpectMoved("p4.jpg");
   EXPECT_EQ(LineOf("p3.jpg"), std::string("p3.jpg") + kNotCopied);
-  EXPECT_FALSE(PathExists(Group() + "p3.jpg"));
-  EXPECT_EQ(testing::ReadBytes(card + "/DCIM/p3.jpg"), originals.at("p3.jpg"));
+  EXPECT_EQ(LineOf("p4.jpg"), "");
+  for (const char *name : {"p3.jpg", "p4.jpg"}) {
+    EXPECT_FALSE(PathExists(Group() + name));
+    EXPECT_EQ(testing::ReadBytes(card + "/DCIM/" + name), originals.at(name));
+  }
+  EXPECT_TRUE(testing::Contains(log.Lines(), "Error: " + outcome.message));
   EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
   EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
-  EXPECT_TRUE(log.Finished());
 }
 
+// A destination that takes no folder: the run does not start, and the card stays as it was.
 TEST_F(ImportFaults, ReadOnlyDestinationLeavesTheCardAsItWas) {
   const ImportList list = MakeCard({3000, 3000});
   if (!mount.ReadOnlyBind(destination)) {
     GTEST_SKIP() << mount.error;
   }
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
 
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
+  EXPECT_EQ(outcome.message, "Cannot create the run folder \"" + destination + "/" + kRunFolder +
+                                 "\": Read-only file system");
   for (const char *name : {"p1.jpg", "p2.jpg"}) {
-    EXPECT_EQ(LineOf(name), std::string(name) + kNotCopied);
     EXPECT_EQ(testing::ReadBytes(card + "/DCIM/" + name), originals.at(name));
   }
   EXPECT_EQ(testing::FolderNames(destination), std::vector<std::string>());
-  EXPECT_EQ(log.Lines().back(), "Finished: 2 errors.");
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Error: " + outcome.message});
 }
 
 enum class Unreadable { Deleted, DanglingLink, Folder };
@@ -151,7 +159,7 @@ TEST_P(UnreadableSource, IsReportedAndLeftAlone) {
     break;
   }
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -199,7 +207,7 @@ TEST_P(SpecialSource, IsNotCopiedAndDoesNotStopTheRun) {
   }
   list.insert(list.begin() + 1, {special, At(10, 0, 30), std::nullopt});
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -243,7 +251,7 @@ TEST_P(CardRemoved, MidRun) {
     }
   };
 
-  const int errors = RunImport(Move(), list, log, kStart);
+  const int errors = RunImport(Move(), list, log, kStart).Errors();
 
   EXPECT_EQ(errors, 3);
   ExpectMoved("p1.jpg");
@@ -261,7 +269,6 @@ TEST_P(CardRemoved, MidRun) {
   }
   EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
   EXPECT_EQ(log.Lines().back(), "Finished: 3 errors.");
-  EXPECT_TRUE(log.Finished());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CardRemoved, ::testing::Bool(), [](const auto &info) {

@@ -144,7 +144,7 @@ TEST(OddNames, ConversionWritesTheRightFilesArchiveAndLog) {
   options.PdfFileNames = true;
   options.CreateZip = true;
   FixedAnswer yes(true);
-  const ConversionResult result = RunConversion(options, log, yes);
+  const RunOutcome result = RunConversion(options, log, yes);
 
   const std::string output = source + "/Pictures Revised/";
   std::vector<std::string> expectedEntries;
@@ -162,8 +162,8 @@ TEST(OddNames, ConversionWritesTheRightFilesArchiveAndLog) {
           << odd.shown;
     }
   }
-  EXPECT_EQ(result.processed, converting);
-  EXPECT_EQ(result.errors, static_cast<int>(OddNames().size()) - converting);
+  EXPECT_EQ(result.done, converting);
+  EXPECT_EQ(result.failed, static_cast<int>(OddNames().size()) - converting);
   for (const std::string &line : log.Lines()) {
     EXPECT_TRUE(IsValidUtf8(line)) << DisplayText(line);
     for (const char c : line) {
@@ -223,7 +223,7 @@ TEST(OddNames, ImportCopiesUnderTheSameNamesAndLogsThemReadably) {
   options.IntervalMinutes = 0;
   options.DestinationFolder = destination + "/";
   options.SourceFolder = card;
-  const int errors = RunImport(options, list, log, {2011, 3, 9, 14, 5, 7});
+  const int errors = RunImport(options, list, log, {2011, 3, 9, 14, 5, 7}).Errors();
 
   EXPECT_EQ(errors, 0);
   const std::string group = destination + "/2011-03-09-14-05-07/1/";

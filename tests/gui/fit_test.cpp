@@ -118,7 +118,7 @@ TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
     while (!log.CancelRequested()) {
       QThread::msleep(1);
     }
-    log.Finish("Finished.");
+    WriteClosingLines(log, "Finished.");
     return RunOutcome{};
   });
   EXPECT_EQ(looks, 2);

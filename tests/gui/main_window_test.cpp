@@ -189,7 +189,7 @@ TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
     bool pdfAndZip; // both asked for, and neither can be made of an empty folder
     const char *status;
   };
-  for (const Case &c : {Case{false, "All done."}, Case{true, "Finished with 2 errors."}}) {
+  for (const Case &c : {Case{false, "No pictures found."}, Case{true, "Finished with 2 errors."}}) {
     SCOPED_TRACE(c.status);
     TempFolder temp;
     Windows windows;

@@ -1,13 +1,19 @@
 // The progress window running jobs on its worker thread: its reset, ProgressLog on its controls
 // while the job runs, the end texts with and without errors, the overwrite question asked on
 // the window thread while the run waits, a failing run, and the keys that close it.
+#include "app/text_colours.h"
 #include "common/errors.h"
+#include "common/paths.h"
 #include "common/run_lock.h"
 #include "conversion/conversion_options.h"
 #include "gui_support.h"
 #include "support/folder_names.h"
+#ifndef _WIN32
+#include "faults/fault_support.h"
+#endif
 #include "support/temp_folder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -40,7 +46,7 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
   window.Run([](ProgressLog &log, Confirmation &) {
     log.SetProgress(1, 5, 1);
     log.AddLine("old line");
-    log.Finish("old summary");
+    WriteClosingLines(log, "old summary");
     return RunOutcome{};
   });
 
@@ -89,7 +95,7 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
     while (!release) {
       QThread::msleep(1);
     }
-    log.Finish("Finished.");
+    WriteClosingLines(log, "Finished.");
     return RunOutcome{};
   });
   EXPECT_TRUE(sawReset);
@@ -100,61 +106,204 @@ TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
   EXPECT_EQ(LogLines(window).mid(3), QStringList({"---", "Finished."}));
 }
 
+// Each way a run can end, through a real conversion or import: the notice, the status line, the
+// notice's colour (readable on the window's background), and the reasons under the pictures.
 TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
+  enum class Kind { Convert, Import };
+  enum class Tone { Done, Neutral, Warning, Error };
   struct Case {
-    int errors;
+    const char *label;
+    Kind kind;
+    std::function<void(const std::string &folder)> fill;
     bool cancel;
+    const char *notice; // with %1 for the folder
     const char *status;
-    const char *notice;
-    const char *lastLine;
+    Tone tone;
+    const char *reasonLine; // a line the log must hold, or ""
+  };
+  const std::string good = std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg";
+  const std::string damaged = std::string(LUMORA_TESTDATA) + "/jpeg/damaged/truncated-in-scan.jpg";
+  const auto copies = [&good](int n) {
+    return [&good, n](const std::string &folder) {
+      for (int i = 0; i < n; ++i) {
+        std::filesystem::copy_file(good, folder + "/p" + std::to_string(i) + ".jpg");
+      }
+    };
   };
   const Case cases[] = {
-      {0, false, "All done.", "Process is completed.", "Finished: 3 pictures processed, 0 errors."},
-      {9, false, "Finished with 9 errors.", "Finished with 9 errors.",
-       "Finished: 0 pictures processed, 9 errors."},
-      {1, false, "Finished with 1 error.", "Finished with 1 error.",
-       "Finished: 2 pictures processed, 1 errors."},
-      {4, true, "Process canceled.", "Process is completed.", "PROCESS CANCELED !"},
+      {"done", Kind::Convert, copies(2), false, "Process is completed.", "All done.", Tone::Done,
+       ""},
+      {"warnings", Kind::Convert,
+       [&](const std::string &folder) { std::filesystem::copy_file(damaged, folder + "/cut.jpg"); },
+       false, "Finished with 1 warning.", "Finished with 1 warning.", Tone::Warning,
+       "      damaged, decoded in part"},
+      {"errors", Kind::Convert,
+       [&](const std::string &folder) {
+         copies(1)(folder);
+         WriteBytes(folder + "/bad.jpg", "no picture at all");
+       },
+       false, "Finished with 1 error.", "Finished with 1 error.", Tone::Error,
+       "      not a JPEG picture"},
+      {"cancelled", Kind::Convert, copies(40), true, "Cancelled after ", "Process canceled.",
+       Tone::Neutral, ""},
+      {"nothing to do", Kind::Convert, [](const std::string &) {}, false,
+       "No pictures found in %1.", "No pictures found.", Tone::Neutral, ""},
+      {"import done", Kind::Import, copies(2), false, "Process is completed.", "All done.",
+       Tone::Done, ""},
+      {"import of an empty card", Kind::Import, [](const std::string &) {}, false,
+       "No pictures found in %1.", "No pictures found.", Tone::Neutral, ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.status);
-    std::atomic<bool> cancelSeen = false;
-    OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
-                    [&] { Control<QPushButton>("cancelButton")->click(); });
-    QString noticeColour;
-    bool okShown = false;
+  // The desktop's palette as it is, a dark one and a high-contrast one: each end reads on each.
+  const auto paletteOf = [](QColor window, QColor text) {
+    QPalette palette = QApplication::palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+      palette.setColor(role, window);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(role, text);
+    }
+    return palette;
+  };
+  const QPalette desktop = QApplication::palette();
+  const QPalette palettes[] = {desktop,
+                               paletteOf(QColor(0x2b, 0x2b, 0x2b), QColor(0xee, 0xee, 0xee)),
+                               paletteOf(Qt::black, Qt::white)};
+  for (const QPalette &palette : palettes) {
+    QApplication::setPalette(palette);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " on " +
+                   palette.color(QPalette::Window).name().toStdString());
+      TempFolder temp;
+      const std::string folder = temp / "Pictures";
+      std::filesystem::create_directories(folder);
+      c.fill(folder);
+      OnceWhen cancel([&] { return c.cancel && Shown("cancelButton"); },
+                      [&] { Control<QPushButton>("cancelButton")->click(); });
+      QString notice;
+      QString status;
+      QColor colour;
+      QColor background;
+      OnceWhen end([&] { return Shown("okButton"); },
+                   [&] {
+                     auto *label = Control<QLabel>("finishedNotice");
+                     notice = label->text();
+                     status = Status();
+                     colour = label->palette().color(QPalette::WindowText);
+                     background = window.palette().color(QPalette::Window);
+                     // The run let its folder go when it ended, not when "Ok" closes the window.
+                     RunLock another;
+                     EXPECT_EQ(another.Add(folder, LockUse::Exclusive), LockResult::Locked);
+                     EXPECT_FALSE(Shown("runningNotice"));
+                     EXPECT_FALSE(Shown("cancelButton"));
+                     QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
+                   });
+      int result = 0;
+      if (c.kind == Kind::Convert) {
+        ConversionOptions options;
+        options.SourceFolder = folder;
+        result = window.Run(ConversionJob(options));
+      } else {
+        ImportOptions options;
+        options.Operation = ImportOperation::Copy;
+        options.SourceFolder = folder;
+        options.DestinationFolder = AppendSeparator(temp / "Imported");
+        std::filesystem::create_directories(temp / "Imported");
+        ImportList list;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+          ImportPicture picture;
+          picture.Path = entry.path().string();
+          picture.Time = {2020, 1, 1, 12, 0, 0};
+          list.push_back(picture);
+        }
+        result = window.Run(ImportJob(options, list));
+      }
+      EXPECT_EQ(result, QDialog::Accepted);
+      const QString expected =
+          QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), QString::fromStdString(folder));
+      EXPECT_TRUE(notice.startsWith(expected)) << notice.toStdString();
+      EXPECT_EQ(status, QString::fromUtf8(c.status).replace(QStringLiteral("%1"),
+                                                            QString::fromStdString(folder)));
+      if (c.cancel) {
+        EXPECT_TRUE(notice.endsWith(" of 40 pictures.")) << notice.toStdString();
+      }
+      if (*c.reasonLine != '\0') {
+        EXPECT_TRUE(LogLines(window).contains(QString::fromUtf8(c.reasonLine)))
+            << LogLines(window).join('\n').toStdString();
+      }
+      // Readable, and of the end's hue: green done, orange warnings, red errors, the text's own
+      // colour for an end that is neither.
+      EXPECT_GE(ContrastRatio(colour, background), 4.5);
+      switch (c.tone) {
+      case Tone::Done:
+        EXPECT_TRUE(colour.green() > colour.red() && colour.green() > colour.blue());
+        break;
+      case Tone::Warning:
+        EXPECT_TRUE(colour.red() > colour.green() && colour.green() > colour.blue());
+        break;
+      case Tone::Error:
+        EXPECT_TRUE(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue());
+        break;
+      case Tone::Neutral:
+        EXPECT_EQ(colour, window.palette().color(QPalette::WindowText));
+        break;
+      }
+    }
+  }
+  QApplication::setPalette(desktop);
+}
+
+#ifndef _WIN32
+// A card that is read-only and a disk that fills up: the window says which folder and why, once,
+// instead of failing every picture, and the reason of the picture that failed stands under it.
+TEST_F(ProgressWindowTest, AReadOnlyCardOrAFullDiskIsOneMessageNamingTheFolder) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full disk" : "read-only card");
+    TempFolder temp;
+    Mount mount;
+    const std::string card = temp / "card";
+    std::filesystem::create_directories(card);
+    if (full && !mount.Tmpfs(card, 1024)) {
+      GTEST_SKIP() << mount.error;
+    }
+    const std::string source = card + "/DCIM";
+    std::filesystem::create_directories(source);
+    for (int i = 0; i < 6; ++i) {
+      WriteNoiseJpeg(source + "/p" + std::to_string(i) + ".jpg", 2000, 1500);
+    }
+    if (full) {
+      FillLeaving(card + "/ballast", 64 << 10);
+    } else if (!mount.ReadOnlyBind(card)) {
+      GTEST_SKIP() << mount.error;
+    }
+    prompts.errors.clear();
+    QString notice;
     OnceWhen end([&] { return Shown("okButton"); },
                  [&] {
-                   okShown = true;
-                   noticeColour = Control<QLabel>("finishedNotice")->styleSheet();
-                   EXPECT_EQ(Status(), c.status);
-                   EXPECT_EQ(Control<QLabel>("finishedNotice")->text(), c.notice);
-                   EXPECT_TRUE(Shown("finishedNotice"));
-                   EXPECT_FALSE(Shown("runningNotice"));
-                   EXPECT_FALSE(Shown("cancelButton"));
-                   EXPECT_FALSE(Shown("progressBar"));
-                   QTest::keyClick(&window, Qt::Key_Return); // Enter presses "Ok"
+                   notice = Control<QLabel>("finishedNotice")->text();
+                   Control<QPushButton>("okButton")->click();
                  });
-    const int result = window.Run([&](ProgressLog &log, Confirmation &) {
-      log.SetProgress(1, 3, 1);
-      if (c.cancel) {
-        for (int i = 0; i < 5000 && !log.CancelRequested(); ++i) {
-          QThread::msleep(1);
-        }
-        cancelSeen = log.CancelRequested();
-      }
-      log.Finish(c.lastLine);
-      return RunOutcome{c.errors};
-    });
-    EXPECT_TRUE(okShown);
-    EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(cancelSeen, c.cancel);
-    EXPECT_EQ(LogLines(window).last(), c.lastLine);
-    // Green for a clean end, a warning colour for one with errors.
-    EXPECT_EQ(noticeColour.contains("#008a00"), c.errors == 0 || c.cancel)
-        << noticeColour.toStdString();
+    ConversionOptions options;
+    options.SourceFolder = source;
+    options.reduceTo = ReduceTo::None;
+    window.Run(ConversionJob(options));
+    const std::string output = source + "/DCIM Revised";
+    if (full) {
+      EXPECT_TRUE(notice.startsWith(QString::fromStdString("The disk of " + output + " is full: ")))
+          << notice.toStdString();
+      EXPECT_TRUE(notice.endsWith(" not converted.")) << notice.toStdString();
+      EXPECT_TRUE(LogLines(window).contains("      No space left on device"))
+          << LogLines(window).join('\n').toStdString();
+      EXPECT_TRUE(prompts.errors.isEmpty());
+    } else {
+      const QString message = QString::fromStdString("Cannot create the output folder \"" + output +
+                                                     "\": Read-only file system");
+      EXPECT_EQ(notice, message);
+      EXPECT_EQ(prompts.errors, QStringList({message}));
+    }
+    EXPECT_EQ(LogLines(window).filter(" !!! Error.").size(), full ? 1 : 0);
   }
 }
+#endif
 
 std::size_t FilesIn(const std::string &folder) {
   std::size_t count = 0;
@@ -182,8 +331,10 @@ TEST_F(ProgressWindowTest, TheOverwriteQuestionIsAskedOnTheWindowThreadAndWaitsF
     options.SourceFolder = source;
     const int result = window.Run(ConversionJob(options));
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.at(0),
-              "Do you wish to overwrite the previously reduced pictures located in this folder?");
+    EXPECT_EQ(asked.at(0), QString::fromStdString(
+                               "Do you wish to overwrite the previously reduced pictures located "
+                               "in this folder?\n\n" +
+                               NativePath(source + "/Smith Pictures Revised")));
     EXPECT_TRUE(askedOnWindowThread);
     if (yes) {
       EXPECT_EQ(result, QDialog::Accepted);
@@ -250,7 +401,7 @@ TEST_F(ProgressWindowTest, TheLogWrapsAndKeepsItsLinesReadingFromTheLeft) {
     log.AddLine(arabic.toStdString());
     log.AppendToLastLine(" !!! Error. Bad format?");
     log.AddLine(longLine.toStdString());
-    log.Finish("done");
+    WriteClosingLines(log, "done");
     return RunOutcome{};
   });
   EXPECT_GT(wrappedLines, 1);

@@ -40,7 +40,7 @@ protected:
     ImportList list;
     ScanFolder(src, list);
     SortImportList(list);
-    return RunImport(Options(op, skip), list, log, start);
+    return RunImport(Options(op, skip), list, log, start).Errors();
   }
   std::vector<std::string> Opening(const char *first, const LocalDateTime &start) const {
     return {first, "From: " + src, "To: " + Run(start) + NativePath("/"), "---"};

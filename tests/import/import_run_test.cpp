@@ -124,7 +124,8 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
       list.push_back(MakePicture(src + "/P" + std::to_string(i) + ".JPG", c.times[i]));
     }
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(ImportOperation::Copy, c.interval), list, runLog, kStart), 0);
+    EXPECT_EQ(RunImport(Options(ImportOperation::Copy, c.interval), list, runLog, kStart).Errors(),
+              0);
     std::set<std::string> expectedGroups;
     for (std::size_t i = 0; i < list.size(); ++i) {
       EXPECT_TRUE(FileExists(Group(c.groups[i]) + "/P" + std::to_string(i) + ".JPG")) << i;
@@ -141,7 +142,7 @@ TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndEmptiesTheChosenFolder) {
                      MakePicture(src + "/IMG_3.JPG", At(10, 2, 0))};
   const std::string content = ReadBytes(list[1].Path);
 
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 0);
 
   std::vector<std::string> expected = Opening("MOVE pictures ---");
   for (const ImportPicture &p : list) {
@@ -179,7 +180,7 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
     }
 
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
+    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart).Errors(), 0);
 
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string copy = Group(1) + "/" + FileNamePart(list[i].Path);
@@ -206,7 +207,7 @@ TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
                        MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
                        MakePicture(src + "/103CAM/IMG_0001.JPG", At(10, 0, 6), "third!")};
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart), 0);
+    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart).Errors(), 0);
     EXPECT_EQ(FolderNames(Group(1)),
               (std::vector<std::string>{"IMG_0001 (2).JPG", "IMG_0001 (3).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001.JPG"), "first");
@@ -235,7 +236,7 @@ TEST_F(ImportRun, ChecksumListOfEveryCopyVerifiesWithSha256sum) {
     ImportOptions options = Options(op);
     options.WriteChecksums = true;
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(options, list, runLog, kStart), 0);
+    EXPECT_EQ(RunImport(options, list, runLog, kStart).Errors(), 0);
 
     const std::vector<std::string> &lines = runLog.Lines();
     ASSERT_EQ(lines.size(), 12u);
@@ -265,7 +266,7 @@ TEST_F(ImportRun, ChecksumListOfEveryCopyVerifiesWithSha256sum) {
 TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
   ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0))};
   MemoryLog off;
-  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, off, kStart), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, off, kStart).Errors(), 0);
   EXPECT_EQ(FolderNames(dest + "/" + kRun), std::vector<std::string>{"1"});
   EXPECT_EQ(off.Lines(), (std::vector<std::string>{"COPY pictures ---", "From: " + src,
                                                    "To: " + NativePath(dest + "/" + kRun + "/"),
@@ -278,15 +279,12 @@ TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
   log.onPump = [this](MemoryLog &) {
     std::filesystem::create_directories(testing::FsPath(dest + "/" + kRun + "/Lumora.sha256/x"));
   };
-  EXPECT_EQ(RunImport(options, list, log, kStart), 1);
+  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 1);
   const std::vector<std::string> &lines = log.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_TRUE(lines[6].starts_with("Checksum error: ")) << lines[6];
   EXPECT_EQ(lines[8], "Finished: 1 error.");
-  ASSERT_EQ(log.problems.size(), 1u);
-  EXPECT_TRUE(log.problems[0].starts_with(NativePath(dest + "/" + kRun + "/Lumora.sha256: ") +
-                                          "the checksum list was not written: "))
-      << log.problems[0];
+  EXPECT_TRUE(log.problems.empty()); // the outcome names the list (lumora-cli says it once)
   EXPECT_TRUE(FileExists(Group(1) + "/IMG_1.JPG"));
 }
 
@@ -299,7 +297,7 @@ TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
     GTEST_SKIP() << "cannot make a folder refuse deletions here (no chattr +i, no read-only "
                     "folders: Windows has neither)";
   }
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 1);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 1);
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_1.JPG"), content);
   EXPECT_TRUE(FileExists(list[0].Path));
   EXPECT_FALSE(FileExists(list[1].Path));
@@ -318,26 +316,21 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   ImportOptions blocked = Options(ImportOperation::Move);
   blocked.DestinationFolder = tmp / "blocking/";
   list.push_back({src + "/vanished.JPG", At(10, 0, 4), std::nullopt});
+  // No run folder can be made: the run does not start, and says so in one line.
   ReasonLog first;
-  EXPECT_EQ(RunImport(blocked, list, first, kStart), 3);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(first.Lines()[4 + i], list[i].Path + " !!! Error. Not copied.");
-  }
-  EXPECT_EQ(first.Lines().back(), "Finished: 3 errors.");
+  const RunOutcome notStarted = RunImport(blocked, list, first, kStart);
+  EXPECT_EQ(notStarted.end, RunOutcome::End::NotStarted);
+  EXPECT_TRUE(notStarted.message.starts_with("Cannot create the run folder \"" +
+                                             NativePath(tmp / "blocking/" + kRun) + "\": "))
+      << notStarted.message;
+  EXPECT_EQ(first.Lines(), std::vector<std::string>{"Error: " + notStarted.message});
   EXPECT_TRUE(FileExists(list[0].Path));
   EXPECT_TRUE(FileExists(list[1].Path));
-  // Each failed picture also gives the system's reason, for the faces that show it.
-  const std::string group = NativePath(tmp / "blocking/" + kRun + "/1/");
-  ASSERT_EQ(first.problems.size(), 3u);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    EXPECT_TRUE(IsReason(first.problems[i],
-                         list[i].Path + ": cannot create the folder " + group + ": ",
-                         "Not a directory"));
-  }
 
   // A source that vanished after the scan, with the group folder available.
   ReasonLog second;
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart), 1);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart).Errors(),
+            1);
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
   EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
   ASSERT_EQ(second.problems.size(), 1u);
@@ -357,7 +350,7 @@ TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
   options.SourceFolder = src;
   options.DestinationFolder = NativePath(src + "/");
   ReasonLog run;
-  EXPECT_EQ(RunImport(options, list, run, kStart), 2);
+  EXPECT_EQ(RunImport(options, list, run, kStart).Errors(), 2);
   const std::vector<std::string> &lines = run.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[4], "Error: Cannot list folder " + locked + ": Permission denied");
@@ -374,7 +367,7 @@ TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
   ImportOptions unreadableSource = Options(ImportOperation::Move);
   unreadableSource.UnreadableFolders = {{NativePath(src + "/"), "Permission denied"}};
   MemoryLog empty;
-  EXPECT_EQ(RunImport(unreadableSource, {}, empty, kStart), 1);
+  EXPECT_EQ(RunImport(unreadableSource, {}, empty, kStart).Errors(), 1);
   EXPECT_EQ(empty.Lines().back(), "Finished: 1 error.");
   EXPECT_TRUE(FolderNames(dest).empty());
 }
@@ -403,7 +396,7 @@ TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
   }
   EXPECT_EQ(order,
             (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "f.jpg", "d.jpg", "e.jpg"}));
-  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, log, kStart), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, log, kStart).Errors(), 0);
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(FolderNames(Group(static_cast<int>(i) + 1)), std::vector<std::string>{order[i]});
   }
@@ -423,7 +416,7 @@ TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
       l.RequestCancel();
     }
   };
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 0);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(FileExists(list[i].Path), i >= 3) << i;
     EXPECT_EQ(FileExists(Group(1) + "/IMG_" + std::to_string(i) + ".JPG"), i < 3) << i;
@@ -436,7 +429,7 @@ TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
 }
 
 TEST_F(ImportRun, EmptyListCreatesNothing) {
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {}, log, kStart), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {}, log, kStart).Errors(), 0);
   std::vector<std::string> expected = Opening("MOVE pictures ---");
   expected.insert(expected.end(), {"---", "Finished."});
   EXPECT_EQ(log.Lines(), expected);
@@ -457,7 +450,7 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
   scan.OtherFiles = &options.OtherFiles;
   ScanFolder(src, list, scan);
 
-  EXPECT_EQ(RunImport(options, list, log, kStart), 0);
+  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
   std::vector<std::string> expected = Opening("MOVE pictures ---");
   expected.insert(expected.end(), {NativePath(cam + "/IMG_0001.JPG"),
                                    "Left on the source (not pictures): 2", "---", "Finished."});
@@ -498,7 +491,7 @@ TEST_F(ImportRun, DestinationInsideTheSourceIsNotImportedAgain) {
     SortImportList(list);
     MemoryLog runLog;
     const LocalDateTime start{2011, 3, 9, 14, 5, round};
-    EXPECT_EQ(RunImport(options, list, runLog, start), 0);
+    EXPECT_EQ(RunImport(options, list, runLog, start).Errors(), 0);
     const std::string runFolder = NativePath(inside + "/" + RunFolderName(start) + "/");
     EXPECT_EQ(runLog.Lines(), (std::vector<std::string>{
                                   "COPY pictures ---", "From: " + src, "To: " + runFolder, "---",
@@ -516,7 +509,7 @@ TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
     ImportList list;
     ScanFolder(src, list);
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, runLog, kStart), 0);
+    EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, runLog, kStart).Errors(), 0);
     EXPECT_EQ(runLog.Lines()[2], "To: " + NativePath(dest + "/" + folder + "/"));
     EXPECT_EQ(FolderNames(dest + "/" + folder + "/1"), std::vector<std::string>{"a.jpg"});
   }
@@ -575,7 +568,7 @@ TEST_F(ImportRun, CopiesKeepTheMomentInEveryTimeZoneAlsoInTheRepeatedHour) {
     ScanFolder(src, list);
     SortImportList(list);
     MemoryLog runLog;
-    ASSERT_EQ(RunImport(Options(ImportOperation::Copy, 0), list, runLog, kStart), 0);
+    ASSERT_EQ(RunImport(Options(ImportOperation::Copy, 0), list, runLog, kStart).Errors(), 0);
     for (std::size_t i = 0; i < c.moments.size(); ++i) {
       const std::string name = "P" + std::to_string(i) + ".JPG";
       const std::optional<std::int64_t> copied = ModificationTimeNs(Group(1) + "/" + name);

@@ -42,7 +42,7 @@ protected:
              MemoryLog &log) const {
     ImportOptions options = Options(op, skip);
     const ImportList list = Scan(rawVideo, options);
-    return RunImport(options, list, log, start);
+    return RunImport(options, list, log, start).Errors();
   }
   std::string Group(const LocalDateTime &start, int group) const {
     return Run(start) + NativePath("/" + std::to_string(group));
@@ -125,7 +125,7 @@ TEST_F(RawVideoImport, SidecarsFollowANumberedNameAndStayWithAPictureThatFails) 
   lumora::DeleteFile(gone); // taken out after the scan
 
   MemoryLog log;
-  EXPECT_EQ(RunImport(options, list, log, kFirst), 2);
+  EXPECT_EQ(RunImport(options, list, log, kFirst).Errors(), 2);
   EXPECT_EQ(FolderNames(Group(kFirst, 1)),
             (std::vector<std::string>{"IMG_0005 (2).DNG", "IMG_0005 (2).DNG.xmp", "IMG_0005.DNG",
                                       "MVI_0001 (2).MOV", "MVI_0001 (2).THM", "MVI_0001.MOV",

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/rgb_image.h"
+#include "common/write_check.h"
 
 #include <atomic>
 #include <cerrno>
@@ -425,6 +426,14 @@ std::optional<VolumeSpace> SpaceOf(const std::string &path) {
   space.total = static_cast<std::uint64_t>(info.f_blocks) * fragment;
   space.free = static_cast<std::uint64_t>(info.f_bavail) * fragment;
   return space;
+}
+
+} // namespace lumora
+
+namespace lumora {
+
+bool LastErrorIsDiskFull() {
+  return errno == ENOSPC || errno == EDQUOT;
 }
 
 } // namespace lumora

@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/rgb_image.h"
 #include "common/utf16_windows.h"
+#include "common/write_check.h"
 
 #include <algorithm>
 #include <atomic>
@@ -687,6 +688,15 @@ std::optional<VolumeSpace> SpaceOf(const std::string &path) {
     return std::nullopt;
   }
   return VolumeSpace{total.QuadPart, available.QuadPart};
+}
+
+} // namespace lumora
+
+namespace lumora {
+
+bool LastErrorIsDiskFull() {
+  const DWORD code = GetLastError();
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
 }
 
 } // namespace lumora

@@ -101,6 +101,14 @@ std::string AppendSeparator(std::string_view folder) {
   return result;
 }
 
+std::string WithoutTrailingSeparator(std::string_view folder) {
+  std::string shown(folder);
+  while (shown.size() > 1 && IsPathSeparator(shown.back()) && !IsDriveRoot(shown)) {
+    shown.pop_back();
+  }
+  return shown;
+}
+
 namespace {
 
 // True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.

@@ -42,6 +42,8 @@ std::string_view NameStart(std::string_view name, std::size_t length);
 // The folder path with one separator appended unless it already ends in one ("/"; on Windows
 // "\" or "/"). On Linux a trailing "\" is part of the name and gets a "/" after it.
 std::string AppendSeparator(std::string_view folder);
+// The folder without the separators it ends in, as a message names it; a root keeps its own.
+std::string WithoutTrailingSeparator(std::string_view folder);
 
 // The text after the last separator (or drive colon on Windows); the whole text if none.
 std::string FileNamePart(std::string_view path);

@@ -1,6 +1,7 @@
-// What a run sees of the window it runs in: its log, its progress bar, the cancel flag and its
-// end. The progress window implements it with its controls, the command line on the terminal,
-// the tests in memory.
+// What a run reports to the window it runs in: its log lines, its status and progress, and the
+// cancel request it reads. How the run ended is its return value (RunOutcome), not a call here.
+// The progress window implements it with its controls, the command line on the terminal, the
+// tests in memory.
 #pragma once
 
 #include <string>
@@ -24,22 +25,19 @@ public:
   // Lets pending events (painting, a "Cancel" click) be handled, then returns.
   virtual void PumpEvents() = 0;
   virtual bool CancelRequested() = 0;
-  // "---", then the summary or "PROCESS CANCELED !", the status line, and the finished state.
-  virtual void Finish(const std::string &summary) = 0;
-  // Closes the window without its finished state once the run returns.
-  virtual void Abandon() = 0;
   // Why a picture failed, or that it converted only in part ("damaged, decoded in part"), by
-  // its file name (the import: by its path; also a source folder that could not be listed). The
-  // window's log line carries only the fixed suffix; a face that can say more (the command line,
-  // on standard error) overrides this.
+  // its file name (the import: by its path; also a source folder that could not be listed),
+  // after the picture's own log line with its fixed suffix. The window shows it under that line,
+  // the command line on standard error.
   virtual void PictureProblem(const std::string &name, const std::string &reason) {
     (void)name;
     (void)reason;
   }
 };
 
-// The closing lines every face writes in Finish: "---", then the summary and the status "All
-// done.", or after a cancel "PROCESS CANCELED !" and "Process canceled.".
+// The closing lines of a run: "---", then the summary and the status "All done.", or after a
+// cancel "PROCESS CANCELED !" and "Process canceled.". The faces may put a truer status in place
+// once they have the run's outcome.
 inline void WriteClosingLines(ProgressLog &log, const std::string &summary) {
   log.AddLine("---");
   if (log.CancelRequested()) {

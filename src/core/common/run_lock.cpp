@@ -34,11 +34,8 @@ LockResult RunLock::Add(const std::string &folder, LockUse use) {
 }
 
 std::string InUseText(const std::string &folder) {
-  std::string shown = folder;
-  while (shown.size() > 1 && IsPathSeparator(shown.back()) && !IsDriveRoot(shown)) {
-    shown.pop_back();
-  }
-  return "\"" + DisplayText(shown) + "\" is in use by another Lumora run";
+  return "\"" + DisplayText(WithoutTrailingSeparator(folder)) +
+         "\" is in use by another Lumora run";
 }
 
 } // namespace lumora

@@ -37,6 +37,8 @@ public:
   // Locks `folder` for `use`. A folder this RunLock holds already is not locked a second time
   // (lock the exclusive use first).
   LockResult Add(const std::string &folder, LockUse use);
+  // True when at least one folder is locked.
+  bool Holds() const { return !held_.empty(); }
 
 private:
   struct Held {

@@ -38,14 +38,4 @@ void TextProgressLog::PumpEvents() {
   Pumped();
 }
 
-void TextProgressLog::Finish(const std::string &summary) {
-  WriteClosingLines(*this, summary);
-  progressShown_ = false;
-  finished_ = true;
-}
-
-void TextProgressLog::Abandon() {
-  abandoned_ = true;
-}
-
 } // namespace lumora

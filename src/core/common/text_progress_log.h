@@ -1,5 +1,5 @@
 // A ProgressLog kept as plain text lines: the command line prints from it and the tests read it.
-// Finish and the cancel flag behave exactly as in the progress window.
+// The cancel flag behaves exactly as in the progress window.
 #pragma once
 
 #include "common/progress_log.h"
@@ -19,8 +19,6 @@ public:
   void StepProgress() override;
   void PumpEvents() override;
   bool CancelRequested() override { return cancel_.load(); }
-  void Finish(const std::string &summary) override;
-  void Abandon() override;
 
   // Sets the cancel flag, as the "Cancel" button does. Safe from a signal handler's thread.
   void RequestCancel() { cancel_.store(true); }
@@ -31,8 +29,6 @@ public:
   int Maximum() const { return maximum_; }
   int Position() const { return position_; }
   bool ProgressShown() const { return progressShown_; }
-  bool Finished() const { return finished_; }
-  bool Abandoned() const { return abandoned_; }
   int PumpCount() const { return pumpCount_; }
 
 protected:
@@ -49,8 +45,6 @@ private:
   int maximum_ = 0;
   int position_ = 0;
   bool progressShown_ = false;
-  bool finished_ = false;
-  bool abandoned_ = false;
   int pumpCount_ = 0;
   std::atomic<bool> cancel_{false};
 };

@@ -12,6 +12,8 @@
 #include "common/paths.h"
 #include "common/picture_file.h"
 #include "common/run_lock.h"
+#include "common/run_outcome.h"
+#include "common/write_check.h"
 #include "conversion/picture_pipeline.h"
 #include "pdfgen/picture_book.h"
 #include "picture/picture.h"
@@ -35,6 +37,8 @@ constexpr const char *kDamaged = "damaged, decoded in part";
 constexpr const char *kWarningSuffix = " !!! Warning.";
 constexpr const char *kDamagedWarning = " Damaged, decoded in part.";
 constexpr const char *kProfileWarning = " Colour profile ignored.";
+// The mark of the picture whose turn a cancel ended before it was read.
+constexpr const char *kCancelledSuffix = " !!! Cancelled, not converted.";
 
 std::string SizeSuffix(BoxSize box) {
   return "_" + std::to_string(box.width) + "x" + std::to_string(box.height);
@@ -146,6 +150,11 @@ namespace {
 // The run's steps after the overwrite question that a failure can cut short, in their order.
 enum class RunStep { Pictures, PictureBook, Archive, Checksums, None };
 
+// The files of an earlier run that a run of the same folder writes anew. Once the user has agreed
+// to overwrite, they go before the first picture, so that a run that ends early never leaves an
+// earlier book, archive or checksum list beside its own pictures.
+constexpr const char *kRunFiles[] = {"Lumora.pdf", "Lumora.zip", kChecksumListName};
+
 // The folders of one run: the source with its separator and the output folder inside it.
 struct RunFolders {
   std::string source;
@@ -162,13 +171,25 @@ RunFolders FoldersOf(const std::string &sourceFolder) {
   return folders;
 }
 
+// A write of an output that failed, with the size it had: the run then asks whether the output
+// folder takes any file at all.
+class OutputNotWritten : public LumoraError {
+public:
+  OutputNotWritten(const LumoraError &cause, std::uint64_t bytes)
+      : LumoraError(cause.what(), cause.Reason()), bytes_(bytes) {}
+  std::uint64_t Bytes() const { return bytes_; }
+
+private:
+  std::uint64_t bytes_;
+};
+
 // One conversion run once the overwrite question is answered: the header, the pictures with
 // their error lines, the picture book and the archive. The summary is RunConversion's.
 class Run {
 public:
   Run(const ConversionOptions &options, const RunFolders &folders, ProgressLog &log,
-      ConversionResult &result)
-      : options_(options), folders_(folders), log_(log), result_(result),
+      RunOutcome &outcome)
+      : options_(options), folders_(folders), log_(log), outcome_(outcome),
         box_(BoxOf(options.reduceTo)), safeBase_(SafeBaseName(options.BaseName)),
         baseNames_(LongestEnding(options)) {}
 
@@ -179,6 +200,9 @@ public:
     try {
       WriteHeader();
       ListPictures();
+      if (!MakeOutputFolder()) {
+        return RunStep::None;
+      }
       // The picture book is begun before the output folder may exist.
       PictureBook pdf;
       if (options_.CreatePdf) {
@@ -196,6 +220,9 @@ public:
       // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
       // end the run so that its window can be closed.
       log_.AddLine("Error: " + DisplayText(e.what()));
+      if (step == RunStep::Pictures) {
+        ++outcome_.otherErrors; // the later steps count as outputs not written
+      }
       return step;
     }
   }
@@ -228,9 +255,25 @@ private:
       pictures_ = CollectPictures(folders_.source);
     } catch (const LumoraError &e) {
       log_.AddLine("Error: " + DisplayText(e.what()));
-      ++result_.errors;
+      ++outcome_.otherErrors;
     }
+    outcome_.total = static_cast<int>(pictures_.size());
     log_.SetProgress(1, static_cast<int>(pictures_.size()), 1);
+  }
+
+  // The output folder is made before the first picture: one that cannot exist (a read-only card,
+  // a file in its place) ends the run with one message instead of failing every picture. A run
+  // without pictures makes none.
+  bool MakeOutputFolder() {
+    if (pictures_.empty() || CreateFolders(folders_.output)) {
+      return true;
+    }
+    const std::string reason = LastErrorText();
+    outcome_.end = RunOutcome::End::NotStarted;
+    outcome_.message = "Cannot create the output folder \"" +
+                       DisplayText(WithoutTrailingSeparator(folders_.output)) + "\": " + reason;
+    log_.AddLine("Error: " + outcome_.message);
+    return false;
   }
 
   void ConvertPictures() {
@@ -251,7 +294,8 @@ private:
   }
 
   // Picture i's turn: its log line, names, outputs and picture book copy, or its error line.
-  // False when a cancel left the picture unread: the run stops there.
+  // False when the run stops there: a cancel left the picture unread, or the output folder takes
+  // no more files.
   bool PictureTurn(PicturePipeline &pipeline, std::size_t i) {
     const std::string &name = pictures_[i];
     log_.PumpEvents();
@@ -262,19 +306,20 @@ private:
       CreateFolders(folders_.output); // a failure shows up as failed writes below
     }
     const std::string baseName =
-        options_.RenameAll
-            ? baseNames_.Unique(safeBase_, "_" + std::to_string(result_.processed + 1))
-            : baseNames_.Unique(WithoutExtension(name), "");
+        options_.RenameAll ? baseNames_.Unique(safeBase_, "_" + std::to_string(outcome_.done + 1))
+                           : baseNames_.Unique(WithoutExtension(name), "");
     const std::string base = folders_.output + baseName;
     const std::size_t listed = pdfPictures_.size();
     try {
       const PreparedPicture *p = pipeline.Await(i, log_);
       if (p == nullptr) {
+        LeaveUnconverted(base);
         return false;
       }
       Sha256Digest outputDigest;
       WriteOutputs(pipeline, i, *p, base, outputDigest);
-      ++result_.processed;
+      ++outcome_.done;
+      ++outcome_.handled;
       baseNames_.MarkUsed(baseName);
       if (options_.WriteChecksums) {
         outputSums_.push_back({baseName + OutputEnding(box_), outputDigest});
@@ -286,8 +331,44 @@ private:
       pdfPictures_.resize(listed);
       log_.AppendToLastLine(kErrorSuffix);
       log_.PictureProblem(name, ReasonOf(e));
-      ++result_.errors;
+      ++outcome_.failed;
+      ++outcome_.handled;
+      if (const auto *write = dynamic_cast<const OutputNotWritten *>(&e)) {
+        return !StopIfFolderRefuses(write->Bytes());
+      }
+      // A source folder that went away (a card taken out) holds the output folder as well.
+      if (!FolderExists(folders_.source)) {
+        return !StopIfFolderRefuses(0);
+      }
     }
+    return true;
+  }
+
+  // The picture whose turn a cancel ended before it was read: said on its line, and a file an
+  // earlier run left under its output names goes, so that nothing there passes for this run's.
+  void LeaveUnconverted(const std::string &base) {
+    log_.AppendToLastLine(kCancelledSuffix);
+    DeleteFile(base + OutputEnding(box_));
+    DeleteFile(base + kCopyEnding);
+  }
+
+  // After a failed write: when the output folder takes no file of that size at all (a full disk,
+  // a card made read-only or taken out), the run stops with one message instead of failing every
+  // picture after it. True when it stops.
+  bool StopIfFolderRefuses(std::uint64_t bytes) {
+    const std::optional<WriteRefusal> refusal = FolderRefusesFile(folders_.output, bytes);
+    if (!refusal) {
+      return false;
+    }
+    const std::string folder = DisplayText(WithoutTrailingSeparator(folders_.output));
+    const int left = outcome_.total - outcome_.handled + 1; // the failed one, and the rest
+    const std::string notConverted =
+        CountOf(left, "picture") + (left == 1 ? " was" : " were") + " not converted.";
+    outcome_.end = RunOutcome::End::Stopped;
+    outcome_.message = refusal->diskFull ? "The disk of " + folder + " is full: " + notConverted
+                                         : "Cannot write to " + folder + ": " + refusal->reason +
+                                               ": " + notConverted;
+    log_.AddLine("Error: " + outcome_.message);
     return true;
   }
 
@@ -299,8 +380,9 @@ private:
     }
     log_.AppendToLastLine(std::string(kWarningSuffix) + (p.damaged ? kDamagedWarning : "") +
                           (p.colourProblem.empty() ? "" : kProfileWarning));
+    ++outcome_.marked;
     if (p.damaged) {
-      ++result_.damaged;
+      ++outcome_.damaged;
       log_.PictureProblem(name, kDamaged);
     }
     if (!p.colourProblem.empty()) {
@@ -314,7 +396,7 @@ private:
                     const std::string &base, Sha256Digest &outputDigest) {
     const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
-    pipeline.Write(i, p.output, path, log_, options_.WriteChecksums ? &outputDigest : nullptr);
+    Write(pipeline, i, p.output, path, options_.WriteChecksums ? &outputDigest : nullptr);
     log_.PumpEvents();
     if (!options_.CreatePdf) {
       return;
@@ -322,8 +404,17 @@ private:
     const std::string copyPath = base + kCopyEnding;
     pdfPictures_.push_back(copyPath);
     ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, copyPath);
-    pipeline.Write(i, p.pdfCopy, copyPath, log_);
+    Write(pipeline, i, p.pdfCopy, copyPath, nullptr);
     log_.PumpEvents();
+  }
+
+  void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
+             const std::string &path, Sha256Digest *digest) {
+    try {
+      pipeline.Write(i, picture, path, log_, digest);
+    } catch (const LumoraError &e) {
+      throw OutputNotWritten(e, picture.encoded.size());
+    }
   }
 
   // Rethrows a preparation failure at the turn's step it belongs to. A failed save first
@@ -339,7 +430,7 @@ private:
     std::rethrow_exception(p.failure);
   }
 
-  // The picture book is written also after a cancel, with the pictures done by then.
+  // The picture book is written also after a cancel or a stop, with the pictures done by then.
   void WritePictureBook(PictureBook &pdf) {
     if (!options_.CreatePdf) {
       return;
@@ -353,17 +444,17 @@ private:
       }
     } catch (const std::exception &e) {
       log_.AddLine("PDF error: " + DisplayText(e.what()));
-      result_.pdfFailed = true;
+      bookFailed_ = true;
     }
   }
 
-  // The archive is left out after a cancel.
+  // The archive is left out after a cancel, and after a stop (its folder takes no more).
   void WriteArchive() {
-    if (options_.CreateZip && !log_.CancelRequested()) {
+    if (options_.CreateZip && !log_.CancelRequested() && !Stopped()) {
       Sha256Digest digest;
-      result_.zipFailed =
+      archiveFailed_ =
           !WriteZip(folders_.output, log_, options_.WriteChecksums ? &digest : nullptr);
-      if (!result_.zipFailed && options_.WriteChecksums) {
+      if (!archiveFailed_ && options_.WriteChecksums) {
         archiveSum_ = ChecksumEntry{"Lumora.zip", digest};
       }
     }
@@ -387,14 +478,21 @@ private:
     }
     entries.insert(entries.end(), sourceSums_.begin(), sourceSums_.end());
     if (WriteChecksumListStep(folders_.output, entries, log_)) {
-      result_.checksumsFailed = true;
+      checksumsFailed_ = true;
     }
   }
 
+public:
+  bool Stopped() const { return outcome_.end != RunOutcome::End::Finished; }
+  bool bookFailed_ = false;      // a PDF was asked for and not written ("PDF error: ...")
+  bool archiveFailed_ = false;   // a ZIP was asked for and not written ("Zip error: ...")
+  bool checksumsFailed_ = false; // "Checksum error: ..."
+
+private:
   const ConversionOptions &options_;
   const RunFolders &folders_;
   ProgressLog &log_;
-  ConversionResult &result_;
+  RunOutcome &outcome_;
   const BoxSize box_;
   const std::string safeBase_;
   std::vector<std::string> pictures_;
@@ -407,48 +505,88 @@ private:
   BaseNames baseNames_;
 };
 
+// Removes the earlier run's book, archive and checksum list; the reason when one stays.
+std::optional<std::string> RemoveEarlierRunFiles(const RunFolders &folders) {
+  for (const char *name : kRunFiles) {
+    const std::string path = folders.output + name;
+    // A folder under such a name is no output of a run; the run's own write then fails there.
+    if (FileExists(path) && !DeleteFile(path) && PathExists(path)) {
+      return "Cannot remove the earlier \"" + DisplayText(path) + "\": " + LastErrorText();
+    }
+  }
+  return std::nullopt;
+}
+
+RunOutcome NotStarted(const RunFolders &folders, std::string message) {
+  RunOutcome outcome;
+  outcome.end = RunOutcome::End::NotStarted;
+  outcome.folder = WithoutTrailingSeparator(folders.source);
+  outcome.message = std::move(message);
+  return outcome;
+}
+
 } // namespace
 
-ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
-                               Confirmation &confirm) {
-  ConversionResult result;
+std::string OverwriteQuestion(const std::string &outputFolder) {
+  return std::string(kOverwriteQuestion) + "\n\n" + DisplayText(outputFolder);
+}
+
+RunOutcome RunConversion(const ConversionOptions &options, ProgressLog &log,
+                         Confirmation &confirm) {
   const RunFolders folders = FoldersOf(options.SourceFolder);
+  const std::string outputFolder = folders.source + folders.outputName;
   // Every write of the run would fail on such a folder, one picture at a time.
   if (NameLength(folders.outputName) > kMaxNameLength) {
-    throw RunNotStarted("Cannot create the output folder \"" +
-                        DisplayText(folders.source + folders.outputName) +
-                        "\": its name is longer than the file system allows");
+    return NotStarted(folders, "Cannot create the output folder \"" + DisplayText(outputFolder) +
+                                   "\": its name is longer than the file system allows");
   }
   // Before the question: a second run of the folder would otherwise ask about the first one's
-  // outputs, then write over them while they are being written.
+  // outputs, then write over them while they are being written. Released when the run returns.
   RunLock lock;
   if (lock.Add(folders.source, LockUse::Exclusive) == LockResult::InUse) {
-    throw FolderInUse(folders.source);
+    return NotStarted(folders, InUseText(folders.source));
   }
-  if (FolderExists(folders.source + folders.outputName) && !confirm.AskYesNo(kOverwriteQuestion)) {
-    log.Abandon();
-    result.abandoned = true;
-    return result;
+  if (FolderExists(outputFolder)) {
+    if (!confirm.AskYesNo(OverwriteQuestion(outputFolder))) {
+      RunOutcome declined;
+      declined.end = RunOutcome::End::Declined;
+      declined.folder = WithoutTrailingSeparator(folders.source);
+      return declined;
+    }
+    if (const std::optional<std::string> problem = RemoveEarlierRunFiles(folders)) {
+      return NotStarted(folders, *problem);
+    }
   }
 
-  const RunStep cutShortAt = Run(options, folders, log, result).Steps();
-
-  result.cancelled = log.CancelRequested();
+  RunOutcome outcome;
+  outcome.folder = WithoutTrailingSeparator(folders.source);
+  Run run(options, folders, log, outcome);
+  const RunStep cutShortAt = run.Steps();
+  const bool cancelled = log.CancelRequested();
   // A step the failure ended the run in, or one it never reached, is a failed step; except the
   // archive after a cancel, which is left out by design.
-  if (options.CreatePdf && cutShortAt <= RunStep::PictureBook) {
-    result.pdfFailed = true;
+  if (options.CreatePdf && (cutShortAt <= RunStep::PictureBook || run.bookFailed_)) {
+    outcome.missingOutputs.push_back(folders.output + "Lumora.pdf");
   }
   if (options.CreateZip &&
-      (cutShortAt == RunStep::Archive || (cutShortAt < RunStep::Archive && !result.cancelled))) {
-    result.zipFailed = true;
+      (run.archiveFailed_ || cutShortAt == RunStep::Archive ||
+       (cutShortAt < RunStep::Archive && !cancelled) || (run.Stopped() && !cancelled))) {
+    outcome.missingOutputs.push_back(folders.output + "Lumora.zip");
   }
-  if (options.WriteChecksums && cutShortAt <= RunStep::Checksums) {
-    result.checksumsFailed = true;
+  if (options.WriteChecksums && (cutShortAt <= RunStep::Checksums || run.checksumsFailed_)) {
+    outcome.missingOutputs.push_back(folders.output + kChecksumListName);
   }
-  log.Finish("Finished: " + std::to_string(result.processed) + " pictures processed, " +
-             std::to_string(result.errors) + " errors.");
-  return result;
+  if (outcome.end == RunOutcome::End::NotStarted) {
+    outcome.missingOutputs.clear(); // nothing was asked of a run that did not begin
+  } else if (cancelled) {
+    outcome.end = RunOutcome::End::Cancelled;
+  } else if (outcome.end == RunOutcome::End::Finished && outcome.total == 0 &&
+             outcome.Errors() == 0) {
+    outcome.end = RunOutcome::End::NothingToDo;
+  }
+  WriteClosingLines(log, "Finished: " + std::to_string(outcome.done) + " pictures processed, " +
+                             std::to_string(outcome.failed + outcome.otherErrors) + " errors.");
+  return outcome;
 }
 
 } // namespace lumora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/progress_log.h"
+#include "common/run_outcome.h"
 #include "conversion/conversion_options.h"
 
 #include <string>
@@ -10,26 +11,17 @@
 
 namespace lumora {
 
-struct ConversionResult {
-  int processed = 0;
-  int errors = 0;
-  int damaged = 0; // converted, but with part of their picture data lost (counted in processed)
-  bool abandoned = false; // the overwrite question was declined
-  bool cancelled = false;
-  bool pdfFailed = false; // a PDF was asked for and not written ("PDF error: ...")
-  bool zipFailed = false; // a ZIP was asked for and not written ("Zip error: ...")
-  // The checksum list was asked for and not written ("Checksum error: ...").
-  bool checksumsFailed = false;
-};
+// Runs the whole conversion, reporting through `log`; `confirm` is asked (OverwriteQuestion)
+// before an existing output folder is reused, and once the user agrees, the earlier run's book,
+// archive and checksum list are removed before anything is written. The source folder, which
+// holds the output folder, is locked for the run and released when it returns. A run that cannot
+// begin (an output folder whose name is too long or that cannot be made, a folder another run
+// holds) ends as RunOutcome::End::NotStarted with its reason; a run whose output folder stops
+// taking files (a full disk, a card made read-only) stops there with one message.
+RunOutcome RunConversion(const ConversionOptions &options, ProgressLog &log, Confirmation &confirm);
 
-// Runs the whole conversion, reporting through `log`; `confirm` is asked before an existing
-// output folder is reused. Returns when the run has finished or was abandoned. Throws
-// RunNotStarted, before anything is logged or asked, when the output folder's name is longer
-// than the file system allows. The source folder, which holds the output folder (made only with
-// the first picture), is locked for the run; when another run holds it, the run throws
-// FolderInUse, also before anything is logged or asked.
-ConversionResult RunConversion(const ConversionOptions &options, ProgressLog &log,
-                               Confirmation &confirm);
+// The overwrite question for an existing output folder, which it names.
+std::string OverwriteQuestion(const std::string &outputFolder);
 
 // The base name a rename gives: trimmed of blanks and control characters at both ends, and each
 // of the characters / \ : * ? " < > ; | replaced by "_" so that the name cannot leave the

@@ -6,6 +6,8 @@
 #include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/run_outcome.h"
+#include "common/write_check.h"
 #include "import/imported_files.h"
 #include "import/picture_copy.h"
 
@@ -40,9 +42,10 @@ void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
 // What became of one file copied into its group folder.
 struct FileResult {
   bool failed = false;
-  std::string copy = {}; // the file of the group folder that holds it, when one does
-  bool newCopy = false;  // the copy was made here, not found under the name already
-  bool skipped = false;  // imported before (SkipImported)
+  bool notCopied = false; // nothing was written: the destination may take no more files
+  std::string copy = {};  // the file of the group folder that holds it, when one does
+  bool newCopy = false;   // the copy was made here, not found under the name already
+  bool skipped = false;   // imported before (SkipImported)
 };
 
 // Copies or moves one file, under `name` when one is given; reports its failures on the last log
@@ -53,7 +56,7 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   if (!CreateFolders(groupFolder)) {
     Report(log, picture, kNotCopied,
            "cannot create the folder " + groupFolder + ": " + LastErrorText());
-    return {true};
+    return {true, true};
   }
   const std::int64_t modified =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
@@ -62,7 +65,7 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   switch (outcome.status) {
   case CopyOutcome::Status::NotCopied:
     Report(log, picture, kNotCopied, outcome.reason);
-    return {true};
+    return {true, true};
   case CopyOutcome::Status::Differs:
     Report(log, picture, kCopyDiffers, outcome.reason);
     return {true};
@@ -73,7 +76,7 @@ FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolde
   case CopyOutcome::Status::AlreadyThere:
     break;
   }
-  FileResult result{false, outcome.target, outcome.status == CopyOutcome::Status::Copied};
+  FileResult result{false, false, outcome.target, outcome.status == CopyOutcome::Status::Copied};
   if (!outcome.timeSet) {
     Report(log, picture, kTimeNotSet, "the time cannot be set: " + outcome.reason);
     result.failed = true;
@@ -196,18 +199,6 @@ int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
   return static_cast<int>(folders.size());
 }
 
-// Writes the run folder's checksum list of its copies. False, with an error line, when it cannot
-// be written.
-bool WriteImportChecksums(const std::string &runFolder, const std::vector<ChecksumEntry> &entries,
-                          ProgressLog &log) {
-  if (const std::optional<std::string> reason = WriteChecksumListStep(runFolder, entries, log)) {
-    log.PictureProblem(runFolder + kChecksumListName,
-                       "the checksum list was not written: " + *reason);
-    return false;
-  }
-  return true;
-}
-
 } // namespace
 
 std::string RunFolderName(const LocalDateTime &start) {
@@ -228,132 +219,229 @@ std::optional<std::string> LockImport(const std::string &source, const std::stri
   return std::nullopt;
 }
 
-int RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
-              const LocalDateTime &start) {
+namespace {
+
+// One import run over its list (see RunImport).
+class ImportRun {
+public:
+  ImportRun(const ImportOptions &options, ImportList list, ProgressLog &log,
+            const LocalDateTime &start)
+      : options_(options), list_(std::move(list)), log_(log),
+        destination_(AppendSeparator(options.DestinationFolder)), runName_(RunFolderName(start)),
+        moving_(options.Operation == ImportOperation::Move) {
+    outcome_.folder = options.SourceFolder;
+    outcome_.total = static_cast<int>(list_.size());
+  }
+
+  RunOutcome Run() {
+    // An empty run makes no folder at all.
+    if (!list_.empty()) {
+      runFolder_ = MakeRunFolder(destination_, runName_);
+      if (!runFolder_) {
+        return NotStarted("Cannot create the run folder \"" + DisplayText(destination_ + runName_) +
+                          "\": " + LastErrorText());
+      }
+    }
+    WriteHeader();
+    outcome_.otherErrors = ReportUnreadableFolders(options_, log_);
+    log_.SetProgress(1, static_cast<int>(list_.size()), 0);
+    if (options_.SkipImported && !list_.empty()) {
+      imported_.emplace(Imported{ImportedFiles(destination_, options_.SourceFolder)});
+    }
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      if (log_.CancelRequested()) {
+        break;
+      }
+      log_.AddLine(DisplayText(list_[i].Path));
+      log_.StepProgress();
+      log_.PumpEvents();
+      ++outcome_.handled;
+      if (!ImportEntry(list_[i])) {
+        StopForDestination(list_.size() - i);
+        break;
+      }
+    }
+    Close();
+    return outcome_;
+  }
+
+private:
+  void WriteHeader() {
+    log_.AddLine(moving_ ? "MOVE pictures ---" : "COPY pictures ---");
+    log_.AddLine("From: " + DisplayText(options_.SourceFolder));
+    log_.AddLine("To: " +
+                 DisplayText(runFolder_.value_or(AppendSeparator(destination_ + runName_))));
+    if (options_.WriteChecksums) {
+      log_.AddLine(kChecksumListHeader);
+    }
+    log_.AddLine("---");
+  }
+
+  RunOutcome NotStarted(std::string message) {
+    outcome_.end = RunOutcome::End::NotStarted;
+    outcome_.message = std::move(message);
+    log_.AddLine("Error: " + outcome_.message);
+    return outcome_;
+  }
+
+  // The entry's picture, then its sidecars. False when the picture was not copied because the
+  // destination takes no more files: the run stops there.
+  bool ImportEntry(const ImportPicture &picture) {
+    // The group is decided when the entry's first file is copied: a picture imported before
+    // takes no part in the grouping, so that the groups of the run are numbered without gaps.
+    groupFolder_.reset();
+    const FileResult copied = ImportFile(picture, picture, {});
+    if (copied.notCopied && DestinationRefuses(picture)) {
+      return false;
+    }
+    const bool pictureStays = !copied.skipped && copied.copy.empty();
+    for (const ImportPicture &sidecar : picture.Sidecars) {
+      log_.AddLine(DisplayText(sidecar.Path));
+      if (pictureStays) {
+        // Moved without its picture it would be parted from it; copied it would be an orphan.
+        Report(log_, sidecar, kStaysWithPicture,
+               "its picture " + FileNamePart(picture.Path) + " was not imported");
+        ++outcome_.failed;
+        continue;
+      }
+      ImportFile(sidecar, picture, SidecarName(sidecar, picture, copied.copy));
+    }
+    return true;
+  }
+
+  const std::string &GroupFolderFor(const ImportPicture &picture) {
+    if (!groupFolder_) {
+      const std::int64_t seconds = LocalSeconds(picture.Time);
+      if (options_.IntervalMinutes <= 0) {
+        group_ = 1;
+      } else if (!previousSeconds_ ||
+                 std::llabs(seconds - *previousSeconds_) / 60 >= options_.IntervalMinutes) {
+        ++group_;
+      }
+      previousSeconds_ = seconds;
+      groupFolder_ = *runFolder_ + std::to_string(group_) + kPathSeparator;
+    }
+    return *groupFolder_;
+  }
+
+  // Each file is left out when imported before, else copied; a copy made here counts as
+  // imported for the files after it.
+  FileResult ImportFile(const ImportPicture &file, const ImportPicture &picture,
+                        const std::string &name) {
+    bool failed = false;
+    FileResult result;
+    result.skipped =
+        SkipImported(file, imported_ ? &*imported_ : nullptr, moving_, log_, buffers_, failed);
+    if (!result.skipped) {
+      Sha256Digest digest;
+      result = ImportOne(file, GroupFolderFor(picture), name, moving_, log_, buffers_,
+                         options_.WriteChecksums ? &digest : nullptr);
+      failed = result.failed;
+      if (imported_ && result.newCopy) {
+        imported_->files.Add(result.copy, FileSize(result.copy).value_or(0));
+      }
+      // Two files of equal content and name share one copy, which is listed once.
+      const std::string listed = std::to_string(group_) + "/" + FileNamePart(result.copy);
+      if (!result.copy.empty() && options_.WriteChecksums && listedNames_.insert(listed).second) {
+        checksums_.push_back({listed, digest});
+      }
+    }
+    if (failed) {
+      ++outcome_.failed;
+    } else {
+      ++outcome_.done;
+    }
+    return result;
+  }
+
+  // After a picture that was not copied: whether the destination takes no file of its size at
+  // all (a full disk, a stick made read-only or pulled out).
+  bool DestinationRefuses(const ImportPicture &picture) {
+    refusal_ = FolderRefusesFile(*runFolder_, FileSize(picture.Path).value_or(0));
+    return refusal_.has_value();
+  }
+
+  // Ends the run at the picture the destination refused: one message for it and the rest.
+  void StopForDestination(std::size_t left) {
+    const std::string folder = DisplayText(WithoutTrailingSeparator(destination_));
+    const std::string notCopied = CountOf(static_cast<int>(left), "picture") +
+                                  (left == 1 ? " was" : " were") +
+                                  " not copied and stay on the card.";
+    outcome_.end = RunOutcome::End::Stopped;
+    outcome_.message = refusal_->diskFull ? "The disk of " + folder + " is full: " + notCopied
+                                          : "Cannot write to " + folder + ": " + refusal_->reason +
+                                                ": " + notCopied;
+    log_.AddLine("Error: " + outcome_.message);
+  }
+
+  void Close() {
+    // The list of the run folder's copies; an error line when it cannot be written.
+    if (runFolder_ && !checksums_.empty() && WriteChecksumListStep(*runFolder_, checksums_, log_)) {
+      outcome_.missingOutputs.push_back(*runFolder_ + kChecksumListName);
+    }
+    if (runFolder_) {
+      // Empty only when no picture came as far as its group folder: a cancel before the first,
+      // a card whose every picture was imported before, or a destination that took nothing.
+      RemoveEmptyFolder(*runFolder_);
+    }
+    if (moving_) {
+      CleanSourceFolders(list_);
+    }
+    if (options_.SkipImported) {
+      log_.AddLine("Already imported: " + std::to_string(imported_ ? imported_->count : 0));
+    }
+    // Before the card is formatted, the user must know that not everything on it was imported.
+    const std::size_t others = LeftOnSource(options_);
+    if (others > 0) {
+      log_.AddLine("Left on the source (not pictures): " + std::to_string(others));
+    }
+    const int errors = outcome_.Errors();
+    WriteClosingLines(log_, errors == 0 ? std::string("Finished.")
+                                        : "Finished: " + CountOf(errors, "error") + ".");
+    if (log_.CancelRequested()) {
+      outcome_.end = RunOutcome::End::Cancelled;
+    } else if (outcome_.end == RunOutcome::End::Finished && list_.empty() && errors == 0) {
+      outcome_.end = RunOutcome::End::NothingToDo;
+    }
+  }
+
+  const ImportOptions &options_;
+  const ImportList list_;
+  ProgressLog &log_;
+  const std::string destination_;
+  const std::string runName_;
+  const bool moving_;
+  RunOutcome outcome_;
+  std::optional<std::string> runFolder_;
+  CopyBuffers buffers_;
+  std::vector<ChecksumEntry> checksums_; // of the copies in the run folder, in their order
+  std::set<std::string> listedNames_;
+  std::optional<Imported> imported_;
+  int group_ = 0;
+  std::optional<std::int64_t> previousSeconds_;
+  std::optional<std::string> groupFolder_;
+  std::optional<WriteRefusal> refusal_;
+};
+
+} // namespace
+
+RunOutcome RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
+                     const LocalDateTime &start, RunLock lock) {
+  if (!lock.Holds()) {
+    if (const std::optional<std::string> busy =
+            LockImport(options.SourceFolder, options.DestinationFolder, lock)) {
+      RunOutcome outcome;
+      outcome.end = RunOutcome::End::NotStarted;
+      outcome.folder = options.SourceFolder;
+      outcome.message = InUseText(*busy);
+      return outcome;
+    }
+  }
   // The wizard scans before the destination is chosen: pictures of earlier runs into a
   // destination inside the source are dropped here, or they would be imported again.
   ImportList list = scanned;
   DropDestinationArea(list, options.SourceFolder, options.DestinationFolder);
-
-  const std::string destination = AppendSeparator(options.DestinationFolder);
-  // An empty run makes no folder at all. When the run folder cannot be made, the plain name
-  // stands in the log and every picture fails at its group folder.
-  const std::optional<std::string> madeFolder =
-      list.empty() ? std::nullopt : MakeRunFolder(destination, RunFolderName(start));
-  const std::string runFolder =
-      madeFolder.value_or(AppendSeparator(destination + RunFolderName(start)));
-  const bool moving = options.Operation == ImportOperation::Move;
-
-  log.AddLine(moving ? "MOVE pictures ---" : "COPY pictures ---");
-  log.AddLine("From: " + DisplayText(options.SourceFolder));
-  log.AddLine("To: " + DisplayText(runFolder));
-  if (options.WriteChecksums) {
-    log.AddLine(kChecksumListHeader);
-  }
-  log.AddLine("---");
-  int errors = ReportUnreadableFolders(options, log);
-  log.SetProgress(1, static_cast<int>(list.size()), 0);
-
-  CopyBuffers buffers;
-  std::vector<ChecksumEntry> checksums; // of the copies in the run folder, in their order
-  std::set<std::string> listedNames;
-  std::optional<Imported> imported;
-  if (options.SkipImported && !list.empty()) {
-    imported.emplace(Imported{ImportedFiles(destination, options.SourceFolder)});
-  }
-  int group = 0;
-  std::optional<std::int64_t> previousSeconds;
-  for (const ImportPicture &picture : list) {
-    if (log.CancelRequested()) {
-      break;
-    }
-    log.AddLine(DisplayText(picture.Path));
-    log.StepProgress();
-    log.PumpEvents();
-
-    // The group is decided when the entry's first file is copied: a picture imported before
-    // takes no part in the grouping, so that the groups of the run are numbered without gaps.
-    std::optional<std::string> groupFolder;
-    const auto folderForCopy = [&]() -> const std::string & {
-      if (!groupFolder) {
-        const std::int64_t seconds = LocalSeconds(picture.Time);
-        if (options.IntervalMinutes <= 0) {
-          group = 1;
-        } else if (!previousSeconds ||
-                   std::llabs(seconds - *previousSeconds) / 60 >= options.IntervalMinutes) {
-          ++group;
-        }
-        previousSeconds = seconds;
-        groupFolder = runFolder + std::to_string(group) + kPathSeparator;
-      }
-      return *groupFolder;
-    };
-    // Each file is left out when imported before, else copied; a copy made here counts as
-    // imported for the files after it.
-    const auto importFile = [&](const ImportPicture &file, const std::string &name) {
-      bool failed = false;
-      FileResult result;
-      result.skipped =
-          SkipImported(file, imported ? &*imported : nullptr, moving, log, buffers, failed);
-      if (!result.skipped) {
-        Sha256Digest digest;
-        result = ImportOne(file, folderForCopy(), name, moving, log, buffers,
-                           options.WriteChecksums ? &digest : nullptr);
-        failed = result.failed;
-        if (imported && result.newCopy) {
-          imported->files.Add(result.copy, FileSize(result.copy).value_or(0));
-        }
-        // Two files of equal content and name share one copy, which is listed once.
-        const std::string listed = std::to_string(group) + "/" + FileNamePart(result.copy);
-        if (!result.copy.empty() && options.WriteChecksums && listedNames.insert(listed).second) {
-          checksums.push_back({listed, digest});
-        }
-      }
-      if (failed) {
-        ++errors;
-      }
-      return result;
-    };
-
-    const FileResult copied = importFile(picture, {});
-    const bool pictureStays = !copied.skipped && copied.copy.empty();
-    for (const ImportPicture &sidecar : picture.Sidecars) {
-      log.AddLine(DisplayText(sidecar.Path));
-      if (pictureStays) {
-        // Moved without its picture it would be parted from it; copied it would be an orphan.
-        Report(log, sidecar, kStaysWithPicture,
-               "its picture " + FileNamePart(picture.Path) + " was not imported");
-        ++errors;
-        continue;
-      }
-      importFile(sidecar, SidecarName(sidecar, picture, copied.copy));
-    }
-  }
-
-  if (madeFolder && !checksums.empty() && !WriteImportChecksums(*madeFolder, checksums, log)) {
-    ++errors;
-  }
-
-  if (madeFolder) {
-    // Empty only when no picture came as far as its group folder: a cancel before the first, or
-    // a card whose every picture was imported before.
-    RemoveEmptyFolder(*madeFolder);
-  }
-  if (moving) {
-    CleanSourceFolders(list);
-  }
-  if (options.SkipImported) {
-    log.AddLine("Already imported: " + std::to_string(imported ? imported->count : 0));
-  }
-  // Before the card is formatted, the user must know that not everything on it was imported.
-  const std::size_t others = LeftOnSource(options);
-  if (others > 0) {
-    log.AddLine("Left on the source (not pictures): " + std::to_string(others));
-  }
-  log.Finish(errors == 0
-                 ? std::string("Finished.")
-                 : "Finished: " + std::to_string(errors) + (errors == 1 ? " error." : " errors."));
-  return errors;
+  return ImportRun(options, std::move(list), log, start).Run();
 }
 
 } // namespace lumora

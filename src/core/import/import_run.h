@@ -7,6 +7,7 @@
 #include "common/option_ranges.h"
 #include "common/progress_log.h"
 #include "common/run_lock.h"
+#include "common/run_outcome.h"
 #include "ffolder/import_scan.h"
 
 #include <optional>
@@ -46,13 +47,16 @@ std::string RunFolderName(const LocalDateTime &start);
 std::optional<std::string> LockImport(const std::string &source, const std::string &destination,
                                       RunLock &lock);
 
-// Runs the import, started at `start` (local time), reporting through `log`, ending with
-// log.Finish. Entries of `list` in the destination area (DestinationArea) are left out. The run
-// folder is made under the first free name of "<name>", "<name> (2)" ... The sidecars of an
-// entry go into its group folder, after it, under its copy's name when that got a number.
-// Returns the number of errors: the files that failed, the folders that could not be read and a
-// checksum list that could not be written.
-int RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
-              const LocalDateTime &start);
+// Runs the import, started at `start` (local time), reporting through `log`. Entries of `list` in
+// the destination area (DestinationArea) are left out. The run folder is made under the first free
+// name of "<name>", "<name> (2)" ... The sidecars of an entry go into its group folder, after it,
+// under its copy's name when that got a number. The run holds `lock` (LockImport), or takes the
+// locks itself when `lock` holds none; they are released when the run returns. A run whose
+// folders another run holds, or whose run folder cannot be made, ends as NotStarted; one whose
+// destination stops taking files (a full disk) stops there with one message. The errors of the
+// outcome are the files that failed, the folders that could not be read and a checksum list that
+// could not be written.
+RunOutcome RunImport(const ImportOptions &options, const ImportList &list, ProgressLog &log,
+                     const LocalDateTime &start, RunLock lock = RunLock());
 
 } // namespace lumora

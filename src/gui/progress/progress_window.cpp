@@ -3,11 +3,13 @@
 // thread never waits for the job and no window can be entered again in the middle of a run.
 #include "progress/progress_window.h"
 
+#include "app/text_colours.h"
 #include "common/errors.h"
 #include "common/local_time.h"
 #include "common/version.h"
 #include "conversion/conversion_run.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,10 +33,13 @@ constexpr int kDesignWidth = 716;
 constexpr int kDesignHeight = 326;
 constexpr int kNoticeWidth = 184;
 
-const char *const kRunningColor = "#d00000";
-const char *const kFinishedColor = "#008a00";
-// The end of a run with errors: a warning, readable on the window's light background.
-const char *const kWarningColor = "#b35900";
+// The notices' hues; each is made readable against the window's own background.
+const QColor kRunningColour(0xd0, 0x00, 0x00);
+const QColor kDoneColour(0x00, 0x8a, 0x00);
+const QColor kWarningColour(0xb3, 0x59, 0x00);
+const QColor kErrorColour(0xc0, 0x00, 0x00);
+// A reason under a picture's log line.
+const QString kReasonIndent = QStringLiteral("      ");
 
 // Around each log line, so that a name in a right-to-left script is shown in its own direction
 // without turning the line (and what the run appends to it) around.
@@ -45,13 +50,12 @@ QString Text(const std::string &utf8) {
   return QString::fromStdString(utf8);
 }
 
-QLabel *Notice(const QString &text, const char *color, QWidget *parent) {
+QLabel *Notice(const QString &text, QWidget *parent) {
   auto *label = new QLabel(text, parent);
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(15);
   font.setBold(true);
   label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setTextFormat(Qt::PlainText);
@@ -62,22 +66,44 @@ QLabel *Notice(const QString &text, const char *color, QWidget *parent) {
 
 ProgressJob ConversionJob(ConversionOptions options) {
   return [options = std::move(options)](ProgressLog &log, Confirmation &confirm) {
-    // A run that cannot begin (RunNotStarted, FolderInUse) is said in a box by the window.
-    const ConversionResult result = RunConversion(options, log, confirm);
-    return RunOutcome{result.errors + (result.pdfFailed ? 1 : 0) + (result.zipFailed ? 1 : 0)};
+    return RunConversion(options, log, confirm);
   };
 }
 
 ProgressJob ImportJob(ImportOptions options, ImportList pictures) {
   return [options = std::move(options), pictures = std::move(pictures)](ProgressLog &log,
                                                                         Confirmation &) {
-    return RunOutcome{RunImport(options, pictures, log, LocalNow())};
+    return RunImport(options, pictures, log, LocalNow());
   };
 }
 
-QString FinishedWithErrorsText(int errors) {
-  return errors == 1 ? QStringLiteral("Finished with 1 error.")
-                     : QStringLiteral("Finished with %1 errors.").arg(errors);
+EndOfRunView ViewOf(const RunOutcome &outcome) {
+  using End = RunOutcome::End;
+  using Tone = EndOfRunView::Tone;
+  const QString headline = QString::fromStdString(OutcomeHeadline(outcome));
+  switch (outcome.end) {
+  case End::Cancelled:
+    return {headline, QStringLiteral("Process canceled."), Tone::Neutral};
+  case End::NothingToDo:
+    // The notice names the folder; the narrow status line only says what happened.
+    return {headline, QStringLiteral("No pictures found."), Tone::Neutral};
+  case End::NotStarted:
+  case End::Declined:
+    return {headline, QStringLiteral("The run did not start."), Tone::Error};
+  case End::Stopped:
+    return {headline, QString::fromStdString(OutcomeHeadline([&outcome] {
+              RunOutcome counted = outcome;
+              counted.end = End::Finished;
+              return counted;
+            }())),
+            Tone::Error};
+  case End::Finished:
+    break;
+  }
+  if (outcome.AllDone()) {
+    return {QStringLiteral("Process is completed."), QStringLiteral("All done."), Tone::Done};
+  }
+  return {headline, headline, outcome.Errors() > 0 ? Tone::Error : Tone::Warning};
 }
 
 // The job's ProgressLog and Confirmation, called on the worker thread. Everything it shows is
@@ -106,12 +132,10 @@ public:
   // The window thread handles its events on its own; the run has nothing to let through.
   void PumpEvents() override {}
   bool CancelRequested() override { return cancel_->load(); }
-  void Finish(const std::string &summary) override {
-    cancelledAtFinish = CancelRequested();
-    WriteClosingLines(*this, summary);
-    finished = true;
+  // The reason stands on its own indented line under the picture's line.
+  void PictureProblem(const std::string &, const std::string &reason) override {
+    AddLine(kReasonIndent.toStdString() + reason);
   }
-  void Abandon() override { abandoned = true; }
 
   bool AskYesNo(const std::string &question) override {
     std::unique_lock lock(mutex_);
@@ -149,11 +173,6 @@ public:
     asked_.notify_all();
   }
 
-  // Written by the worker, read by the window thread after the worker has ended.
-  bool finished = false;
-  bool cancelledAtFinish = false;
-  bool abandoned = false;
-
 private:
   template <typename Call> void Post(Call call) {
     ProgressWindow *window = &window_;
@@ -178,13 +197,14 @@ ProgressWindow::ProgressWindow(QWidget *parent)
       QStringLiteral(
           "Processing Pictures - Do not use your computer until the process is completed!\n\n"
           "Depending on how many pictures that are being processed, this could take a while!"),
-      kRunningColor, client);
+      client);
   runningNotice_->setObjectName(QStringLiteral("runningNotice"));
-  finishedNotice_ = Notice(QStringLiteral("Process is completed."), kFinishedColor, client);
+  finishedNotice_ = Notice(QStringLiteral("Process is completed."), client);
   finishedNotice_->setObjectName(QStringLiteral("finishedNotice"));
 
   logView_ = new QPlainTextEdit(client);
   logView_->setObjectName(QStringLiteral("logView"));
+  logView_->setAccessibleName(QStringLiteral("Log of the run"));
   logView_->setReadOnly(true);
   // Read-only, yet reachable with Tab and scrolled with the arrow and page keys.
   logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -199,20 +219,22 @@ ProgressWindow::ProgressWindow(QWidget *parent)
 
   statusLine_ = new QLabel(client);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
+  statusLine_->setAccessibleName(QStringLiteral("Status"));
   statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   progressBar_ = new QProgressBar(client);
   progressBar_->setObjectName(QStringLiteral("progressBar"));
+  progressBar_->setAccessibleName(QStringLiteral("Progress of the run"));
   progressBar_->setTextVisible(false);
   progressBar_->setMinimumWidth(120);
 
-  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), client);
+  cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), client);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   // Enter presses a focused button, and "Ok" once the run has finished.
   cancelButton_->setAutoDefault(true);
-  okButton_ = new QPushButton(QStringLiteral("Ok"), client);
+  okButton_ = new QPushButton(QStringLiteral("&Ok"), client);
   okButton_->setObjectName(QStringLiteral("okButton"));
   okButton_->setAutoDefault(true);
   okButton_->setDefault(true);
@@ -269,7 +291,9 @@ void ProgressWindow::Reset() {
   runningNotice_->show();
   finishedNotice_->hide();
   finishedNotice_->setText(QStringLiteral("Process is completed."));
-  finishedNotice_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kFinishedColor)));
+  finishedTone_ = EndOfRunView::Tone::Done;
+  ApplyColours();
+  lastOutcome_.reset();
   logView_->clear();
   statusLine_->setText(QStringLiteral("In progress, please wait..."));
   okButton_->hide();
@@ -290,9 +314,6 @@ void ProgressWindow::StartJob(ProgressJob job) {
     } catch (...) {
       end->failure = QStringLiteral("An unexpected error occurred.");
     }
-    end->finished = log->finished;
-    end->cancelledAtFinish = log->cancelledAtFinish;
-    end->abandoned = log->abandoned;
     // The last call of the job: after everything the run posted.
     QMetaObject::invokeMethod(
         this, [this, end] { JobEnded(*end); }, Qt::QueuedConnection);
@@ -305,28 +326,70 @@ void ProgressWindow::JobEnded(const JobEnd &end) {
   delete worker_;
   worker_ = nullptr;
   if (end.failure) {
-    // The run never reached Finish: the failure goes into the log and a box, and the window
-    // still ends in its finished state so that "Ok" closes it.
+    // The run broke off without its end: the failure goes into the log and a box, and the window
+    // still ends so that "Ok" closes it.
     AddLine(QStringLiteral("Error: ") + *end.failure);
-    statusLine_->setText(QStringLiteral("Process stopped by an error."));
-    ShowFinishedState();
+    ShowEnd(
+        {*end.failure, QStringLiteral("Process stopped by an error."), EndOfRunView::Tone::Error});
     if (prompts.showError) {
       prompts.showError(this, *end.failure);
     }
     return;
   }
-  if (end.abandoned) {
-    done(QDialog::Rejected);
+  lastOutcome_ = end.outcome;
+  if (end.outcome.end == RunOutcome::End::Declined) {
+    done(QDialog::Rejected); // the user kept the earlier outputs: nothing to show
     return;
   }
-  if (end.finished && !end.cancelledAtFinish && end.outcome.errors > 0) {
-    // A run that lost pictures or outputs must not look like a success.
-    const QString text = FinishedWithErrorsText(end.outcome.errors);
-    statusLine_->setText(text);
-    finishedNotice_->setText(text);
-    finishedNotice_->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kWarningColor)));
+  ShowEnd(ViewOf(end.outcome));
+  if (end.outcome.end == RunOutcome::End::NotStarted) {
+    const QString message = QString::fromStdString(end.outcome.message);
+    if (logView_->document()->isEmpty()) {
+      AddLine(QStringLiteral("Error: ") + message); // the log says it too, as the terminal does
+    }
+    if (prompts.showError) {
+      prompts.showError(this, message);
+    }
   }
+}
+
+void ProgressWindow::ShowEnd(const EndOfRunView &view) {
+  statusLine_->setText(view.status);
+  finishedNotice_->setText(view.notice);
+  finishedTone_ = view.tone;
+  ApplyColours();
   ShowFinishedState();
+}
+
+void ProgressWindow::ApplyColours() {
+  const QColor background = palette().color(QPalette::Window);
+  const auto paint = [&background](QLabel *label, const QColor &hue) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ReadableColour(hue, background));
+    label->setPalette(colours);
+  };
+  paint(runningNotice_, kRunningColour);
+  switch (finishedTone_) {
+  case EndOfRunView::Tone::Done:
+    paint(finishedNotice_, kDoneColour);
+    break;
+  case EndOfRunView::Tone::Neutral:
+    paint(finishedNotice_, palette().color(QPalette::WindowText));
+    break;
+  case EndOfRunView::Tone::Warning:
+    paint(finishedNotice_, kWarningColour);
+    break;
+  case EndOfRunView::Tone::Error:
+    paint(finishedNotice_, kErrorColour);
+    break;
+  }
+}
+
+void ProgressWindow::changeEvent(QEvent *event) {
+  ToolDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    ApplyColours();
+  }
 }
 
 void ProgressWindow::AddLine(const QString &text) {

@@ -25,24 +25,24 @@ class QThread;
 
 namespace lumora {
 
-// How a run went, as the end of the window shows it.
-struct RunOutcome {
-  // Pictures that failed, and outputs that were asked for and not written (the PDF, the ZIP).
-  int errors = 0;
-};
-
 // A run as the progress window executes it: on a worker thread, reporting through `log` and
-// asking `confirm` before it overwrites anything.
+// asking `confirm` before it overwrites anything; it returns what happened.
 using ProgressJob = std::function<RunOutcome(ProgressLog &log, Confirmation &confirm)>;
 
-// The conversion run of `options` as a job; a PDF or ZIP that was asked for and not written
-// counts as one error each.
+// The conversion run of `options` as a job.
 ProgressJob ConversionJob(ConversionOptions options);
-// The import run of `pictures` as a job; it holds its own copy of the list.
+// The import run of `pictures` as a job; it holds its own copy of the list, and the run's locks
+// for as long as it runs.
 ProgressJob ImportJob(ImportOptions options, ImportList pictures);
 
-// "Finished with 9 errors." (one error: "Finished with 1 error.").
-QString FinishedWithErrorsText(int errors);
+// How the end of a run looks in the window: the notice's text and tone, and the status line.
+struct EndOfRunView {
+  enum class Tone { Done, Neutral, Warning, Error };
+  QString notice;
+  QString status;
+  Tone tone = Tone::Done;
+};
+EndOfRunView ViewOf(const RunOutcome &outcome);
 
 class ProgressWindow : public ToolDialog {
   Q_OBJECT
@@ -54,6 +54,9 @@ public:
   // when the user has closed the window ("Ok": Accepted) or the job abandoned the run (Rejected).
   int Run(ProgressJob job);
 
+  // How the last run ended, once it has.
+  const std::optional<RunOutcome> &LastOutcome() const { return lastOutcome_; }
+
   // True from the start of a job until its end has reached the window.
   bool Running() const { return worker_ != nullptr; }
   // The cancel request of the current run; "Cancel" sets it, the run reads it before each
@@ -61,6 +64,9 @@ public:
   bool CancelRequested() const { return cancel_->load(); }
 
   UserPrompts prompts = StandardPrompts();
+
+protected:
+  void changeEvent(QEvent *event) override;
 
 public slots:
   // Escape and the window manager's close request close the window only once "Ok" is offered.
@@ -70,16 +76,16 @@ private:
   class WorkerLog;
   struct JobEnd {
     RunOutcome outcome;
-    bool abandoned = false;
-    bool finished = false; // the job called Finish
-    bool cancelledAtFinish = false;
-    std::optional<QString> failure;
+    std::optional<QString> failure; // the run broke off with an exception
   };
 
   void Reset();
   void StartJob(ProgressJob job);
   void JobEnded(const JobEnd &end);
+  void ShowEnd(const EndOfRunView &view);
   void ShowFinishedState();
+  // The notices' colours for the palette the window has now.
+  void ApplyColours();
 
   // ProgressLog on the window thread; WorkerLog posts these.
   void AddLine(const QString &text);
@@ -102,6 +108,8 @@ private:
   std::unique_ptr<WorkerLog> log_;
   QThread *worker_ = nullptr;
   int position_ = 0; // the bar's position as the run counts it, also beyond its range
+  std::optional<RunOutcome> lastOutcome_;
+  EndOfRunView::Tone finishedTone_ = EndOfRunView::Tone::Done;
 };
 
 } // namespace lumora
