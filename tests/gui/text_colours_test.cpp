@@ -54,9 +54,18 @@ TEST(ReadableColour, KeepsAColourThatReadsAndShadesOneThatDoesNot) {
   }
 }
 
-TEST(ReadableColour, KeepsTheHueWhenDarkening) {
-  const QColor shade = ReadableColour(QColor(255, 140, 0), Qt::white);
-  EXPECT_NEAR(shade.hueF(), QColor(255, 140, 0).hueF(), 0.01);
+TEST(ReadableColour, KeepsTheHueAndTheSaturation) {
+  // Orange darkened on white, red lightened on dark grey: still orange, still a clear red.
+  const struct {
+    QColor preferred;
+    QColor background;
+  } cases[] = {{QColor(255, 140, 0), Qt::white}, {QColor(0xd0, 0, 0), QColor(0x2b, 0x2b, 0x2b)}};
+  for (const auto &c : cases) {
+    const QColor shade = ReadableColour(c.preferred, c.background);
+    EXPECT_NEAR(shade.hslHueF(), c.preferred.hslHueF(), 0.01) << shade.name().toStdString();
+    EXPECT_NEAR(shade.hslSaturationF(), c.preferred.hslSaturationF(), 0.02)
+        << shade.name().toStdString();
+  }
 }
 
 TEST(ReadableColour, GivesBlackOrWhiteForAnUnreachableMinimum) {

@@ -19,40 +19,43 @@ double RelativeLuminance(const QColor &colour) {
          0.0722 * LinearChannel(rgb.blueF());
 }
 
-// The preferred colour moved the share `amount` (0..1) of the way to `target`, in 8-bit steps.
-QColor Mixed(const QColor &preferred, const QColor &target, double amount) {
-  const auto channel = [amount](int from, int to) {
-    return static_cast<int>(std::lround(from + (to - from) * amount));
-  };
-  QColor result(channel(preferred.red(), target.red()), channel(preferred.green(), target.green()),
-                channel(preferred.blue(), target.blue()));
+// The preferred colour at HSL lightness `lightness`, its hue and saturation kept, in 8-bit
+// channels as it is painted.
+QColor AtLightness(const QColor &preferred, double lightness) {
+  const QColor hsl = preferred.toHsl();
+  const QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                                        static_cast<float>(std::clamp(lightness, 0.0, 1.0)));
+  QColor result(shade.red(), shade.green(), shade.blue());
   result.setAlpha(preferred.alpha());
   return result;
 }
 
-// The smallest share of the way to `target` that reaches the minimum, if the target itself does.
-// Along the way the luminance only grows (to white) or only falls (to black), so the shades that
-// reach the minimum on that side form one stretch that ends at the target: a bisection finds its
-// start. The 8-bit colour itself is measured, so that rounding cannot take it below the minimum.
-std::optional<double> ShareToReach(const QColor &preferred, const QColor &target,
-                                   const QColor &background, double minimum) {
-  const bool lighter = RelativeLuminance(target) >= RelativeLuminance(background);
-  const auto reaches = [&](double amount) {
-    const QColor shade = Mixed(preferred, target, amount);
-    const bool on_side = lighter ? RelativeLuminance(shade) >= RelativeLuminance(background)
-                                 : RelativeLuminance(shade) <= RelativeLuminance(background);
-    return on_side && ContrastRatio(shade, background) >= minimum;
+// The lightness nearest to the preferred one, on the side of `end` (0: darker, 1: lighter), that
+// reaches the minimum, if `end` itself does. Every channel grows with the lightness, so the
+// luminance does too, and the lightnesses that reach the minimum on that side form one stretch
+// that ends at `end`: a bisection finds its start. The 8-bit colour itself is measured, so that
+// rounding cannot take it below the minimum.
+std::optional<double> LightnessToReach(const QColor &preferred, double end,
+                                       const QColor &background, double minimum) {
+  const double from = preferred.toHsl().lightnessF();
+  const double backgroundLuminance = RelativeLuminance(background);
+  const auto reaches = [&](double lightness) {
+    const QColor shade = AtLightness(preferred, lightness);
+    const double luminance = RelativeLuminance(shade);
+    const bool onSide =
+        end > from ? luminance >= backgroundLuminance : luminance <= backgroundLuminance;
+    return onSide && ContrastRatio(shade, background) >= minimum;
   };
-  if (!reaches(1.0)) {
+  if (!reaches(end)) {
     return std::nullopt;
   }
-  double low = 0.0;
-  double high = 1.0;
+  double near = from;
+  double far = end;
   for (int step = 0; step < 24; ++step) {
-    const double middle = (low + high) / 2;
-    (reaches(middle) ? high : low) = middle;
+    const double middle = (near + far) / 2;
+    (reaches(middle) ? far : near) = middle;
   }
-  return high;
+  return far;
 }
 
 } // namespace
@@ -68,16 +71,18 @@ QColor ReadableColour(const QColor &preferred, const QColor &background, double 
   if (ContrastRatio(wished, background) >= minimum) {
     return wished;
   }
+  const double from = wished.toHsl().lightnessF();
+  const std::optional<double> darker = LightnessToReach(wished, 0.0, background, minimum);
+  const std::optional<double> lighter = LightnessToReach(wished, 1.0, background, minimum);
+  if (darker && (!lighter || from - *darker <= *lighter - from)) {
+    return AtLightness(wished, *darker);
+  }
+  if (lighter) {
+    return AtLightness(wished, *lighter);
+  }
+  // Neither black nor white reaches the minimum: the one of them that comes nearer.
   const QColor black(0, 0, 0);
   const QColor white(255, 255, 255);
-  const std::optional<double> darker = ShareToReach(wished, black, background, minimum);
-  const std::optional<double> brighter = ShareToReach(wished, white, background, minimum);
-  if (darker && (!brighter || *darker <= *brighter)) {
-    return Mixed(wished, black, *darker);
-  }
-  if (brighter) {
-    return Mixed(wished, white, *brighter);
-  }
   QColor best =
       ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
   best.setAlpha(wished.alpha());

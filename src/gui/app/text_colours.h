@@ -11,9 +11,10 @@ namespace lumora {
 double ContrastRatio(const QColor &a, const QColor &b);
 
 // The preferred colour when it has at least `minimum` contrast against the background; otherwise
-// the preferred hue mixed with black or with white, whichever way reaches the minimum with the
-// least change, just as far as needed. Where neither reaches it (a minimum above what black or
-// white give), the one of black and white with the higher contrast. The alpha is kept.
+// the preferred colour made darker or lighter (its HSL lightness moved, hue and saturation kept,
+// so that a red stays a clear red), whichever way reaches the minimum with the smaller change,
+// just as far as needed. Where neither reaches it (a minimum above what black or white give),
+// the one of black and white with the higher contrast. The alpha is kept.
 QColor ReadableColour(const QColor &preferred, const QColor &background, double minimum = 4.5);
 
 } // namespace lumora
