@@ -7,11 +7,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,9 +30,8 @@ void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scroll
   const QList<QWidget *> children = window.findChildren<QWidget *>();
   int checked = 0;
   for (const QWidget *child : children) {
-    if (!child->isVisible() || child->objectName() == QLatin1String("promotion") ||
-        child->objectName().startsWith(QLatin1String("qt_"))) {
-      continue; // the promotion gives way where room is short; Qt's inner parts follow theirs
+    if (!child->isVisible() || child->objectName().startsWith(QLatin1String("qt_"))) {
+      continue; // Qt's inner parts follow rules of their own
     }
     const std::string name = child->metaObject()->className() + std::string(" '") +
                              child->objectName().toStdString() + "' in " +
@@ -43,6 +44,11 @@ void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scroll
     const auto *label = qobject_cast<const QLabel *>(child);
     if (control) {
       EXPECT_GE(child->height(), child->minimumSizeHint().height()) << name;
+      if (qobject_cast<const QCheckBox *>(child) != nullptr ||
+          qobject_cast<const QRadioButton *>(child) != nullptr) {
+        // A box and its caption keep their whole height, also at 200 %.
+        EXPECT_GE(child->height(), child->sizeHint().height()) << name;
+      }
       EXPECT_GE(child->width(), std::min(child->minimumSizeHint().width(), 40)) << name;
     } else if (label != nullptr && label->wordWrap() && !label->text().isEmpty()) {
       EXPECT_GE(label->height() + 2, label->heightForWidth(label->width())) << name;
@@ -77,10 +83,11 @@ TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
   }
   ExpectControlsFit(main, 8, scroll->widget());
 
-  // Each dialog where it lies: inside the screen and centred on the main window's screen.
+  // Each dialog where it lies: inside the screen and centred over the main window.
   const auto expectPlaced = [&](const QWidget &dialog) {
     EXPECT_TRUE(available.contains(dialog.frameGeometry())) << dialog.objectName().toStdString();
-    EXPECT_LE((dialog.frameGeometry().center() - available.center()).manhattanLength(), 2)
+    EXPECT_LE((dialog.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(),
+              2)
         << dialog.objectName().toStdString();
   };
 
@@ -124,7 +131,8 @@ TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.Scanning(); }));
   QTest::qWait(20);
   expectPlaced(wizard);
-  ExpectControlsFit(wizard, 8);
+  // Where the screen is too short for the options, they scroll above the buttons.
+  ExpectControlsFit(wizard, 8, Child<QWidget>(wizard, "optionFields"));
   wizard.hide();
   main.hide();
 }

@@ -65,6 +65,18 @@ template <typename Widget> Widget *Child(const QWidget &window, const char *name
   return child;
 }
 
+// The caption a control shows: its text without the "&" before its Alt+letter ("&&" shows "&").
+inline QString Shown(const QString &text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+      ++i;
+    }
+    shown += text.at(i);
+  }
+  return shown;
+}
+
 // The log lines of the progress window, without the direction marks around them.
 inline QStringList LogLines(const QWidget &progress) {
   QString text = Child<QPlainTextEdit>(progress, "logView")->toPlainText();

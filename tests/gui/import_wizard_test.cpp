@@ -88,20 +88,114 @@ TEST_F(ImportWizardTests, StartOnACardInUseByAnotherRunSaysSoAndStaysOpen) {
   EXPECT_EQ(FolderNames(target.Path()).size(), 1u);
 }
 
-TEST_F(ImportWizardTests, StartRefusesADestinationSilently) {
+TEST_F(ImportWizardTests, StartSaysWhyItCannotUseTheDestinationAndStaysOpen) {
   TempFolder source;
+  TempFolder temp;
+  WriteBytes(temp / "notes.txt", "a file where the folder should be");
   const auto relative = std::filesystem::current_path() / "relative";
   ASSERT_FALSE(std::filesystem::exists(relative));
-  for (const QString &field : {QString(), QStringLiteral("relative"), QStringLiteral("   ")}) {
+  const QString notes = QString::fromStdString(temp / "notes.txt");
+  const QString tooLong = QString::fromStdString(temp / std::string(300, 'x'));
+  const QString choose = QStringLiteral("Please choose the destination folder for the pictures: "
+                                        "type its full path, or press the button beside the "
+                                        "field to browse for it.");
+  const struct {
+    QString field;
+    QString message;
+  } cases[] = {
+      {QString(), choose},
+      {QStringLiteral("   "), choose},
+      {QStringLiteral("relative"),
+       QStringLiteral("The destination \"relative\" is not a full path. Please type the whole "
+                      "path of the folder, such as /home/you/Pictures, or press the button "
+                      "beside the field to browse for it.")},
+      {notes, "The destination \"" + notes + "\" is a file, not a folder. Please choose a folder."},
+      {notes + "/Pictures",
+       "The destination folder \"" + notes + "/Pictures\" cannot be created: Not a directory."},
+      {tooLong,
+       "The destination folder \"" + tooLong + "\" cannot be created: File name too long."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.field.toStdString());
+    windows.prompts.errors.clear();
     OpenAndScan(source.Path());
-    Control<DirectoryEdit>("destinationField")->setText(field);
+    Control<DirectoryEdit>("destinationField")->setText(c.field);
     Control<QPushButton>("startButton")->click();
-    EXPECT_TRUE(wizard().isVisible()) << field.toStdString();
+    EXPECT_EQ(windows.prompts.errors, QStringList(c.message));
+    EXPECT_TRUE(wizard().isVisible());
     EXPECT_FALSE(windows.progress->isVisible());
     EXPECT_FALSE(TestStore()->contains(QStringLiteral("SDDefault")));
+    // The field is in hand for the correction.
+    EXPECT_EQ(wizard().focusWidget(), Control<QWidget>("destinationEdit"));
     wizard().hide();
   }
   EXPECT_FALSE(std::filesystem::exists(relative));
+}
+
+TEST_F(ImportWizardTests, TheRememberedOperationComesBackAndEnterStartsIt) {
+  TempFolder card;
+  TempFolder target;
+  WriteBytes(card / "a.jpg", "picture a");
+  OpenAndScan(card.Path());
+  EXPECT_TRUE(Control<QRadioButton>("moveButton")->isChecked()) << "Move on first use";
+  Control<QRadioButton>("copyButton")->setChecked(true);
+  Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+  wizard().StorePreferences();
+  wizard().hide();
+
+  // The program starts again; the user presses Enter at once, on Start.
+  Windows restarted;
+  ImportWizard &again = *restarted.wizard;
+  again.Prepare(card.Path());
+  again.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !again.Scanning(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+  EXPECT_TRUE(Child<QRadioButton>(again, "copyButton")->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(again, "startButton"));
+  PressWhenReady pressOk(restarted.progress, "okButton");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(again.result(), QDialog::Accepted);
+  EXPECT_EQ(LogLines(*restarted.progress).last(), "Finished.");
+  EXPECT_TRUE(std::filesystem::exists(card / "a.jpg")) << "a copy keeps the card's files";
+  EXPECT_EQ(FolderNames(target.Path()).size(), 1u);
+}
+
+TEST_F(ImportWizardTests, TabAndShiftTabLandOnTheCheckedOperation) {
+  TempFolder source;
+  for (const char *checked : {"moveButton", "copyButton"}) {
+    SCOPED_TRACE(checked);
+    OpenAndScan(source.Path());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard()));
+    Control<QRadioButton>(checked)->setChecked(true);
+    auto *skip = Control<QWidget>("skipImportedBox");
+    skip->setFocus();
+    QTest::keyClick(skip, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(wizard().focusWidget(), Control<QWidget>(checked));
+    QTest::keyClick(wizard().focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(wizard().focusWidget(), skip);
+    wizard().hide();
+  }
+}
+
+TEST_F(ImportWizardTests, TheFoldersAreFreeAgainOnceTheRunHasEnded) {
+  TempFolder card;
+  TempFolder target;
+  WriteBytes(card / "a.jpg", "picture a");
+  OpenAndScan(card.Path());
+  Control<QRadioButton>("copyButton")->setChecked(true); // the card stays as it is
+  Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
+  // While the finished run's window waits for "Ok", another run can take the card.
+  std::optional<LockResult> lockedMeanwhile;
+  WhenShown atEnd(
+      windows.progress,
+      [&] { return Child<QPushButton>(*windows.progress, "okButton")->isVisible(); },
+      [&] {
+        RunLock other;
+        lockedMeanwhile = other.Add(card.Path(), LockUse::Exclusive);
+        Child<QPushButton>(*windows.progress, "okButton")->click();
+      });
+  Control<QPushButton>("startButton")->click();
+  EXPECT_EQ(lockedMeanwhile, LockResult::Locked);
 }
 
 TEST_F(ImportWizardTests, StartCreatesTheDestinationSavesThePreferencesAndRunsTheImport) {
@@ -200,8 +294,8 @@ TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
   EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "rawVideoBox")->isChecked());
   EXPECT_EQ(Child<QLabel>(*restarted.wizard, "statusLine")->text(),
             "Scan complete - 2 image(s) found");
-  EXPECT_TRUE(Child<QRadioButton>(*restarted.wizard, "moveButton")->isChecked())
-      << "the operation is chosen anew each time";
+  EXPECT_TRUE(Child<QRadioButton>(*restarted.wizard, "copyButton")->isChecked())
+      << "the operation is remembered with the choices";
 
   // A choice of true or false as text, as another program may have stored it.
   const struct {

@@ -42,8 +42,8 @@ void ChangeEveryOption(MainWindow &w) {
 void ExpectDefaults(const MainWindow &w) {
   EXPECT_EQ(Child<QTabWidget>(w, "optionPages")->currentIndex(), 0);
   EXPECT_EQ(Child<QTabWidget>(w, "actionPages")->currentIndex(), 0);
-  EXPECT_EQ(Child<QTabWidget>(w, "optionPages")->tabText(0), "Basic options");
-  EXPECT_EQ(Child<QTabWidget>(w, "actionPages")->tabText(0), "Convert");
+  EXPECT_EQ(Shown(Child<QTabWidget>(w, "optionPages")->tabText(0)), "Basic options");
+  EXPECT_EQ(Shown(Child<QTabWidget>(w, "actionPages")->tabText(0)), "Convert");
   EXPECT_TRUE(Child<QCheckBox>(w, "size640Box")->isChecked());
   EXPECT_FALSE(Child<QCheckBox>(w, "size800Box")->isChecked());
   EXPECT_FALSE(Child<QCheckBox>(w, "size1024Box")->isChecked());
@@ -226,6 +226,39 @@ TEST(MainWindow, ConversionRunSaysHowItWentAndEndsWithTheDefaultOptions) {
   }
 }
 
+// After a run and after the wizard the main window is in front again, with the keyboard focus on
+// its first option.
+TEST(MainWindow, TheKeyboardComesBackToTheMainWindowAfterARunAndTheWizard) {
+  TempFolder temp;
+  Windows windows;
+  MainWindow &w = *windows.main;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  windows.prompts.folder = QString::fromStdString(temp.Path());
+  const auto expectBack = [&](const char *after) {
+    // The window system activates the window in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; })) << after;
+    EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(w, "size640Box")) << after;
+    // With its focus frame, as Tab shows it.
+    EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange)) << after;
+  };
+  {
+    PressWhenReady ok(windows.progress, "okButton");
+    Child<QWidget>(w, "startButton")->setFocus();
+    QTest::keyClick(Child<QWidget>(w, "startButton"), Qt::Key_Return);
+  }
+  expectBack("a conversion");
+  {
+    WhenShown cancel(
+        windows.wizard, [&] { return !windows.wizard->Scanning(); },
+        [&] { QTest::keyClick(windows.wizard, Qt::Key_Escape); });
+    Child<QTabWidget>(w, "actionPages")->setCurrentIndex(1);
+    Child<QPushButton>(w, "importButton")->click();
+  }
+  expectBack("the wizard");
+  w.hide();
+}
+
 // "Write a checksum list" is no option that returns to its default: it stays as the user last
 // set it, across showings, runs and new windows, and reaches both runs the window starts.
 TEST(MainWindow, ChecksumOptionIsRememberedAndReachesTheRuns) {
@@ -239,7 +272,7 @@ TEST(MainWindow, ChecksumOptionIsRememberedAndReachesTheRuns) {
     Windows windows;
     MainWindow &w = *windows.main;
     auto *box = Child<QCheckBox>(w, "checksumBox");
-    EXPECT_EQ(box->text(), "Write a checksum list (Lumora.sha256)");
+    EXPECT_EQ(Shown(box->text()), "Write a checksum list (Lumora.sha256)");
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(w.ReadConversionOptions().WriteChecksums);
     box->click();
@@ -285,7 +318,7 @@ TEST(MainWindow, UprightChoiceIsRemembered) {
     Windows windows;
     MainWindow &w = *windows.main;
     auto *upright = Child<QCheckBox>(w, "uprightBox");
-    EXPECT_EQ(upright->text(), "Turn pictures upright (camera orientation)");
+    EXPECT_EQ(Shown(upright->text()), "Turn pictures upright (camera orientation)");
     ASSERT_FALSE(upright->isChecked());
     Child<QTabWidget>(w, "optionPages")->setCurrentIndex(1);
     upright->click();
@@ -334,7 +367,7 @@ TEST(MainWindow, MoreFormatsChoiceIsRemembered) {
   {
     Windows windows;
     auto *box = Child<QCheckBox>(*windows.main, "moreFormatsBox");
-    EXPECT_EQ(box->text(), "Also convert HEIC, AVIF, WebP and TIFF pictures");
+    EXPECT_EQ(box->text(), "Also con&vert HEIC, AVIF, WebP and TIFF pictures");
     ASSERT_FALSE(box->isChecked());
     EXPECT_FALSE(windows.main->ReadConversionOptions().MoreFormats);
     Child<QTabWidget>(*windows.main, "optionPages")->setCurrentIndex(1);

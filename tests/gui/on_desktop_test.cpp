@@ -5,14 +5,17 @@
 #include "gui_support.h"
 #include "support/temp_folder.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -140,41 +143,89 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   EXPECT_TRUE(fs::exists(source + "/Trip Revised/Lumora.zip"));
 }
 
-TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenCentredEachTime) {
+TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenOverTheMainWindowEachTime) {
   Windows windows;
-  windows.main->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.main.get()));
+  MainWindow &main = *windows.main;
+  main.resize(800, 600);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   TempFolder card;
-  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  for (ToolDialog *dialog : std::initializer_list<ToolDialog *>{windows.progress, windows.wizard}) {
-    QPoint firstPlace;
-    for (int showing = 0; showing < 3; ++showing) {
-      if (dialog == windows.wizard) {
-        windows.wizard->Prepare(card.Path());
+  // The main window off the screen's middle: the dialogs open over its middle. Then half past
+  // the screen's right edge: the dialogs stay wholly on the screen, as near its middle as that
+  // allows.
+  const QPoint places[] = {available.topLeft() + QPoint(20, 20),
+                           QPoint(available.right() - 300, available.top() + 100)};
+  for (const QPoint place : places) {
+    main.move(place);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.pos() == place; }));
+    const QPoint ownerCentre = main.frameGeometry().center();
+    for (ToolDialog *dialog :
+         std::initializer_list<ToolDialog *>{windows.progress, windows.wizard}) {
+      QPoint firstPlace;
+      for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE("main window at " + std::to_string(place.x()) + "," +
+                     std::to_string(place.y()) + ", showing " + std::to_string(showing));
+        if (dialog == windows.wizard) {
+          windows.wizard->Prepare(card.Path());
+        }
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(100);
+        EXPECT_TRUE(HasNoFrameButtons(*dialog));
+        // Without a frame of the window manager's (above), the window's own geometry is all.
+        const QRect frame = dialog->geometry();
+        EXPECT_TRUE(available.contains(frame));
+        QRect expected(QPoint(), frame.size());
+        expected.moveCenter(ownerCentre);
+        expected.moveLeft(std::clamp(expected.left(), available.left(),
+                                     available.right() + 1 - expected.width()));
+        expected.moveTop(std::clamp(expected.top(), available.top(),
+                                    available.bottom() + 1 - expected.height()));
+        EXPECT_LE((frame.topLeft() - expected.topLeft()).manhattanLength(), 2)
+            << "at " << frame.x() << "," << frame.y() << ", not " << expected.x() << ","
+            << expected.y();
+        if (showing == 0) {
+          firstPlace = dialog->pos();
+        }
+        EXPECT_EQ(dialog->pos(), firstPlace);
+        EXPECT_TRUE(HasNoTaskbarEntry(*dialog, main));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.wizard->Scanning(); }));
+        dialog->hide();
+        QTest::qWait(50);
       }
-      dialog->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-      QTest::qWait(100);
-      EXPECT_TRUE(HasNoFrameButtons(*dialog));
-      // Centred on the screen as placed, or on the main window where the window manager centres
-      // a transient over its owner (openbox does when it maps the dialog before its position
-      // hint arrives, as it may on a busy machine): either way in the middle of the main
-      // window's screen, and in the same place every time.
-      const QPoint centre = dialog->frameGeometry().center();
-      const QPoint ownerCentre = windows.main->frameGeometry().center();
-      EXPECT_TRUE((centre - screenCentre).manhattanLength() <= 2 ||
-                  (centre - ownerCentre).manhattanLength() <= 2)
-          << "showing " << showing << ": centre " << centre.x() << "," << centre.y();
-      if (showing == 0) {
-        firstPlace = dialog->pos();
-      }
-      EXPECT_EQ(dialog->pos(), firstPlace) << "showing " << showing;
-      EXPECT_TRUE(HasNoTaskbarEntry(*dialog, *windows.main));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.wizard->Scanning(); }));
-      dialog->hide();
-      QTest::qWait(50);
     }
   }
+}
+
+// After a run's "Ok" and after the wizard the main window is the active one again, with the
+// keyboard focus on its first option, every time (the window manager chooses which window gets
+// the focus when a modal window goes).
+TEST_F(OnDesktop, TheKeyboardComesBackToTheMainWindowEveryTime) {
+  TempFolder temp;
+  WritePictures(temp / "Trip", 2);
+  Windows windows;
+  MainWindow &main = *windows.main;
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  windows.prompts.folder = QString::fromStdString(temp / "Trip");
+  windows.prompts.answer = true; // overwrite the earlier run's pictures
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    {
+      WhenShown pressOk(
+          windows.progress,
+          [&] { return Child<QPushButton>(*windows.progress, "okButton")->isVisible(); },
+          [&] {
+            // Pressed as the user does: Enter on the focused "Ok".
+            QTest::keyClick(Child<QWidget>(*windows.progress, "okButton"), Qt::Key_Return);
+          });
+      Child<QPushButton>(main, "startButton")->click();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(main, "size640Box"));
+  }
+  main.hide();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // A label that reports clicks: the banner, the small picture, the support text and the links.
-// One that takes the keyboard focus is reached with Tab and pressed with Space or Enter.
+// One that takes the keyboard focus is reached with Tab and pressed with Space or Enter. Each
+// opens a page, so screen readers are told it is a link (its name: its text, or its accessible
+// name where it shows a picture), which they can press.
 #pragma once
 
 #include <QLabel>
@@ -14,6 +16,9 @@ public:
 
   // Makes the label a Tab stop that shows its focus and answers Space and Enter.
   void SetKeyboardReachable();
+  // A keyboard-reachable, underlined text in the palette's link colour, made readable against
+  // the background (and kept so when the palette changes).
+  void ShowAsLink();
 
 signals:
   void clicked();

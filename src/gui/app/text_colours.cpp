@@ -1,58 +1,92 @@
-// Contrast and readable text colours (see the header).
+// WCAG 2 relative luminance and contrast, and the nearest readable shade of a colour.
 #include "app/text_colours.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace lumora {
-
 namespace {
 
-double Linear(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+// The linear light of one sRGB channel (0..1).
+double LinearChannel(double value) {
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
-double Luminance(const QColor &c) {
-  return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+double RelativeLuminance(const QColor &colour) {
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * LinearChannel(rgb.redF()) + 0.7152 * LinearChannel(rgb.greenF()) +
+         0.0722 * LinearChannel(rgb.blueF());
 }
 
-// The colour with its lightness moved step by step towards black (or white) until it reads.
-QColor Towards(const QColor &preferred, const QColor &background, double minimum, bool darker) {
-  QColor c = preferred.toHsl();
-  const float hue = c.hslHueF();
-  const float saturation = c.hslSaturationF();
-  for (float lightness = c.lightnessF(); lightness >= 0.0f && lightness <= 1.0f;
-       lightness += darker ? -0.01f : 0.01f) {
-    c.setHslF(hue, saturation, lightness);
-    if (ContrastRatio(c, background) >= minimum) {
-      return c.toRgb();
-    }
+// The preferred colour at HSL lightness `lightness`, its hue and saturation kept, in 8-bit
+// channels as it is painted.
+QColor AtLightness(const QColor &preferred, double lightness) {
+  const QColor hsl = preferred.toHsl();
+  const QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                                        static_cast<float>(std::clamp(lightness, 0.0, 1.0)));
+  QColor result(shade.red(), shade.green(), shade.blue());
+  result.setAlpha(preferred.alpha());
+  return result;
+}
+
+// The lightness nearest to the preferred one, on the side of `end` (0: darker, 1: lighter), that
+// reaches the minimum, if `end` itself does. Every channel grows with the lightness, so the
+// luminance does too, and the lightnesses that reach the minimum on that side form one stretch
+// that ends at `end`: a bisection finds its start. The 8-bit colour itself is measured, so that
+// rounding cannot take it below the minimum.
+std::optional<double> LightnessToReach(const QColor &preferred, double end,
+                                       const QColor &background, double minimum) {
+  const double from = preferred.toHsl().lightnessF();
+  const double backgroundLuminance = RelativeLuminance(background);
+  const auto reaches = [&](double lightness) {
+    const QColor shade = AtLightness(preferred, lightness);
+    const double luminance = RelativeLuminance(shade);
+    const bool onSide =
+        end > from ? luminance >= backgroundLuminance : luminance <= backgroundLuminance;
+    return onSide && ContrastRatio(shade, background) >= minimum;
+  };
+  if (!reaches(end)) {
+    return std::nullopt;
   }
-  return darker ? QColor(Qt::black) : QColor(Qt::white);
+  double near = from;
+  double far = end;
+  for (int step = 0; step < 24; ++step) {
+    const double middle = (near + far) / 2;
+    (reaches(middle) ? far : near) = middle;
+  }
+  return far;
 }
 
 } // namespace
 
 double ContrastRatio(const QColor &a, const QColor &b) {
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  const double first = RelativeLuminance(a);
+  const double second = RelativeLuminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 QColor ReadableColour(const QColor &preferred, const QColor &background, double minimum) {
-  if (ContrastRatio(preferred, background) >= minimum) {
-    return preferred;
+  const QColor wished = preferred.toRgb();
+  if (ContrastRatio(wished, background) >= minimum) {
+    return wished;
   }
-  const QColor darker = Towards(preferred, background, minimum, true);
-  const QColor lighter = Towards(preferred, background, minimum, false);
-  const bool darkerReads = ContrastRatio(darker, background) >= minimum;
-  const bool lighterReads = ContrastRatio(lighter, background) >= minimum;
-  if (darkerReads != lighterReads) {
-    return darkerReads ? darker : lighter;
+  const double from = wished.toHsl().lightnessF();
+  const std::optional<double> darker = LightnessToReach(wished, 0.0, background, minimum);
+  const std::optional<double> lighter = LightnessToReach(wished, 1.0, background, minimum);
+  if (darker && (!lighter || from - *darker <= *lighter - from)) {
+    return AtLightness(wished, *darker);
   }
-  const auto distance = [&preferred](const QColor &c) {
-    return std::abs(c.lightnessF() - preferred.lightnessF());
-  };
-  return distance(darker) <= distance(lighter) ? darker : lighter;
+  if (lighter) {
+    return AtLightness(wished, *lighter);
+  }
+  // Neither black nor white reaches the minimum: the one of them that comes nearer.
+  const QColor black(0, 0, 0);
+  const QColor white(255, 255, 255);
+  QColor best =
+      ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+  best.setAlpha(wished.alpha());
+  return best;
 }
 
 } // namespace lumora

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -81,6 +82,7 @@ ToolDialog::ToolDialog(QWidget *parent, const QString &title, QSize designSize)
   if (!NativeFrameWithoutButtons()) {
     margin = kBorder;
     caption_ = new CaptionBar(title, this);
+    caption_->installEventFilter(this);
     column->addWidget(caption_);
   }
   column->setContentsMargins(margin, margin, margin, margin);
@@ -91,14 +93,23 @@ ToolDialog::ToolDialog(QWidget *parent, const QString &title, QSize designSize)
 void ToolDialog::setVisible(bool visible) {
   if (visible && !isVisible()) {
     FitToScreen();
+    keepPlace_ = DrawsOwnCaption();
   }
   QDialog::setVisible(visible);
 }
 
 void ToolDialog::FitToScreen() {
-  // The main window's screen: a dialog opened on a second screen's main window opens there.
+  // Over the main window where it is shown, on its screen (a dialog opened on a second screen's
+  // main window opens there); in the middle of the screen where the main window is not shown.
   const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  const QScreen *screen = owner != nullptr ? owner->screen() : nullptr;
+  const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
+  const QScreen *screen = nullptr;
+  if (overOwner) {
+    screen = QGuiApplication::screenAt(owner->frameGeometry().center());
+  }
+  if (screen == nullptr && owner != nullptr) {
+    screen = owner->screen();
+  }
   if (screen == nullptr) {
     screen = QGuiApplication::primaryScreen();
   }
@@ -137,10 +148,33 @@ void ToolDialog::FitToScreen() {
   setFixedSize(size);
   QRect placed = frameGeometry();
   placed.setSize(size.grownBy(frame));
-  placed.moveCenter(available.center());
-  placed.moveTopLeft(
-      QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top())));
-  move(placed.topLeft());
+  placed.moveCenter(overOwner ? owner->frameGeometry().center() : available.center());
+  // Wholly on the screen, also over a main window that reaches past its edge.
+  placed.moveLeft(std::clamp(placed.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), available.top(),
+                            std::max(available.top(), available.bottom() + 1 - placed.height())));
+  placed_ = placed.topLeft();
+  move(placed_);
+}
+
+void ToolDialog::moveEvent(QMoveEvent *event) {
+  QDialog::moveEvent(event);
+  // An X11 window manager may place a dialog by a rule of its own as it maps it, although the
+  // dialog asked for its place (openbox at times does for a transient whose owner reaches past
+  // the screen's edge): the first such move after a showing is undone. A move by the user
+  // drags the drawn caption, which ends this.
+  if (keepPlace_ && event->spontaneous() && pos() != placed_) {
+    keepPlace_ = false;
+    move(placed_);
+  }
+}
+
+bool ToolDialog::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == caption_ && event->type() == QEvent::MouseButtonPress) {
+    keepPlace_ = false;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ToolDialog::changeEvent(QEvent *event) {

@@ -1,7 +1,8 @@
 // The frame of Lumora's modal dialogs (progress window, import wizard): a title, no system menu,
 // minimize, maximize or close button, a size that its layout and the screen give it (the designed
-// size where the screen has room for it, never more than the screen), centred on the main
-// window's screen at each showing; never left minimized, maximized or full-screen.
+// size where the screen has room for it, never more than the screen), centred over the main
+// window at each showing and wholly on its screen; never left minimized, maximized or
+// full-screen.
 #pragma once
 
 #include <QDialog>
@@ -26,13 +27,15 @@ public:
   // own caption, which moves the window when dragged.
   bool DrawsOwnCaption() const { return caption_ != nullptr; }
 
-  // Sizes the dialog for the screen and places it in the middle of the main window's screen
-  // before each showing.
+  // Sizes the dialog for the screen and places it over the middle of the main window (within the
+  // screen's available area) before each showing.
   void setVisible(bool visible) override;
 
 protected:
   void changeEvent(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FitToScreen();
@@ -41,6 +44,8 @@ private:
   QLabel *caption_ = nullptr;
   QWidget *client_;
   QSize designSize_;
+  QPoint placed_;          // where FitToScreen put the window
+  bool keepPlace_ = false; // from a showing until the window manager or the user moved it
 };
 
 } // namespace lumora

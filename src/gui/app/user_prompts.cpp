@@ -18,9 +18,10 @@ UserPrompts StandardPrompts() {
     QMessageBox::information(parent, QString::fromUtf8(kAppTitle), text);
   };
   prompts.askYesNo = [](QWidget *parent, const QString &text) {
+    // "No" is the default: Enter, pressed by habit, keeps what there is.
     return QMessageBox::question(parent, QString::fromUtf8(kAppTitle), text,
                                  QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+                                 QMessageBox::No) == QMessageBox::Yes;
   };
   prompts.showError = ShowErrorBox;
   prompts.chooseFolder = [](QWidget *parent) {

@@ -13,7 +13,7 @@ namespace lumora {
 struct UserPrompts {
   // An information box with "OK".
   std::function<void(QWidget *parent, const QString &text)> inform;
-  // A confirmation box with "Yes" and "No"; true only for "Yes".
+  // A confirmation box with "Yes" and "No" ("No" the default button); true only for "Yes".
   std::function<bool(QWidget *parent, const QString &text)> askYesNo;
   // An error box with "OK".
   std::function<void(QWidget *parent, const QString &text)> showError;

@@ -4,7 +4,9 @@
 
 #include "app/click_label.h"
 #include "app/guarded.h"
+#include "app/keyboard.h"
 #include "app/links.h"
+#include "app/readable_text.h"
 #include "app/resources.h"
 #include "codecs/more_formats.h"
 #include "common/name_rules.h"
@@ -28,19 +30,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace lumora {
 
@@ -48,7 +53,13 @@ namespace {
 
 constexpr int kBandHeight = 90;
 constexpr int kLeftColumnWidth = 456;
+// The band's own colours, whatever the desktop's palette: white on the banner's navy.
 const QColor kBandColor(0x0d, 0x1b, 0x3e);
+const QColor kBandTextColor(Qt::white);
+// Wished-for colours of texts, each made readable against its background (KeepTextReadable).
+const QColor kNoticeColor(0xc0, 0x39, 0x2b);
+const QColor kPromotionTitleColor(0x13, 0x31, 0x5c);
+const QColor kPromotionMottoColor(0x1f, 0x8a, 0x9e);
 
 const char *const kMediaInstructions =
     "Let Lumora Import your pictures from your cameras SD card!\n"
@@ -88,15 +99,119 @@ QFont Verdana(int pixelSize, bool bold) {
 ClickLabel *Link(const QString &text, QWidget *parent) {
   auto *label = new ClickLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setUnderline(true);
-  label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color: navy;"));
+  label->ShowAsLink();
+  return label;
+}
+
+// The promotion's card: the palette's base colour with a thin rounded border, as a text field
+// has, so that it follows the desktop's light, dark or high-contrast theme, with its texts one
+// under the other in the middle. Where its size policy ignores its height (the columns side by
+// side) it takes the room that is left and asks for none; a text that does not fit whole then
+// gives way, the least needed first, instead of being cut. Otherwise it is as high as all its
+// texts need.
+class PromotionPanel : public QWidget {
+public:
+  explicit PromotionPanel(QWidget *parent) : QWidget(parent), content_(new QWidget(this)) {
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kSpacing);
+    column_->addStretch(1);
+    column_->addStretch(1);
+  }
+  // Adds `text` under the others; where not all fit, those of the lowest `rank` give way first.
+  void AddText(QLabel *text, int rank) {
+    text->setParent(content_);
+    column_->insertWidget(column_->count() - 1, text);
+    texts_.push_back({text, rank});
+  }
+
+  bool hasHeightForWidth() const override {
+    return sizePolicy().verticalPolicy() != QSizePolicy::Ignored;
+  }
+  int heightForWidth(int width) const override {
+    return TextsHeight(width - 2 * kPadding, [](const Text &) { return true; }) + 2 * kPadding;
+  }
+  QSize sizeHint() const override {
+    const int width = content_->sizeHint().width() + 2 * kPadding;
+    return QSize(width, heightForWidth(width));
+  }
+  QSize minimumSizeHint() const override { return QSize(2 * kPadding, 2 * kPadding); }
+
+protected:
+  void resizeEvent(QResizeEvent *) override {
+    const QRect inside = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    // The texts of the highest ranks that fit whole.
+    int lowestShown = std::numeric_limits<int>::min();
+    for (const Text &text : texts_) {
+      if (TextsHeight(inside.width(), [&](const Text &t) { return t.rank >= text.rank; }) >
+          inside.height()) {
+        lowestShown = std::max(lowestShown, text.rank + 1);
+      }
+    }
+    for (const Text &text : texts_) {
+      text.label->setVisible(text.rank >= lowestShown);
+    }
+    content_->setGeometry(inside);
+  }
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  }
+
+private:
+  struct Text {
+    QLabel *label;
+    int rank;
+  };
+  // The height the texts that `shown` picks need at `width`, shown or not.
+  template <typename Pick> int TextsHeight(int width, Pick shown) const {
+    int height = 0;
+    int count = 0;
+    for (const Text &text : texts_) {
+      if (shown(text)) {
+        height += text.label->heightForWidth(width);
+        ++count;
+      }
+    }
+    return height + std::max(0, count - 1) * kSpacing;
+  }
+
+  static constexpr int kPadding = 18;
+  static constexpr int kSpacing = 10;
+  QWidget *content_;
+  QVBoxLayout *column_;
+  std::vector<Text> texts_;
+};
+
+// One text of the promotion: in the palette's text colour, or in `colour` made readable against
+// the card's base colour.
+QLabel *PromotionText(const QString &html, QWidget *parent,
+                      std::optional<QColor> colour = std::nullopt) {
+  auto *label = new QLabel(html, parent);
+  label->setTextFormat(Qt::RichText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  label->setForegroundRole(QPalette::Text);
+  if (colour) {
+    KeepTextReadable(
+        label, [colour = *colour](const QPalette &) { return colour; }, QPalette::Base);
+  }
   return label;
 }
 
 // The left column's width where the screen has room for the right column beside it.
 constexpr int kRightColumnMinWidth = 320;
+
+// A tab widget stands in the focus chain apart from its tab bar, which it passes the focus to: its
+// tab bar alone is the Tab stop, so that a setTabOrder of the tab bar (the action pages move
+// between the columns) leaves no second way to it that would lead Tab back.
+void TabBarIsTheTabStop(QTabWidget *pages) {
+  pages->setFocusProxy(nullptr);
+  pages->setFocusPolicy(Qt::NoFocus);
+}
 
 template <typename Widget> Widget *Named(Widget *widget, const char *name) {
   widget->setObjectName(QLatin1String(name));
@@ -140,21 +255,26 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   leftColumn->setSpacing(8);
 
   optionPages_ = Named(new QTabWidget(left), "optionPages");
-  optionPages_->addTab(MakeBasicOptions(), QStringLiteral("Basic options"));
-  optionPages_->addTab(MakeAdvancedOptions(), QStringLiteral("Advanced"));
+  optionPages_->addTab(MakeBasicOptions(), QStringLiteral("&Basic options"));
+  optionPages_->addTab(MakeAdvancedOptions(), QStringLiteral("&Advanced"));
   // The options keep their full height; the action pages take what is left.
   optionPages_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  optionPages_->tabBar()->setAccessibleName(QStringLiteral("Options"));
+  TabBarIsTheTabStop(optionPages_);
   leftColumn->addWidget(optionPages_);
 
   actionPages_ = Named(new QTabWidget(left), "actionPages");
-  actionPages_->addTab(MakeConvertPage(), QStringLiteral("Convert"));
-  actionPages_->addTab(MakeMediaPage(), QStringLiteral("Camera and removable media"));
+  actionPages_->addTab(MakeConvertPage(), QStringLiteral("C&onvert"));
+  actionPages_->addTab(MakeMediaPage(), QStringLiteral("&Camera and removable media"));
+  actionPages_->tabBar()->setAccessibleName(QStringLiteral("Actions"));
+  TabBarIsTheTabStop(actionPages_);
   leftColumn->addWidget(actionPages_, 1);
 
   columns_->addWidget(left);
   rightPanel_ = MakeRightColumn();
   columns_->addWidget(rightPanel_, 1);
   scroll->viewport()->installEventFilter(this);
+  KeepFocusInView(this);
 
   armTimer_ = new QTimer(this);
   armTimer_->setObjectName(QStringLiteral("driveCheckArmTimer"));
@@ -210,6 +330,7 @@ QWidget *MainWindow::MakeBand() {
   band->setAutoFillBackground(true);
   QPalette palette = band->palette();
   palette.setColor(QPalette::Window, kBandColor);
+  palette.setColor(QPalette::WindowText, kBandTextColor);
   band->setPalette(palette);
   auto *grid = new QGridLayout(band);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -219,6 +340,7 @@ QWidget *MainWindow::MakeBand() {
   bannerPicture_->setPixmap(QPixmap(QStringLiteral(":/lumora/banner.png")));
   bannerPicture_->setAlignment(Qt::AlignCenter);
   bannerPicture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  bannerPicture_->setAccessibleName(QStringLiteral("About Lumora and how to support it"));
   grid->addWidget(bannerPicture_, 0, 0, 1, 3);
 
   supportText_ = Named(new ClickLabel(band), "supportText");
@@ -227,7 +349,6 @@ QWidget *MainWindow::MakeBand() {
       "Lumora is free for everyone. If it saves you time, please consider a small donation: "
       "it keeps Lumora free, up to date and growing. Click here to help."));
   supportText_->setFont(Verdana(13, true));
-  supportText_->setStyleSheet(QStringLiteral("color: white;"));
   supportText_->setWordWrap(true);
   supportText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   supportText_->setFixedWidth(400);
@@ -240,6 +361,7 @@ QWidget *MainWindow::MakeBand() {
   smallPicture_->setPixmap(QPixmap(QStringLiteral(":/lumora/small.png")));
   smallPicture_->setFixedSize(144, 73);
   smallPicture_->setAttribute(Qt::WA_TranslucentBackground);
+  smallPicture_->setAccessibleName(QStringLiteral("Support Lumora"));
   grid->addWidget(smallPicture_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
   grid->setColumnStretch(1, 1);
   return band;
@@ -253,9 +375,9 @@ QWidget *MainWindow::MakeBasicOptions() {
 
   auto *sizeGroup = new QGroupBox(QStringLiteral("Reduce image size to"), tab);
   auto *sizes = new QGridLayout(sizeGroup);
-  size640Box_ = Named(new QCheckBox(QStringLiteral("640 x 480"), sizeGroup), "size640Box");
-  size800Box_ = Named(new QCheckBox(QStringLiteral("800 x 600"), sizeGroup), "size800Box");
-  size1024Box_ = Named(new QCheckBox(QStringLiteral("1024 x 768"), sizeGroup), "size1024Box");
+  size640Box_ = Named(new QCheckBox(QStringLiteral("&640 x 480"), sizeGroup), "size640Box");
+  size800Box_ = Named(new QCheckBox(QStringLiteral("&800 x 600"), sizeGroup), "size800Box");
+  size1024Box_ = Named(new QCheckBox(QStringLiteral("&1024 x 768"), sizeGroup), "size1024Box");
   sizes->addWidget(size640Box_, 0, 0);
   sizes->addWidget(size800Box_, 1, 0);
   sizes->addWidget(size1024Box_, 2, 0);
@@ -270,7 +392,7 @@ QWidget *MainWindow::MakeBasicOptions() {
 
   auto *zipGroup = new QGroupBox(QStringLiteral("Compression"), tab);
   auto *zip = new QHBoxLayout(zipGroup);
-  zipBox_ = Named(new QCheckBox(QStringLiteral("Create ZIP"), zipGroup), "zipBox");
+  zipBox_ = Named(new QCheckBox(QStringLiteral("Create &ZIP"), zipGroup), "zipBox");
   zip->addWidget(zipBox_);
   zip->addSpacing(12);
   zip->addWidget(PlainLabel(QStringLiteral("Check this box to create and additional Zip file "
@@ -281,13 +403,14 @@ QWidget *MainWindow::MakeBasicOptions() {
 
   auto *pdfGroup = new QGroupBox(QStringLiteral("PDF"), tab);
   auto *pdf = new QGridLayout(pdfGroup);
-  pdfBox_ = Named(new QCheckBox(QStringLiteral("Create PDF"), pdfGroup), "pdfBox");
+  pdfBox_ = Named(new QCheckBox(QStringLiteral("Create &PDF"), pdfGroup), "pdfBox");
   pdfLayoutList_ = Named(new QComboBox(pdfGroup), "pdfLayoutList");
   pdfLayoutList_->addItems({QStringLiteral("One picture on each page"),
                             QStringLiteral("Two pictures on each page"),
                             QStringLiteral("Three pictures on each page")});
-  pdfNamesBox_ = Named(new QCheckBox(QStringLiteral("Add File Names to Pictures in PDF"), pdfGroup),
-                       "pdfNamesBox");
+  pdfLayoutList_->setAccessibleName(QStringLiteral("Pictures on each PDF page"));
+  pdfNamesBox_ = Named(
+      new QCheckBox(QStringLiteral("Add File &Names to Pictures in PDF"), pdfGroup), "pdfNamesBox");
   pdf->addWidget(pdfBox_, 0, 0);
   pdf->addWidget(pdfLayoutList_, 0, 1);
   pdf->addWidget(pdfNamesBox_, 1, 0, 1, 2);
@@ -298,11 +421,13 @@ QWidget *MainWindow::MakeBasicOptions() {
   auto *renameGroup = new QGroupBox(QStringLiteral("Rename"), tab);
   auto *rename = new QVBoxLayout(renameGroup);
   renameBox_ =
-      Named(new QCheckBox(QStringLiteral("Rename all pictures"), renameGroup), "renameBox");
+      Named(new QCheckBox(QStringLiteral("&Rename all pictures"), renameGroup), "renameBox");
   baseNameField_ = Named(new QLineEdit(renameGroup), "baseNameField");
+  auto *baseNameLabel =
+      PlainLabel(QStringLiteral("&Enter a file name such as 'Smith, John':"), renameGroup);
+  baseNameLabel->setBuddy(baseNameField_);
   rename->addWidget(renameBox_);
-  rename->addWidget(
-      PlainLabel(QStringLiteral("Enter a file name such as 'Smith, John':"), renameGroup));
+  rename->addWidget(baseNameLabel);
   rename->addWidget(baseNameField_);
   column->addWidget(renameGroup);
   column->addStretch(1);
@@ -324,8 +449,12 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   qualitySlider_->setTickInterval(5);
   qualitySlider_->setPageStep(5);
   qualitySlider_->setMinimumHeight(150);
+  qualitySlider_->setAccessibleName(QStringLiteral("JPEG quality"));
+  auto *lowestEnd =
+      PlainLabel(QStringLiteral("&Lowest quality / small files"), qualityGroup, false);
+  lowestEnd->setBuddy(qualitySlider_);
   auto *ends = new QVBoxLayout();
-  ends->addWidget(PlainLabel(QStringLiteral("Lowest quality / small files"), qualityGroup, false));
+  ends->addWidget(lowestEnd);
   ends->addStretch(1);
   ends->addWidget(PlainLabel(QStringLiteral("Best quality / big files"), qualityGroup, false));
   quality->addWidget(qualitySlider_);
@@ -336,11 +465,12 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   auto *colorGroup = new QGroupBox(QStringLiteral("Number of colors"), tab);
   auto *colors = new QGridLayout(colorGroup);
   millionsButton_ =
-      Named(new QRadioButton(QStringLiteral("Millions"), colorGroup), "millionsButton");
+      Named(new QRadioButton(QStringLiteral("&Millions"), colorGroup), "millionsButton");
   thousandsButton_ =
-      Named(new QRadioButton(QStringLiteral("Thousands"), colorGroup), "thousandsButton");
+      Named(new QRadioButton(QStringLiteral("&Thousands"), colorGroup), "thousandsButton");
   hundredsButton_ =
-      Named(new QRadioButton(QStringLiteral("Hundreds"), colorGroup), "hundredsButton");
+      Named(new QRadioButton(QStringLiteral("&Hundreds"), colorGroup), "hundredsButton");
+  TabToCheckedButton({millionsButton_, thousandsButton_, hundredsButton_});
   colors->addWidget(millionsButton_, 0, 0);
   colors->addWidget(thousandsButton_, 1, 0);
   colors->addWidget(hundredsButton_, 2, 0);
@@ -354,13 +484,13 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   column->addWidget(colorGroup);
 
   uprightBox_ =
-      Named(new QCheckBox(QStringLiteral("Turn pictures upright (camera orientation)"), tab),
+      Named(new QCheckBox(QStringLiteral("Turn pictures &upright (camera orientation)"), tab),
             "uprightBox");
   uprightBox_->setToolTip(
       QStringLiteral("Turns each JPEG picture as the orientation tag its camera wrote asks, so "
                      "that a picture taken with the camera on its side comes out upright."));
   column->addWidget(uprightBox_);
-  checksumBox_ = Named(new QCheckBox(QStringLiteral("Write a checksum list (Lumora.sha256)"), tab),
+  checksumBox_ = Named(new QCheckBox(QStringLiteral("&Write a checksum list (Lumora.sha256)"), tab),
                        "checksumBox");
   checksumBox_->setToolTip(QStringLiteral(
       "Lists the SHA-256 of every file a run writes and reads, so that anyone can verify them "
@@ -368,8 +498,8 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   column->addWidget(checksumBox_);
   moreFormatsBox_ =
       Named(new QCheckBox(kMoreFormatsBuilt
-                              ? QStringLiteral("Also convert HEIC, AVIF, WebP and TIFF pictures")
-                              : QStringLiteral("Also convert HEIC, AVIF, WebP and TIFF pictures "
+                              ? QStringLiteral("Also con&vert HEIC, AVIF, WebP and TIFF pictures")
+                              : QStringLiteral("Also con&vert HEIC, AVIF, WebP and TIFF pictures "
                                                "(not available in this build)"),
                           tab),
             "moreFormatsBox");
@@ -388,7 +518,7 @@ QWidget *MainWindow::MakeConvertPage() {
   column->setContentsMargins(8, 10, 8, 6);
   column->setSpacing(4);
   startButton_ =
-      Named(new QPushButton(QStringLiteral("Select source folder and start converting"), tab),
+      Named(new QPushButton(QStringLiteral("&Select source folder and start converting"), tab),
             "startButton");
   startButton_->setMinimumHeight(57);
   startButton_->setMinimumWidth(408);
@@ -428,9 +558,9 @@ QWidget *MainWindow::MakeMediaPage() {
   mediaInstructions_ =
       Named(PlainLabel(QString::fromUtf8(kMediaInstructions), tab), "mediaInstructions");
   mediaInstructions_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  importButton_ = Named(new QPushButton(QStringLiteral("Import folder"), tab), "importButton");
+  importButton_ = Named(new QPushButton(QStringLiteral("&Import folder"), tab), "importButton");
   importButton_->setAutoDefault(true);
-  recheckButton_ = Named(new QPushButton(QStringLiteral("Re-check drives"), tab), "recheckButton");
+  recheckButton_ = Named(new QPushButton(QStringLiteral("Re-chec&k drives"), tab), "recheckButton");
   recheckButton_->hide();
   newMediaNotice_ =
       Named(PlainLabel(QStringLiteral("New media detected - Please Wait!"), tab, false),
@@ -440,7 +570,7 @@ QWidget *MainWindow::MakeMediaPage() {
   font.setBold(true);
   font.setPixelSize(16);
   newMediaNotice_->setFont(font);
-  newMediaNotice_->setStyleSheet(QStringLiteral("color: #c0392b;"));
+  KeepTextReadable(newMediaNotice_, [](const QPalette &) { return kNoticeColor; });
   newMediaNotice_->hide();
   auto *buttons = new QHBoxLayout();
   buttons->addStretch(1);
@@ -462,26 +592,33 @@ QWidget *MainWindow::MakeRightColumn() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  auto *promotion = Named(new QLabel(right), "promotion");
-  promotion_ = promotion;
-  promotion->setTextFormat(Qt::RichText);
-  promotion->setWordWrap(true);
-  promotion->setAlignment(Qt::AlignCenter);
-  promotion->setStyleSheet(
-      QStringLiteral("QLabel { background: white; border: 1px solid #d5dbe1; border-radius: 8px; "
-                     "padding: 24px; }"));
-  promotion->setText(QStringLiteral(
-      "<div style='color:#13315c'>"
-      "<p style='font-size:22px; font-weight:bold'>Share your pictures the light way</p>"
-      "<p style='font-size:14px; line-height:150%'>Lumora shrinks a whole folder of photographs "
-      "in one go, ready for e-mail, the web or a report.<br>It strips the hidden camera data, "
-      "can rename every picture, and bundles the results into a PDF picture book or a single "
-      "ZIP file.</p>"
-      "<p style='font-size:14px; line-height:150%'>Straight from your camera card, Lumora "
-      "brings your pictures home sorted into folders by the time they were taken.</p>"
-      "<p style='font-size:15px; font-weight:bold; color:#1f8a9e'>Fast &bull; Safe for your "
-      "originals &bull; Free</p></div>"));
-  column->addWidget(promotion, 1);
+  auto *panel = Named(new PromotionPanel(right), "promotion");
+  promotion_ = panel;
+  panel->AddText(
+      PromotionText(QStringLiteral("<span style='font-size:22px; font-weight:bold'>Share your "
+                                   "pictures the light way</span>"),
+                    panel, kPromotionTitleColor),
+      4);
+  panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>Lumora "
+                                              "shrinks a whole folder of photographs in one go, "
+                                              "ready for e-mail, the web or a report.<br>It strips "
+                                              "the hidden camera data, can rename every picture, "
+                                              "and bundles the results into a PDF picture book or "
+                                              "a single ZIP file.</p>"),
+                               panel),
+                 2);
+  panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>"
+                                              "Straight from your camera card, Lumora brings your "
+                                              "pictures home sorted into folders by the time they "
+                                              "were taken.</p>"),
+                               panel),
+                 1);
+  panel->AddText(
+      PromotionText(QStringLiteral("<span style='font-size:15px; font-weight:bold'>Fast &bull; "
+                                   "Safe for your originals &bull; Free</span>"),
+                    panel, kPromotionMottoColor),
+      3);
+  column->addWidget(panel, 1);
 
   auto *information = new QGroupBox(QStringLiteral("Information"), right);
   auto *info = new QGridLayout(information);
@@ -497,11 +634,9 @@ QWidget *MainWindow::MakeRightColumn() {
   firstHelpLink_ =
       Named(Link(QStringLiteral("Video Instructions for Lumora - First Part"), information),
             "firstHelpLink");
-  firstHelpLink_->SetKeyboardReachable();
   secondHelpLink_ =
       Named(Link(QStringLiteral("Video Instructions for Lumora - Second Part"), information),
             "secondHelpLink");
-  secondHelpLink_->SetKeyboardReachable();
   secondHelpLink_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   info->addWidget(firstHelpLink_, 1, 0, Qt::AlignLeft);
   info->addWidget(secondHelpLink_, 1, 1, Qt::AlignRight);
@@ -597,19 +732,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void MainWindow::ArrangePanels(QSize room) {
-  // The option pages as tall as their wrapped texts need at the column's width (a tab widget
-  // does not pass the height-for-width of its pages on), so that no check box is squeezed.
-  const int pageWidth =
-      kLeftColumnWidth -
-      2 * optionPages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, optionPages_);
-  int pageHeight = 0;
-  for (int i = 0; i < optionPages_->count(); ++i) {
-    pageHeight =
-        std::max(pageHeight, optionPages_->widget(i)->layout()->totalHeightForWidth(pageWidth));
-  }
-  optionPages_->setFixedHeight(
-      optionPages_->tabBar()->sizeHint().height() + pageHeight +
-      2 * optionPages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, optionPages_));
+  // The option pages as tall as the tallest page's wrapped texts need at the column's width, as
+  // the style frames the pages (its tab bar and margins), so that no check box is squeezed and
+  // the height stays the same when the other page is in front.
+  optionPages_->setFixedHeight(optionPages_->heightForWidth(kLeftColumnWidth));
   // Side by side where both columns fit; the right column under the left one where they do not
   // (the panels then scroll).
   const QMargins margins = columns_->contentsMargins();
@@ -627,6 +753,7 @@ void MainWindow::ArrangePanels(QSize room) {
   // Beside the left column the promotion takes the room that is left; under it, all it needs.
   promotion_->setSizePolicy(QSizePolicy::Preferred,
                             sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+  promotion_->updateGeometry();
   QBoxLayout *actionsHome = actionsRight ? rightColumn_ : leftColumn_;
   if (actionsHome->indexOf(actionPages_) < 0) {
     (actionsRight ? leftColumn_ : rightColumn_)->removeWidget(actionPages_);
@@ -642,8 +769,8 @@ void MainWindow::ArrangePanels(QSize room) {
     // Moved to another parent, the pages would come last for Tab: they stay between the options
     // and the links.
     const QList<QWidget *> order{
-        hundredsButton_,        uprightBox_,  checksumBox_,  moreFormatsBox_,
-        actionPages_->tabBar(), startButton_, importButton_, firstHelpLink_};
+        hundredsButton_, uprightBox_,    checksumBox_,  moreFormatsBox_, actionPages_->tabBar(),
+        startButton_,    recheckButton_, importButton_, firstHelpLink_};
     for (qsizetype i = 1; i < order.size(); ++i) {
       setTabOrder(order[i - 1], order[i]);
     }
@@ -692,6 +819,7 @@ void MainWindow::StartConversion(const QString &folder) {
     progress_->Run(ConversionJob(options));
   }
   ResetOptions();
+  ComeBackToFront();
 }
 
 void MainWindow::ChooseFolderAndImport() {
@@ -708,6 +836,20 @@ void MainWindow::OpenImportWizard(const std::string &source) {
     wizard_->Open(source);
   }
   ResetOptions();
+  ComeBackToFront();
+}
+
+void MainWindow::ComeBackToFront() {
+  if (!isVisible()) {
+    return;
+  }
+  raise();
+  activateWindow();
+  // The control ResetOptions gave the focus to, again (activation may have moved it), with the
+  // focus frame that Tab would show, so that the keyboard user sees where the keys go.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  size640Box_->setFocus(Qt::ActiveWindowFocusReason);
+  size640Box_->update();
 }
 
 void MainWindow::MediaMounted() {

@@ -84,6 +84,9 @@ private:
   bool FilterBaseNameKey(QKeyEvent *event);
   void ChooseFolderAndConvert();
   void ChooseFolderAndImport();
+  // Back in front with the keyboard focus once a run or the wizard has closed (the window
+  // manager may leave no window active when a modal window goes).
+  void ComeBackToFront();
   void MediaMounted();
   void BeginDriveCheck();
   void DriveCheckAttempt();
@@ -120,7 +123,7 @@ private:
   QPushButton *importButton_;
   QPushButton *recheckButton_;
   // Right column.
-  QLabel *promotion_;
+  QWidget *promotion_;
   ClickLabel *firstHelpLink_;
   ClickLabel *secondHelpLink_;
   // The panels' arrangement for the room the window has (ArrangePanels).

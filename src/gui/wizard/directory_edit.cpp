@@ -17,7 +17,10 @@ DirectoryEdit::DirectoryEdit(QWidget *parent) : QWidget(parent) {
   // A Tab stop, so that the folder browser can be opened from the keyboard.
   Browse->setFocusPolicy(Qt::StrongFocus);
   Browse->setText(QStringLiteral("..."));
-  Browse->setToolTip(QStringLiteral("Browse for the destination folder"));
+  // What a screen reader says for "...", and the tip a mouse user sees.
+  Browse->setAccessibleName(QStringLiteral("Choose destination folder\u2026"));
+  Browse->setToolTip(Browse->accessibleName());
+  Edit->setAccessibleName(QStringLiteral("Destination folder"));
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);

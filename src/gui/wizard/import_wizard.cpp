@@ -3,6 +3,9 @@
 #include "wizard/import_wizard.h"
 
 #include "app/guarded.h"
+#include "app/keyboard.h"
+#include "common/file_system.h"
+#include "common/paths.h"
 #include "common/version.h"
 #include "import/import_run.h"
 #include "progress/progress_window.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -27,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace lumora {
@@ -47,6 +52,82 @@ QLabel *WrappedText(const QString &text, QWidget *parent) {
   return label;
 }
 
+// The longest text the status line shows, so that it is as high from the start as the scan's
+// closing count needs and the options below do not move when the count is written.
+const char *const kLongestStatus = "Scan complete - 99999 image(s) found (9999 other files stay "
+                                   "on the source; 999 folder(s) could not be read)";
+
+// The scan's status line: as high as its text, or the longest text it shows, needs at the width
+// it has, in whatever font the desktop gives it.
+class StatusLine : public QLabel {
+public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override {
+    const QMargins margins = contentsMargins();
+    const int textWidth = std::max(1, width - margins.left() - margins.right());
+    const int longest = fontMetrics()
+                            .boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap,
+                                          QString::fromLatin1(kLongestStatus))
+                            .height();
+    return std::max(QLabel::heightForWidth(width), longest + margins.top() + margins.bottom());
+  }
+};
+
+// The options' scroll area: as high as the options need at its width where the screen has room,
+// so that the dialog is laid out at that height; on a screen too short for them the options
+// scroll instead of being squeezed.
+class OptionScroll : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  bool hasHeightForWidth() const override { return widget() != nullptr; }
+  int heightForWidth(int width) const override {
+    const int frame = 2 * frameWidth();
+    return widget()->heightForWidth(width - frame) + frame;
+  }
+  QSize sizeHint() const override {
+    const QSize hint = widget()->sizeHint();
+    return QSize(hint.width(), heightForWidth(hint.width()));
+  }
+  QSize minimumSizeHint() const override {
+    return QSize(widget()->minimumSizeHint().width(), fontMetrics().lineSpacing() * 4);
+  }
+};
+
+// Why Start cannot use the destination field's text (which PrepareDestination has refused), in
+// the user's words: with the folder's name and the system's reason where there is one.
+QString DestinationProblem(const std::string &fieldText) {
+  const QString shown = QString::fromStdString(fieldText).trimmed();
+  if (shown.isEmpty()) {
+    return QStringLiteral("Please choose the destination folder for the pictures: type its full "
+                          "path, or press the button beside the field to browse for it.");
+  }
+  if (!IsAbsolutePath(fieldText)) {
+#ifdef _WIN32
+    const QString example = QStringLiteral("such as D:\\Pictures");
+#else
+    const QString example = QStringLiteral("such as /home/you/Pictures");
+#endif
+    return QStringLiteral("The destination \"%1\" is not a full path. Please type the whole path "
+                          "of the folder, %2, or press the button beside the field to browse for "
+                          "it.")
+        .arg(shown, example);
+  }
+  std::string folder = fieldText;
+  while (folder.size() > 1 && IsPathSeparator(folder.back())) {
+    folder.pop_back();
+  }
+  if (PathExists(folder) && !FolderExists(folder)) {
+    return QStringLiteral("The destination \"%1\" is a file, not a folder. Please choose a "
+                          "folder.")
+        .arg(shown);
+  }
+  if (!CreateFolders(folder)) {
+    return QStringLiteral("The destination folder \"%1\" cannot be created: %2.")
+        .arg(shown, QString::fromStdString(LastErrorText()));
+  }
+  return QStringLiteral("The destination \"%1\" cannot be used as a folder.").arg(shown);
+}
+
 } // namespace
 
 ImportWizard::ImportWizard(QWidget *parent)
@@ -57,7 +138,7 @@ ImportWizard::ImportWizard(QWidget *parent)
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(0);
 
-  statusLine_ = new QLabel(client);
+  statusLine_ = new StatusLine(client);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
   QFont statusFont = statusLine_->font();
   statusFont.setBold(true);
@@ -65,9 +146,7 @@ ImportWizard::ImportWizard(QWidget *parent)
   statusLine_->setWordWrap(true);
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  statusLine_->setContentsMargins(10, 0, 10, 0);
-  // Two lines: the closing count with the files left on the source does not fit on one.
-  statusLine_->setMinimumHeight(2 * statusLine_->fontMetrics().lineSpacing() + 4);
+  statusLine_->setContentsMargins(10, 2, 10, 2);
   column->addWidget(statusLine_);
 
   // The options under a blank cover that stands in front of them while the scan runs; both are
@@ -83,17 +162,33 @@ ImportWizard::ImportWizard(QWidget *parent)
   stack->addWidget(scanCover_);
   column->addWidget(pages, 1);
 
-  auto *optionColumn = new QVBoxLayout(options_);
-  optionColumn->setContentsMargins(10, 4, 10, 10);
+  // The choices scroll where the screen is too short for them; the buttons stay in view below.
+  auto *optionRows = new QVBoxLayout(options_);
+  optionRows->setContentsMargins(0, 0, 0, 0);
+  optionRows->setSpacing(0);
+  auto *scroll = new OptionScroll(options_);
+  scroll->setObjectName(QStringLiteral("optionScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
+  auto *fields = new QWidget(scroll);
+  fields->setObjectName(QStringLiteral("optionFields"));
+  scroll->setWidget(fields);
+  optionRows->addWidget(scroll, 1);
+  KeepFocusInView(this);
+  auto *optionColumn = new QVBoxLayout(fields);
+  optionColumn->setContentsMargins(10, 4, 10, 4);
   optionColumn->setSpacing(8);
 
-  auto *operationGroup = new QGroupBox(QStringLiteral("File operation"), options_);
+  auto *operationGroup = new QGroupBox(QStringLiteral("File operation"), fields);
   auto *operation = new QVBoxLayout(operationGroup);
-  moveButton_ = new QRadioButton(QStringLiteral("Move files"), operationGroup);
+  moveButton_ = new QRadioButton(QStringLiteral("&Move files"), operationGroup);
   moveButton_->setObjectName(QStringLiteral("moveButton"));
-  copyButton_ = new QRadioButton(QStringLiteral("Copy files"), operationGroup);
+  copyButton_ = new QRadioButton(QStringLiteral("&Copy files"), operationGroup);
   copyButton_->setObjectName(QStringLiteral("copyButton"));
   moveButton_->setChecked(true);
+  TabToCheckedButton({moveButton_, copyButton_});
   operation->addWidget(moveButton_);
   operation->addWidget(copyButton_);
   operation->addWidget(WrappedText(
@@ -101,7 +196,7 @@ ImportWizard::ImportWizard(QWidget *parent)
                      "them unchanged."),
       operationGroup));
   skipImportedBox_ =
-      new QCheckBox(QStringLiteral("Skip pictures already imported"), operationGroup);
+      new QCheckBox(QStringLiteral("S&kip pictures already imported"), operationGroup);
   skipImportedBox_->setObjectName(QStringLiteral("skipImportedBox"));
   // The two choices as one block, close together: the wizard must still fit a 450-pixel-high
   // screen (1280x900 at 200 %).
@@ -110,12 +205,13 @@ ImportWizard::ImportWizard(QWidget *parent)
   operation->addLayout(choices);
   choices->addWidget(skipImportedBox_);
   rawVideoBox_ =
-      new QCheckBox(QStringLiteral("Also import RAW, HEIC and video files"), operationGroup);
+      new QCheckBox(QStringLiteral("Also import &RAW, HEIC and video files"), operationGroup);
   rawVideoBox_->setObjectName(QStringLiteral("rawVideoBox"));
   choices->addWidget(rawVideoBox_);
   optionColumn->addWidget(operationGroup);
 
-  auto *intervalGroup = new QGroupBox(QStringLiteral("Time interval"), options_);
+  // Alt+I goes to the spin box, the group's first control.
+  auto *intervalGroup = new QGroupBox(QStringLiteral("T&ime interval"), fields);
   auto *interval = new QVBoxLayout(intervalGroup);
   intervalBox_ = new QSpinBox(intervalGroup);
   intervalBox_->setObjectName(QStringLiteral("intervalBox"));
@@ -123,6 +219,7 @@ ImportWizard::ImportWizard(QWidget *parent)
   intervalBox_->setValue(kDefaultInterval);
   intervalBox_->setSuffix(QStringLiteral(" min"));
   intervalBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  intervalBox_->setAccessibleName(QStringLiteral("Time interval in minutes"));
   interval->addWidget(intervalBox_);
   interval->addWidget(WrappedText(
       QStringLiteral(
@@ -134,18 +231,19 @@ ImportWizard::ImportWizard(QWidget *parent)
       intervalGroup));
   optionColumn->addWidget(intervalGroup);
 
-  auto *destinationLabel = new QLabel(QStringLiteral("Destination folder"), options_);
+  auto *destinationLabel = new QLabel(QStringLiteral("&Destination folder"), fields);
   optionColumn->addWidget(destinationLabel);
-  destinationField_ = new DirectoryEdit(options_);
+  destinationField_ = new DirectoryEdit(fields);
   destinationField_->setObjectName(QStringLiteral("destinationField"));
-  destinationLabel->setBuddy(destinationField_);
+  destinationLabel->setBuddy(destinationField_->Edit);
   optionColumn->addWidget(destinationField_);
   optionColumn->addStretch(1);
 
   auto *buttons = new QHBoxLayout();
-  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), options_);
+  buttons->setContentsMargins(10, 4, 10, 10);
+  cancelButton_ = new QPushButton(QStringLiteral("Ca&ncel"), options_);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-  startButton_ = new QPushButton(QStringLiteral("Start"), options_);
+  startButton_ = new QPushButton(QStringLiteral("&Start"), options_);
   startButton_->setObjectName(QStringLiteral("startButton"));
   // Start is the one default button: Enter in any field presses it (keyPressEvent), and
   // "Cancel" never takes the default while a field has the focus.
@@ -155,7 +253,7 @@ ImportWizard::ImportWizard(QWidget *parent)
   buttons->addStretch(1);
   buttons->addWidget(cancelButton_);
   buttons->addWidget(startButton_);
-  optionColumn->addLayout(buttons);
+  optionRows->addLayout(buttons);
 
   setTabOrder(moveButton_, copyButton_);
   setTabOrder(copyButton_, skipImportedBox_);
@@ -280,15 +378,22 @@ void ImportWizard::StartImport() {
   if (Scanning()) {
     return;
   }
-  const std::optional<std::string> destination =
-      PrepareDestination(QFile::encodeName(destinationField_->text()).toStdString());
+  const std::string fieldText = QFile::encodeName(destinationField_->text()).toStdString();
+  const std::optional<std::string> destination = PrepareDestination(fieldText);
   if (!destination) {
-    return; // refused without a message; the user may correct the field
+    // The wizard stays open with the field in hand, so that the user can correct it.
+    if (prompts.showError) {
+      prompts.showError(this, DestinationProblem(fieldText));
+    }
+    destinationField_->Edit->setFocus(Qt::OtherFocusReason);
+    destinationField_->Edit->selectAll();
+    return;
   }
-  // A destination that is really on the card, another run on the same card or into a folder
-  // this one empties: this one does not start. The locks are only tried here; the run takes them
-  // itself and lets them go when it ends.
   {
+    // A destination that is really on the card, another run on the same card or into a folder
+    // this one empties: this one does not start.
+    // The lock is only tried here: the run takes its own for as long as it runs, so that the
+    // folders are free again when it ends, not only when its window is closed.
     RunLock lock;
     if (const std::optional<std::string> refusal = PrepareImport(source_, *destination, lock)) {
       if (prompts.showError) {
@@ -299,7 +404,7 @@ void ImportWizard::StartImport() {
   }
   StorePreferences();
   ImportOptions options;
-  options.Operation = moveButton_->isChecked() ? ImportOperation::Move : ImportOperation::Copy;
+  options.Operation = Operation();
   options.IntervalMinutes = intervalBox_->value();
   options.DestinationFolder = *destination;
   options.SourceFolder = source_;
@@ -312,6 +417,10 @@ void ImportWizard::StartImport() {
     progress_->Run(ImportJob(options, importList_));
   }
   accept();
+}
+
+ImportOperation ImportWizard::Operation() const {
+  return copyButton_->isChecked() ? ImportOperation::Copy : ImportOperation::Move;
 }
 
 void ImportWizard::keyPressEvent(QKeyEvent *event) {
@@ -338,6 +447,7 @@ void ImportWizard::reject() {
 void ImportWizard::RestorePreferences() {
   const std::unique_ptr<QSettings> store = OpenPreferenceStore(PreferenceAccess::Read);
   const ImportPreferences preferences = store ? LoadPreferences(*store) : ImportPreferences{};
+  (preferences.operation == ImportOperation::Copy ? copyButton_ : moveButton_)->setChecked(true);
   intervalBox_->setValue(preferences.interval);
   destinationField_->setText(preferences.destination);
   skipImportedBox_->setChecked(preferences.skipImported);
@@ -349,8 +459,8 @@ void ImportWizard::RestorePreferences() {
 void ImportWizard::StorePreferences() {
   // A store that cannot be written loses the preferences; the import starts all the same.
   SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
-                  {intervalBox_->value(), destinationField_->text(), skipImportedBox_->isChecked(),
-                   rawVideoBox_->isChecked()});
+                  {Operation(), intervalBox_->value(), destinationField_->text(),
+                   skipImportedBox_->isChecked(), rawVideoBox_->isChecked()});
 }
 
 } // namespace lumora

@@ -6,6 +6,7 @@
 #include "app/tool_dialog.h"
 #include "app/user_prompts.h"
 #include "ffolder/import_scan.h"
+#include "import/import_run.h"
 
 #include <string>
 #include <vector>
@@ -48,10 +49,11 @@ public:
   // True from the start of the scan until its end has reached the window.
   bool Scanning() const { return scan_ != nullptr; }
 
-  // Start: checks the destination, stores the preferences and runs the import.
+  // Start: checks the destination (saying what is wrong with it in a box, the wizard staying
+  // open), stores the preferences and runs the import.
   void StartImport();
-  // The interval, the destination and the two choices of what to import from the user's
-  // preference store, or their defaults.
+  // The file operation, the interval, the destination and the two choices of what to import
+  // from the user's preference store, or their defaults.
   void RestorePreferences();
   void StorePreferences();
 
@@ -72,6 +74,8 @@ private:
   // Scans the source on a worker thread, for RAW, HEIC and video files too when their box is
   // checked; the options are covered until the scan has ended.
   void StartScan();
+  // "Move files" or "Copy files", as chosen.
+  ImportOperation Operation() const;
   void ScanEnded(ImportList pictures, std::vector<std::string> others,
                  std::vector<UnreadableFolder> unreadable, const QString &failure);
 

@@ -16,6 +16,9 @@ namespace lumora {
 
 namespace {
 
+const QString kOperationKey = QStringLiteral("SDOperation");
+const QString kCopyText = QStringLiteral("Copy");
+const QString kMoveText = QStringLiteral("Move");
 const QString kIntervalKey = QStringLiteral("SDInterval");
 const QString kDestinationKey = QStringLiteral("SDDefault");
 const QString kSkipImportedKey = QStringLiteral("SDSkipImported");
@@ -111,6 +114,12 @@ std::unique_ptr<QSettings> OpenPreferenceStore(PreferenceAccess access) {
 
 ImportPreferences LoadPreferences(QSettings &settings) {
   ImportPreferences preferences;
+  // A move deletes the originals: only a stored "Copy" reads as anything but the default.
+  const QVariant operation = settings.value(kOperationKey);
+  if (operation.canConvert<QString>() &&
+      operation.toString().trimmed().compare(kCopyText, Qt::CaseInsensitive) == 0) {
+    preferences.operation = ImportOperation::Copy;
+  }
   if (const std::optional<qlonglong> interval = IntegerValue(settings.value(kIntervalKey))) {
     preferences.interval =
         static_cast<int>(std::clamp<qlonglong>(*interval, kMinInterval, kMaxInterval));
@@ -125,6 +134,8 @@ ImportPreferences LoadPreferences(QSettings &settings) {
 }
 
 bool SavePreferences(QSettings &settings, const ImportPreferences &preferences) {
+  settings.setValue(kOperationKey,
+                    preferences.operation == ImportOperation::Copy ? kCopyText : kMoveText);
   settings.setValue(kIntervalKey, preferences.interval);
   settings.setValue(kDestinationKey, TrimBlankAndControl(preferences.destination));
   settings.setValue(kSkipImportedKey, preferences.skipImported);
