@@ -294,6 +294,17 @@ TEST(ConvertCommand, ExitStatusFollowsDamageAndMissingBook) {
        0,
        {"Finished: 0 pictures processed, 0 errors."},
        "lumora-cli: No pictures found in @.\n"},
+      {"a file in the output folder's place",
+       "Trip",
+       [](const std::string &folder) {
+         std::filesystem::copy_file(kPicture, folder + "/a.jpg");
+         testing::WriteBytes(folder + "/Trip Revised", "a file");
+       },
+       {},
+       3,
+       {"Reduce image size to 640x480"},
+       "lumora-cli: Cannot create the output folder \"@/Trip Revised\": a file of that name is in "
+       "the way\n"},
       {"an output folder name too long",
        std::string(250, 'F'),
        [](const std::string &folder) { std::filesystem::copy_file(kPicture, folder + "/a.jpg"); },

@@ -277,7 +277,11 @@ private:
     if (pictures_.empty() || CreateFolders(folders_.output)) {
       return true;
     }
-    const std::string reason = LastErrorText();
+    const std::string systemReason = LastErrorText(); // before the calls below change it
+    const std::string output = WithoutTrailingSeparator(folders_.output);
+    const std::string reason = PathExists(output) && !FolderExists(output)
+                                   ? "a file of that name is in the way"
+                                   : systemReason;
     outcome_.end = RunOutcome::End::NotStarted;
     outcome_.message = "Cannot create the output folder \"" +
                        DisplayText(WithoutTrailingSeparator(folders_.output)) + "\": " + reason;
@@ -607,8 +611,10 @@ RunOutcome RunConversion(const ConversionOptions &options, ProgressLog &log,
              outcome.Errors() == 0) {
     outcome.end = RunOutcome::End::NothingToDo;
   }
-  WriteClosingLines(log, "Finished: " + std::to_string(outcome.done) + " pictures processed, " +
-                             std::to_string(outcome.failed + outcome.otherErrors) + " errors.");
+  if (outcome.end != RunOutcome::End::NotStarted) { // its error line is its last
+    WriteClosingLines(log, "Finished: " + std::to_string(outcome.done) + " pictures processed, " +
+                               std::to_string(outcome.failed + outcome.otherErrors) + " errors.");
+  }
   return outcome;
 }
 
