@@ -345,6 +345,10 @@ TEST_F(ConversionRunTest, SameBaseTwiceInOneRunGetsADistinctName) {
 // one file on Windows, macOS and exFAT; the outputs, the book's copies and the archive's entries
 // keep them apart.
 TEST_F(ConversionRunTest, CaseAndNormalisationTwinsInAnyScriptGetDistinctNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder holds no two names that differ only in case; the twins are "
+                  "made where a file system can hold them";
+#endif
   const char *const names[] = {
       "\xC3\x89t\xC3\xA9.JPG",        // Été
       "\xC3\xA9t\xC3\xA9.jpg",        // été, composed

@@ -272,6 +272,10 @@ TEST(WriteZip, BackslashesInNamesBecomeUnderscoresInEntryNames) {
 // entry names of their own, in every script and in both Unicode forms; the content stays each
 // file's own.
 TEST(WriteZip, CaseAndNormalisationTwinsGetEntryNamesOfTheirOwn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder holds no two names that differ only in case; the twins are "
+                  "made where a file system can hold them";
+#endif
   TempFolder root;
   const std::string folder = root.Path() + "/";
   const char *const names[] = {
