@@ -1,6 +1,7 @@
 // Checks shared by the fuzz targets: a failed check aborts, so that libFuzzer keeps the input.
 #pragma once
 
+#include "codecs/byte_source.h"
 #include "codecs/colour_profile.h"
 #include "codecs/row_sink.h"
 #include "common/errors.h"
@@ -88,6 +89,27 @@ void DecodeProfileChecked(Decoder decode, const unsigned char *data, std::size_t
   CheckDecoded(image);
   Require(image.width == withoutProfile.width && image.height == withoutProfile.height,
           "the conversion changed the picture's size");
+}
+
+// Runs a row decoder that reads the colour profile too (`decode(bytes, sink, profile)`) on the
+// input, into a capped sink, then the conversion to sRGB that the profile asks for. For
+// LLVMFuzzerTestOneInput: always 0.
+template <typename Decoder>
+int DecodeRowsAndConvert(Decoder decode, const unsigned char *data, std::size_t size) {
+  RgbImage image;
+  CappedImageSink sink(image);
+  EmbeddedProfile profile;
+  const ByteSource bytes(data, size);
+  try {
+    decode(bytes, sink, profile);
+  } catch (const LumoraError &) {
+    return 0;
+  }
+  CheckDecoded(image);
+  SrgbConversion toSrgb;
+  toSrgb.Prepare(profile);
+  toSrgb.Apply(image);
+  return 0;
 }
 
 } // namespace lumora::fuzz

@@ -5,22 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  lumora::RgbImage image;
-  lumora::fuzz::CappedImageSink sink(image);
-  lumora::EmbeddedProfile profile;
-  [[maybe_unused]] std::string partTaken;
-  const lumora::ByteSource bytes(data, size);
-  try {
-    lumora::DecodeHeifRows(bytes, sink, &profile);
-  } catch (const lumora::LumoraError &) {
-    return 0;
-  }
-  lumora::fuzz::CheckDecoded(image);
-  lumora::SrgbConversion toSrgb;
-  toSrgb.Prepare(profile);
-  toSrgb.Apply(image);
-  return 0;
+  return lumora::fuzz::DecodeRowsAndConvert(
+      [](const lumora::ByteSource &bytes, auto &sink, lumora::EmbeddedProfile &profile) {
+        lumora::DecodeHeifRows(bytes, sink, &profile);
+      },
+      data, size);
 }

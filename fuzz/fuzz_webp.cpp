@@ -7,19 +7,10 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  lumora::RgbImage image;
-  lumora::fuzz::CappedImageSink sink(image);
-  lumora::EmbeddedProfile profile;
-  [[maybe_unused]] std::string partTaken;
-  const lumora::ByteSource bytes(data, size);
-  try {
-    lumora::DecodeWebpRows(bytes, sink, partTaken, &profile);
-  } catch (const lumora::LumoraError &) {
-    return 0;
-  }
-  lumora::fuzz::CheckDecoded(image);
-  lumora::SrgbConversion toSrgb;
-  toSrgb.Prepare(profile);
-  toSrgb.Apply(image);
-  return 0;
+  return lumora::fuzz::DecodeRowsAndConvert(
+      [](const lumora::ByteSource &bytes, auto &sink, lumora::EmbeddedProfile &profile) {
+        std::string partTaken;
+        lumora::DecodeWebpRows(bytes, sink, partTaken, &profile);
+      },
+      data, size);
 }
