@@ -199,15 +199,15 @@ public:
         box_(BoxOf(options.reduceTo)), safeBase_(SafeBaseName(options.BaseName)),
         baseNames_(LongestEnding(options)) {}
 
-  // Runs the steps. Returns the step an unexpected failure cut the run short at, or
-  // RunStep::None when the run went to its end.
-  RunStep Steps() {
+  // Runs the steps. An output asked for and not written, also one a failure kept the run from,
+  // is listed in the outcome's missingOutputs.
+  void Steps() {
     RunStep step = RunStep::Pictures;
     try {
       WriteHeader();
       ListPictures();
       if (!MakeOutputFolder()) {
-        return RunStep::None;
+        return;
       }
       // The picture book is begun before the output folder may exist.
       PictureBook pdf;
@@ -224,7 +224,6 @@ public:
       if (leftOut_ > 0) {
         log_.AddLine("Left out (system and trash files): " + std::to_string(leftOut_));
       }
-      return RunStep::None;
     } catch (const std::exception &e) {
       // Outside the per-picture steps nothing is expected to fail; if it does, say so and still
       // end the run so that its window can be closed.
@@ -232,11 +231,28 @@ public:
       if (step == RunStep::Pictures) {
         ++outcome_.otherErrors; // the later steps count as outputs not written
       }
-      return step;
+      CutShortAt(step);
     }
   }
 
 private:
+  void NotWritten(const char *name) { outcome_.missingOutputs.push_back(folders_.output + name); }
+
+  // The outputs of the step a failure cut the run short at and of the steps it never reached;
+  // except the archive after a cancel, which is left out by design.
+  void CutShortAt(RunStep step) {
+    if (options_.CreatePdf && step <= RunStep::PictureBook) {
+      NotWritten("Lumora.pdf");
+    }
+    if (options_.CreateZip &&
+        (step == RunStep::Archive || (step < RunStep::Archive && !log_.CancelRequested()))) {
+      NotWritten("Lumora.zip");
+    }
+    if (options_.WriteChecksums) {
+      NotWritten(kChecksumListName);
+    }
+  }
+
   void WriteHeader() {
     log_.AddLine("Processing pictures ---");
     log_.AddLine("Source folder: " + DisplayText(folders_.source));
@@ -461,19 +477,22 @@ private:
       }
     } catch (const std::exception &e) {
       log_.AddLine("PDF error: " + DisplayText(e.what()));
-      bookFailed_ = true;
+      NotWritten("Lumora.pdf");
     }
   }
 
-  // The archive is left out after a cancel, and after a stop (its folder takes no more).
+  // The archive is left out after a cancel, and not written after a stop (its folder takes no
+  // more).
   void WriteArchive() {
-    if (options_.CreateZip && !log_.CancelRequested() && !Stopped()) {
-      Sha256Digest digest;
-      archiveFailed_ =
-          !WriteZip(folders_.output, log_, options_.WriteChecksums ? &digest : nullptr);
-      if (!archiveFailed_ && options_.WriteChecksums) {
-        archiveSum_ = ChecksumEntry{"Lumora.zip", digest};
-      }
+    if (!options_.CreateZip || log_.CancelRequested()) {
+      return;
+    }
+    Sha256Digest digest;
+    if (Stopped() ||
+        !WriteZip(folders_.output, log_, options_.WriteChecksums ? &digest : nullptr)) {
+      NotWritten("Lumora.zip");
+    } else if (options_.WriteChecksums) {
+      archiveSum_ = ChecksumEntry{"Lumora.zip", digest};
     }
   }
 
@@ -496,22 +515,16 @@ private:
     // The outputs' list names only what lies in the output folder, so that the folder handed
     // over alone verifies; the sources' list beside it is for whoever keeps both.
     if (WriteChecksumListStep(folders_.output, entries, log_)) {
-      checksumsFailed_ = true;
+      NotWritten(kChecksumListName);
     }
     if (!sourceSums_.empty() &&
         WriteChecksumListStep(folders_.output, sourceSums_, log_, kSourceChecksumListName)) {
-      sourceSumsFailed_ = true;
+      NotWritten(kSourceChecksumListName);
     }
   }
 
-public:
   bool Stopped() const { return outcome_.end != RunOutcome::End::Finished; }
-  bool bookFailed_ = false;       // a PDF was asked for and not written ("PDF error: ...")
-  bool archiveFailed_ = false;    // a ZIP was asked for and not written ("Zip error: ...")
-  bool checksumsFailed_ = false;  // "Checksum error: ..." for the outputs' list
-  bool sourceSumsFailed_ = false; // the same for the sources' list
 
-private:
   const ConversionOptions &options_;
   const RunFolders &folders_;
   ProgressLog &log_;
@@ -584,25 +597,8 @@ RunOutcome RunConversion(const ConversionOptions &options, ProgressLog &log,
 
   RunOutcome outcome;
   outcome.folder = WithoutTrailingSeparator(folders.source);
-  Run run(options, folders, log, outcome);
-  const RunStep cutShortAt = run.Steps();
+  Run(options, folders, log, outcome).Steps();
   const bool cancelled = log.CancelRequested();
-  // A step the failure ended the run in, or one it never reached, is a failed step; except the
-  // archive after a cancel, which is left out by design.
-  if (options.CreatePdf && (cutShortAt <= RunStep::PictureBook || run.bookFailed_)) {
-    outcome.missingOutputs.push_back(folders.output + "Lumora.pdf");
-  }
-  if (options.CreateZip &&
-      (run.archiveFailed_ || cutShortAt == RunStep::Archive ||
-       (cutShortAt < RunStep::Archive && !cancelled) || (run.Stopped() && !cancelled))) {
-    outcome.missingOutputs.push_back(folders.output + "Lumora.zip");
-  }
-  if (options.WriteChecksums && (cutShortAt <= RunStep::Checksums || run.checksumsFailed_)) {
-    outcome.missingOutputs.push_back(folders.output + kChecksumListName);
-  }
-  if (run.sourceSumsFailed_) {
-    outcome.missingOutputs.push_back(folders.output + kSourceChecksumListName);
-  }
   if (outcome.end == RunOutcome::End::NotStarted) {
     outcome.missingOutputs.clear(); // nothing was asked of a run that did not begin
   } else if (cancelled) {
