@@ -90,13 +90,12 @@ EndOfRunView ViewOf(const RunOutcome &outcome) {
   case End::NotStarted:
   case End::Declined:
     return {headline, QStringLiteral("The run did not start."), Tone::Error};
-  case End::Stopped:
-    return {headline, QString::fromStdString(OutcomeHeadline([&outcome] {
-              RunOutcome counted = outcome;
-              counted.end = End::Finished;
-              return counted;
-            }())),
-            Tone::Error};
+  case End::Stopped: {
+    // The notice gives the reason; the status line counts the errors as a finished run's does.
+    RunOutcome counted = outcome;
+    counted.end = End::Finished;
+    return {headline, QString::fromStdString(OutcomeHeadline(counted)), Tone::Error};
+  }
   case End::Finished:
     break;
   }
