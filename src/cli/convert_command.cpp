@@ -128,6 +128,7 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--pdf-names", false, [&o](const std::string &) { o.PdfFileNames = true; }},
       {"--zip", false, [&o](const std::string &) { o.CreateZip = true; }},
       {"--checksums", false, [&o](const std::string &) { o.WriteChecksums = true; }},
+      {"--photo-log", false, [&o](const std::string &) { o.WritePhotoLog = true; }},
       {"--upright", false, [&o](const std::string &) { o.TurnUpright = true; }},
       {"--more-formats", false,
        [&o](const std::string &) {

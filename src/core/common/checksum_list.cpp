@@ -7,6 +7,25 @@
 
 namespace lumora {
 
+std::optional<Sha256Digest> FileDigest(const std::string &path) {
+  UniqueFile file = OpenForReading(path);
+  if (!file.Valid()) {
+    return std::nullopt;
+  }
+  Sha256 hash;
+  std::vector<unsigned char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const std::optional<std::size_t> n = file.ReadFully(buffer.data(), buffer.size());
+    if (!n) {
+      return std::nullopt;
+    }
+    hash.Update(buffer.data(), *n);
+    if (*n < buffer.size()) {
+      return hash.Finish();
+    }
+  }
+}
+
 std::string ChecksumLine(const ChecksumEntry &entry) {
   const bool escaped = entry.name.find_first_of("\n\\") != std::string::npos;
   std::string line = escaped ? "\\" : "";

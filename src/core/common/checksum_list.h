@@ -24,6 +24,9 @@ struct ChecksumEntry {
   Sha256Digest digest;
 };
 
+// The SHA-256 of a file's bytes, read anew; nothing when it cannot be read whole.
+std::optional<Sha256Digest> FileDigest(const std::string &path);
+
 // One line of the list: 64 hex digits, two blanks and the name, then a line feed. A name with a
 // line feed or a backslash is written as sha256sum writes it: the line starts with a backslash,
 // and the name has "\n" for each line feed and "\\" for each backslash.

@@ -24,6 +24,9 @@ struct ConversionOptions {
   bool PdfFileNames = false;
   bool CreateZip = false;
   bool WriteChecksums = false; // the checksum list "Lumora.sha256" of the run's files
+  // The photo log "Lumora.csv": each source with its hash, capture facts and outputs; with the
+  // book, also its "Photo log" pages.
+  bool WritePhotoLog = false;
   // Turns each picture upright as its camera orientation tag asks (JPEG); off, pictures are
   // written as stored.
   bool TurnUpright = false;

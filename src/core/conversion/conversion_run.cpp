@@ -2,6 +2,7 @@
 // picture's turn with its error line, the picture book, the archive and the summary.
 #include "conversion/conversion_run.h"
 
+#include "codecs/exif_in_file.h"
 #include "codecs/jpeg_codec.h"
 #include "common/checksum_list.h"
 #include "common/display_text.h"
@@ -11,11 +12,14 @@
 #include "common/name_rules.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
+#include "common/photo_log.h"
 #include "common/picture_file.h"
 #include "common/run_lock.h"
 #include "common/run_outcome.h"
 #include "common/write_check.h"
+#include "conversion/conversion_photo_log.h"
 #include "conversion/picture_pipeline.h"
+#include "pdfgen/pdf_document.h"
 #include "pdfgen/picture_book.h"
 #include "picture/picture.h"
 #include "zip/zip_bundle.h"
@@ -153,13 +157,13 @@ std::vector<std::string> CollectPictures(const std::string &sourceFolder, bool m
 namespace {
 
 // The run's steps after the overwrite question that a failure can cut short, in their order.
-enum class RunStep { Pictures, PictureBook, Archive, Checksums, None };
+enum class RunStep { Pictures, PictureBook, Archive, PhotoLog, Checksums, None };
 
 // The files of an earlier run that a run of the same folder writes anew. Once the user has agreed
 // to overwrite, they go before the first picture, so that a run that ends early never leaves an
 // earlier book, archive or checksum list beside its own pictures.
 constexpr const char *kRunFiles[] = {"Lumora.pdf", "Lumora.zip", kChecksumListName,
-                                     kSourceChecksumListName};
+                                     kSourceChecksumListName, kPhotoLogName};
 
 // The folders of one run: the source with its separator and the output folder inside it.
 struct RunFolders {
@@ -219,6 +223,8 @@ public:
       WritePictureBook(pdf);
       step = RunStep::Archive;
       WriteArchive();
+      step = RunStep::PhotoLog;
+      WritePhotoLog();
       step = RunStep::Checksums;
       WriteChecksums();
       if (leftOut_ > 0) {
@@ -248,6 +254,9 @@ private:
         (step == RunStep::Archive || (step < RunStep::Archive && !log_.CancelRequested()))) {
       NotWritten("Lumora.zip");
     }
+    if (options_.WritePhotoLog && step <= RunStep::PhotoLog) {
+      NotWritten(kPhotoLogName);
+    }
     if (options_.WriteChecksums) {
       NotWritten(kChecksumListName);
     }
@@ -269,6 +278,9 @@ private:
     }
     if (options_.WriteChecksums) {
       log_.AddLine(kChecksumListHeader);
+    }
+    if (options_.WritePhotoLog) {
+      log_.AddLine(kPhotoLogHeader);
     }
     log_.AddLine("---");
   }
@@ -310,8 +322,10 @@ private:
     for (std::size_t i = 0; i < std::min<std::size_t>(2, pictures_.size()); ++i) {
       pipeline.Prepare(i);
     }
-    for (std::size_t i = 0; i < pictures_.size(); ++i) {
-      if (log_.CancelRequested() || !PictureTurn(pipeline, i)) {
+    std::size_t next = 0; // the first picture whose turn did not come
+    while (next < pictures_.size() && !log_.CancelRequested()) {
+      const std::size_t i = next++;
+      if (!PictureTurn(pipeline, i)) {
         break;
       }
       if (i + 2 < pictures_.size()) {
@@ -320,6 +334,20 @@ private:
       log_.StepProgress();
       log_.PumpEvents();
     }
+    for (; options_.WritePhotoLog && next < pictures_.size(); ++next) {
+      RecordNotConverted(next);
+    }
+  }
+
+  // A picture the run did not reach: it was cancelled or stopped before.
+  void RecordNotConverted(std::size_t i) {
+    ConvertedPictureRecord record;
+    record.number = static_cast<int>(i) + 1;
+    record.sourceName = pictures_[i];
+    record.sourceBytes = FileSize(folders_.source + pictures_[i]);
+    record.result = ConvertedPictureRecord::Result::NotConverted;
+    record.remark = Stopped() ? "the run stopped: " + outcome_.message : "the run was cancelled";
+    photoLog_.Add(std::move(record));
   }
 
   // Picture i's turn: its log line, names, outputs and picture book copy, or its error line.
@@ -343,10 +371,16 @@ private:
       const PreparedPicture *p = pipeline.Await(i, log_);
       if (p == nullptr) {
         LeaveUnconverted(base);
+        if (options_.WritePhotoLog) {
+          RecordNotConverted(i);
+        }
         return false;
       }
       Sha256Digest outputDigest;
       WriteOutputs(pipeline, i, *p, base, outputDigest);
+      if (options_.WritePhotoLog) {
+        RecordDone(i, *p, baseName, outputDigest);
+      }
       ++outcome_.done;
       ++outcome_.handled;
       baseNames_.MarkUsed(baseName);
@@ -360,6 +394,9 @@ private:
       pdfPictures_.resize(listed);
       log_.AppendToLastLine(kErrorSuffix);
       log_.PictureProblem(name, ReasonOf(e));
+      if (options_.WritePhotoLog) {
+        RecordFailed(i, ReasonOf(e));
+      }
       ++outcome_.failed;
       ++outcome_.handled;
       if (const auto *write = dynamic_cast<const OutputNotWritten *>(&e)) {
@@ -371,6 +408,63 @@ private:
       }
     }
     return true;
+  }
+
+  // A converted picture's record, from what its preparation found and the files written.
+  void RecordDone(std::size_t i, const PreparedPicture &p, const std::string &baseName,
+                  const Sha256Digest &outputDigest) {
+    ConvertedPictureRecord record;
+    record.number = static_cast<int>(i) + 1;
+    record.sourceName = pictures_[i];
+    record.sourceBytes = FileSize(folders_.source + pictures_[i]);
+    record.sourceDigest = p.sourceDigest;
+    record.facts = p.facts;
+    record.sourceWidth = p.storedWidth;
+    record.sourceHeight = p.storedHeight;
+    record.outputName = baseName + OutputEnding(box_);
+    record.outputDigest = outputDigest;
+    try {
+      const JpegInfo written = ReadJpegInfo(p.output.encoded.data(), p.output.encoded.size());
+      record.outputWidth = written.width;
+      record.outputHeight = written.height;
+    } catch (const LumoraError &) {
+      // Encoded by this run, so always readable; the size stays empty otherwise.
+    }
+    if (options_.CreatePdf) {
+      record.captionName = baseName + ".jpg";
+      record.bookIndex = pdfPictures_.size() - 1;
+    }
+    record.result =
+        p.damaged ? ConvertedPictureRecord::Result::Damaged : ConvertedPictureRecord::Result::Done;
+    std::vector<std::string> remarks;
+    if (p.damaged) {
+      remarks.push_back(kDamaged);
+    }
+    if (!p.partTaken.empty()) {
+      remarks.push_back(p.partTaken);
+    }
+    if (!p.colourProblem.empty()) {
+      remarks.push_back("colour profile ignored: " + p.colourProblem);
+    }
+    for (const std::string &remark : remarks) {
+      record.remark += (record.remark.empty() ? "" : "; ") + remark;
+    }
+    photoLog_.Add(std::move(record));
+  }
+
+  // A failed picture's record: its source is read again for its hash and facts, as the failure
+  // may have come before the preparation read it whole.
+  void RecordFailed(std::size_t i, const std::string &reason) {
+    const std::string path = folders_.source + pictures_[i];
+    ConvertedPictureRecord record;
+    record.number = static_cast<int>(i) + 1;
+    record.sourceName = pictures_[i];
+    record.sourceBytes = FileSize(path);
+    record.sourceDigest = FileDigest(path);
+    record.facts = ReadExifFacts(path);
+    record.result = ConvertedPictureRecord::Result::Failed;
+    record.remark = reason;
+    photoLog_.Add(std::move(record));
   }
 
   // The picture whose turn a cancel ended before it was read: said on its line, and a file an
@@ -429,7 +523,8 @@ private:
                     const std::string &base, Sha256Digest &outputDigest) {
     const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
-    Write(pipeline, i, p.output, path, options_.WriteChecksums ? &outputDigest : nullptr);
+    Write(pipeline, i, p.output, path,
+          options_.WriteChecksums || options_.WritePhotoLog ? &outputDigest : nullptr);
     log_.PumpEvents();
     if (!options_.CreatePdf) {
       return;
@@ -470,8 +565,11 @@ private:
     }
     try {
       Sha256Digest digest;
+      const std::vector<BookLogLine> logLines = photoLog_.BookLines(options_.PicturesPerPage);
       pdf.FinishPdf(pdfPictures_, options_.PicturesPerPage, options_.PdfFileNames,
-                    options_.WriteChecksums ? &digest : nullptr);
+                    options_.WriteChecksums ? &digest : nullptr,
+                    options_.WritePhotoLog ? &logLines : nullptr);
+      bookWritten_ = true;
       if (options_.WriteChecksums) {
         bookSum_ = ChecksumEntry{"Lumora.pdf", digest};
       }
@@ -496,6 +594,22 @@ private:
     }
   }
 
+  // The photo log of every picture of the run, written also after a cancel or a stop: what the
+  // run did not reach is in it too. A run without pictures writes none.
+  void WritePhotoLog() {
+    if (!options_.WritePhotoLog || photoLog_.Empty()) {
+      return;
+    }
+    const std::optional<int> bookPages =
+        bookWritten_ ? std::optional<int>(options_.PicturesPerPage) : std::nullopt;
+    Sha256Digest digest;
+    if (WritePhotoLogStep(folders_.output, photoLog_.Table(bookPages), log_, &digest)) {
+      NotWritten(kPhotoLogName);
+    } else {
+      photoLogSum_ = ChecksumEntry{kPhotoLogName, digest};
+    }
+  }
+
   // The checksum lists of what this run wrote and read: the outputs, the book and the archive in
   // one, the sources as seen from the output folder in the other. Written also after a cancel,
   // for the files made by then; nothing is written when the run made no file.
@@ -504,7 +618,7 @@ private:
       return;
     }
     std::vector<ChecksumEntry> entries(outputSums_.begin(), outputSums_.end());
-    for (const std::optional<ChecksumEntry> &whole : {bookSum_, archiveSum_}) {
+    for (const std::optional<ChecksumEntry> &whole : {bookSum_, archiveSum_, photoLogSum_}) {
       if (whole) {
         entries.push_back(*whole);
       }
@@ -539,6 +653,9 @@ private:
   std::vector<ChecksumEntry> sourceSums_;
   std::optional<ChecksumEntry> bookSum_;
   std::optional<ChecksumEntry> archiveSum_;
+  std::optional<ChecksumEntry> photoLogSum_;
+  ConversionPhotoLog photoLog_;
+  bool bookWritten_ = false;
   BaseNames baseNames_;
 };
 

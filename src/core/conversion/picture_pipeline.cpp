@@ -1,6 +1,7 @@
 // The two-worker preparation of a conversion run's pictures (see the header).
 #include "conversion/picture_pipeline.h"
 
+#include "codecs/exif_in_file.h"
 #include "codecs/jpeg_codec.h"
 #include "common/file_system.h"
 #include "pdfgen/picture_book.h"
@@ -66,9 +67,12 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
     plan.copyLong = pdfLong_;
     plan.copyShort = pdfShort_;
   }
-  plan.hashSource = options_.WriteChecksums;
+  plan.hashSource = options_.WriteChecksums || options_.WritePhotoLog;
+  p.facts = options_.WritePhotoLog ? ReadExifFacts(path) : ExifFacts{};
   ConvertPicture(path, plan, bitmap, p.output, p.pdfCopy, &p.sourceRead);
   p.sourceDigest = bitmap.sourceDigest;
+  p.storedWidth = bitmap.storedWidth;
+  p.storedHeight = bitmap.storedHeight;
   p.damaged = bitmap.damaged;
   p.partTaken = bitmap.partTaken;
   p.colourProblem = bitmap.toSrgb.Problem();

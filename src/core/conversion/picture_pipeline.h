@@ -6,6 +6,7 @@
 // ahead whose turn never comes leaves no trace.
 #pragma once
 
+#include "codecs/exif_facts.h"
 #include "common/progress_log.h"
 #include "conversion/conversion_options.h"
 #include "conversion/worker.h"
@@ -38,7 +39,11 @@ struct PreparedPicture {
   bool damaged = false;        // decoded with parts of the picture made up
   std::string partTaken;       // as WorkBitmap::partTaken
   std::string colourProblem;   // why the picture's colour profile was ignored
-  Sha256Digest sourceDigest{}; // of the source file as read, with the run's checksum list
+  Sha256Digest sourceDigest{}; // of the source file as read, with a checksum list or photo log
+  // For the photo log: the source's own size and its Exif facts.
+  int storedWidth = 0;
+  int storedHeight = 0;
+  ExifFacts facts;
   // Set once the source file has been read whole: from then on the preparation only computes,
   // and it always ends.
   std::atomic<bool> sourceRead{false};

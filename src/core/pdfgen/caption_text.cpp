@@ -60,11 +60,13 @@ std::string Hex4(unsigned value) {
 // gets a shift. A vertical offset (a mark above or below) becomes a text rise.
 class GlyphShow {
 public:
+  explicit GlyphShow(int fontSize) : fontSize_(fontSize) {}
+
   void Add(const CaptionGlyph &glyph) {
     if (glyph.yOffset != rise_) {
       Close();
       rise_ = glyph.yOffset;
-      out_ += PdfNumber(std::llround(rise_ * CaptionWriter::kFontSize / 10.0)) + " Ts ";
+      out_ += PdfNumber(std::llround(rise_ * fontSize_ / 10.0)) + " Ts ";
     }
     const long long target = pen_ + glyph.xOffset;
     if (target != current_) {
@@ -118,6 +120,7 @@ private:
   long long pen_ = 0;     // where the shaping puts the next glyph's origin
   long long current_ = 0; // where the text position stands
   int rise_ = 0;
+  int fontSize_;
 };
 
 } // namespace
@@ -218,7 +221,7 @@ std::u32string ShortenCaption(const std::u32string &text,
 }
 
 std::string CaptionWriter::Draw(const std::string &caption, std::int64_t x, std::int64_t baseline,
-                                int maxWidth) {
+                                int maxWidth, int fontSize) {
   const std::u32string characters = CaptionCharacters(caption);
   const std::int64_t limit = std::int64_t{maxWidth} * 1000;
   const std::string start = " 0 g 0 Tc 0 Tw " + PdfNumber(x) + " " + PdfNumber(baseline) + " Td ";
@@ -226,26 +229,26 @@ std::string CaptionWriter::Draw(const std::string &caption, std::int64_t x, std:
                                    [](char32_t c) { return WinAnsiCode(c) != 0; });
   if (!winAnsi) {
     const std::u32string shown = ShortenCaption(characters, [&](const std::u32string &text) {
-      return std::int64_t{CaptionWidth(fonts_.Shape(text))} * kFontSize <= limit;
+      return std::int64_t{CaptionWidth(fonts_.Shape(text))} * fontSize <= limit;
     });
     std::vector<CaptionRun> runs = fonts_.Shape(shown);
     if (!runs.empty()) {
       fonts_.Use(runs);
-      return DrawShaped(runs, start);
+      return DrawShaped(runs, start, fontSize);
     }
     // No usable font is installed at all: Helvetica shows what WinAnsi has, "?" for the rest.
   }
   const std::u32string shown = ShortenCaption(characters, [&](const std::u32string &text) {
-    return std::int64_t{HelveticaWidth(text)} * kFontSize <= limit;
+    return std::int64_t{HelveticaWidth(text)} * fontSize <= limit;
   });
   pageStandard_ = true;
-  return std::string("BT /") + PdfDocument::kFontName + " " + PdfNumber(kFontSize * 100) + " Tf" +
+  return std::string("BT /") + PdfDocument::kFontName + " " + PdfNumber(fontSize * 100) + " Tf" +
          start + PdfTextString(shown == characters ? caption : ToUtf8(shown)) + " Tj ET\n";
 }
 
-std::string CaptionWriter::DrawShaped(const std::vector<CaptionRun> &runs,
-                                      const std::string &start) {
-  GlyphShow show;
+std::string CaptionWriter::DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start,
+                                      int fontSize) {
+  GlyphShow show(fontSize);
   int current = -1;
   for (const CaptionRun &run : runs) {
     auto known = embedded_.find(run.font);
@@ -256,7 +259,7 @@ std::string CaptionWriter::DrawShaped(const std::vector<CaptionRun> &runs,
     if (known->second != current) {
       show.Close();
       show.Append("/" + PdfDocument::EmbeddedFontName(known->second) + " " +
-                  PdfNumber(kFontSize * 100) + " Tf" + (current < 0 ? start : " "));
+                  PdfNumber(fontSize * 100) + " Tf" + (current < 0 ? start : " "));
       current = known->second;
     }
     for (const CaptionGlyph &glyph : run.glyphs) {

@@ -36,9 +36,10 @@ public:
 
   explicit CaptionWriter(PdfDocument &document) : document_(document) {}
 
-  // The text object drawing `caption` at kFontSize from (x, baseline), in hundredths of a point
-  // from the page's bottom-left corner, kept within `maxWidth` points.
-  std::string Draw(const std::string &caption, std::int64_t x, std::int64_t baseline, int maxWidth);
+  // The text object drawing `caption` at `fontSize` points from (x, baseline), in hundredths of
+  // a point from the page's bottom-left corner, kept within `maxWidth` points.
+  std::string Draw(const std::string &caption, std::int64_t x, std::int64_t baseline, int maxWidth,
+                   int fontSize = kFontSize);
 
   // The fonts the text drawn since the last call uses, for the page's resources.
   bool TakeUsesStandardFont();
@@ -48,7 +49,8 @@ public:
   void Finish();
 
 private:
-  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start);
+  std::string DrawShaped(const std::vector<CaptionRun> &runs, const std::string &start,
+                         int fontSize);
 
   PdfDocument &document_;
   CaptionFonts fonts_;

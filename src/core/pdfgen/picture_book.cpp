@@ -84,7 +84,72 @@ struct PictureFrame {
   }
 };
 
+// The "Photo log" pages: a title, a header row under which a rule runs, and the lines in a
+// smaller size, as many as a page holds.
+class LogPages {
+public:
+  LogPages(PdfDocument &document, CaptionWriter &captions)
+      : document_(document), captions_(captions) {}
+
+  void Add(const std::vector<BookLogLine> &lines) {
+    for (std::size_t first = 0; first < lines.size(); first += kLinesPerPage) {
+      std::string content =
+          Text("Photo log", 0, kTitleBaseline, kContentWidth, CaptionWriter::kFontSize);
+      content += Row({"No.", "Name", "Taken", "Camera", "SHA-256", "Page"}, kHeaderBaseline);
+      content += "0 G 0.5 w " + Number(kContentLeft) + " " + Number(kRuleY) + " m " +
+                 Number(kContentLeft + kContentWidth) + " " + Number(kRuleY) + " l S\n";
+      const std::size_t end = std::min(lines.size(), first + kLinesPerPage);
+      for (std::size_t i = first; i < end; ++i) {
+        const BookLogLine &line = lines[i];
+        const int baseline = kFirstLineBaseline + static_cast<int>(i - first) * kLineStep;
+        content += Row({std::to_string(line.number), line.name, line.taken, line.camera,
+                        line.sourceDigest.substr(0, 16), std::to_string(line.page)},
+                       baseline);
+      }
+      const bool standardFont = captions_.TakeUsesStandardFont();
+      document_.AddPage(std::move(content), {}, standardFont, captions_.TakeEmbeddedFonts());
+    }
+  }
+
+private:
+  static constexpr int kTableFontSize = 9;
+  static constexpr int kTitleBaseline = kContentTop + 13;
+  static constexpr int kHeaderBaseline = kTitleBaseline + 20;
+  static constexpr int kRuleY = PdfDocument::kPageHeight - kHeaderBaseline - 4;
+  static constexpr int kFirstLineBaseline = kHeaderBaseline + 14;
+  static constexpr int kLineStep = 13;
+  static constexpr std::size_t kLinesPerPage =
+      (kContentTop + kContentHeight - kFirstLineBaseline) / kLineStep + 1;
+  // Left edge and width of each column inside the content width.
+  static constexpr int kColumnLeft[] = {0, 31, 184, 313, 416, 501};
+  static constexpr int kColumnWidth[] = {28, 150, 126, 100, 82, 28};
+
+  // `baseline` in points from the page's top.
+  std::string Text(const std::string &text, int left, int baseline, int width, int size) {
+    if (text.empty()) {
+      return "";
+    }
+    return captions_.Draw(text, std::int64_t{kContentLeft + left} * 100,
+                          std::int64_t{PdfDocument::kPageHeight - baseline} * 100, width, size);
+  }
+
+  std::string Row(const std::vector<std::string> &cells, int baseline) {
+    std::string row;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      row += Text(cells[c], kColumnLeft[c], baseline, kColumnWidth[c], kTableFontSize);
+    }
+    return row;
+  }
+
+  PdfDocument &document_;
+  CaptionWriter &captions_;
+};
+
 } // namespace
+
+int BookPageOf(std::size_t index, int picturesPerPage) {
+  return static_cast<int>(index / static_cast<std::size_t>(Rows(picturesPerPage))) + 1;
+}
 
 FrameSize PictureFrameSize(int picturesPerPage) {
   return {kContentWidth, CellHeight(Rows(picturesPerPage)) - kCaptionBand};
@@ -147,7 +212,8 @@ void PictureBook::StartPdf(const std::string &path) {
 }
 
 void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
-                            bool pdfFileNames, Sha256Digest *digest) {
+                            bool pdfFileNames, Sha256Digest *digest,
+                            const std::vector<BookLogLine> *logLines) {
   // Whatever way this step ends, no copy is left behind: a stray "_pdf.jpg" would otherwise be
   // taken for an output (the ZIP bundle collects every JPEG of the folder).
   struct CopyCleanup {
@@ -220,6 +286,9 @@ void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picture
   // picture of the run failed there is no book, and the old one is already gone.
   if (!anyPage) {
     throw LumoraError(bookName + " was not written: no picture went into the book");
+  }
+  if (logLines != nullptr) {
+    LogPages(*document, captions).Add(*logLines);
   }
   captions.Finish();
   document->Write(impl_->path, digest);

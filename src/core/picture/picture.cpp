@@ -71,6 +71,8 @@ void DecodeFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
   bitmap.damaged = false;
   bitmap.partTaken.clear();
   bitmap.toSrgb.Reset();
+  bitmap.storedWidth = 0;
+  bitmap.storedHeight = 0;
   UniqueFile file;
   std::uint64_t fileSize = 0;
   if (format != Format::Bmp) {
@@ -153,6 +155,8 @@ public:
   void Orient(Orientation orientation) override { orientation_ = orientation; }
 
   PixelSize Needed(int width, int height) override {
+    bitmap_.storedWidth = width;
+    bitmap_.storedHeight = height;
     PixelSize needed{width, height};
     if (plan_.outputLong > 0) {
       outputSize_ = StoredFit(width, height, plan_.outputLong, plan_.outputShort);

@@ -27,6 +27,9 @@ struct WorkBitmap : RgbImage {
   SrgbConversion toSrgb;
   // The SHA-256 of the source file's bytes as the last decode read them, when its plan asked.
   Sha256Digest sourceDigest{};
+  // The picture's own size as stored in the file the last decode read (before any turn).
+  int storedWidth = 0;
+  int storedHeight = 0;
 };
 
 // One output image with its JPEG quality.

@@ -1,0 +1,129 @@
+// Finding the Exif data of a picture file (see the header).
+#include "codecs/exif_in_file.h"
+
+#include "codecs/exif_orientation.h"
+#include "common/file_system.h"
+
+#include <cstring>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+// A JPEG keeps its Exif APP1 before the picture data, within its first marker segments (each at
+// most 64 KiB); PNG and WebP keep theirs in a chunk that is usually among the first, and a TIFF's
+// first directory may lie anywhere, mostly near the start.
+constexpr std::size_t kHeadSize = std::size_t{256} << 10;
+constexpr std::size_t kTiffHeadSize = std::size_t{16} << 20;
+
+std::uint32_t BigEndian32(const unsigned char *p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+std::uint32_t LittleEndian32(const unsigned char *p) {
+  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+// The marker segments from SOI up to the start of the scan; the first Exif APP1 decides.
+ExifFacts FromJpeg(const unsigned char *data, std::size_t size) {
+  std::size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xFF) {
+    const unsigned char marker = data[at + 1];
+    if (marker == 0xFF) { // fill bytes before a marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) { // start of scan, end of picture
+      break;
+    }
+    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    if (length < 2 || length > size - at - 2) {
+      break;
+    }
+    const unsigned char *content = data + at + 4;
+    if (marker == 0xE1 && IsExifSegment(content, length - 2)) {
+      return ExifFactsFromSegment(content, length - 2);
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+// The chunks up to the picture data; eXIf holds the TIFF data itself.
+ExifFacts FromPng(const unsigned char *data, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 8 <= size) {
+    const std::uint32_t length = BigEndian32(data + at);
+    const unsigned char *type = data + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0 ||
+        length > size - at - 8) {
+      break;
+    }
+    if (std::memcmp(type, "eXIf", 4) == 0) {
+      return ExifFactsFromTiff(data + at + 8, length);
+    }
+    at += 12 + std::size_t{length}; // length, type, data, CRC
+  }
+  return {};
+}
+
+// The RIFF chunks; some writers begin the EXIF chunk with "Exif\0\0" as in a JPEG.
+ExifFacts FromWebp(const unsigned char *data, std::size_t size) {
+  std::size_t at = 12;
+  while (at + 8 <= size) {
+    const std::uint32_t length = LittleEndian32(data + at + 4);
+    if (length > size - at - 8) {
+      break;
+    }
+    const unsigned char *content = data + at + 8;
+    if (std::memcmp(data + at, "EXIF", 4) == 0) {
+      return IsExifSegment(content, length) ? ExifFactsFromSegment(content, length)
+                                            : ExifFactsFromTiff(content, length);
+    }
+    at += 8 + std::size_t{length} + (length & 1); // chunks are padded to even sizes
+  }
+  return {};
+}
+
+bool Starts(const unsigned char *data, std::size_t size, const char *magic, std::size_t length) {
+  return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+} // namespace
+
+ExifFacts ExifFactsFromFileHead(const unsigned char *data, std::size_t size) {
+  if (Starts(data, size, "\xFF\xD8", 2)) {
+    return FromJpeg(data, size);
+  }
+  if (Starts(data, size, "\x89PNG\r\n\x1A\n", 8)) {
+    return FromPng(data, size);
+  }
+  if (size >= 12 && Starts(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0) {
+    return FromWebp(data, size);
+  }
+  return ExifFactsFromTiff(data, size); // a TIFF file, or no facts
+}
+
+ExifFacts ReadExifFacts(const std::string &path) {
+  UniqueFile file = OpenForReading(path);
+  if (!file.Valid()) {
+    return {};
+  }
+  std::vector<unsigned char> head(kHeadSize);
+  std::optional<std::size_t> got = file.ReadFully(head.data(), head.size());
+  if (!got) {
+    return {};
+  }
+  if (*got == head.size() &&
+      (Starts(head.data(), *got, "II*\0", 4) || Starts(head.data(), *got, "MM\0*", 4))) {
+    head.resize(kTiffHeadSize);
+    const std::optional<std::size_t> more =
+        file.ReadFully(head.data() + kHeadSize, kTiffHeadSize - kHeadSize);
+    got = *got + more.value_or(0);
+  }
+  return ExifFactsFromFileHead(head.data(), *got);
+}
+
+} // namespace lumora

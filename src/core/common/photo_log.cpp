@@ -1,0 +1,84 @@
+// Writing the photo log (see the header).
+#include "common/photo_log.h"
+
+#include "common/display_text.h"
+#include "common/errors.h"
+#include "common/file_system.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char *kByteOrderMark = "\xEF\xBB\xBF";
+constexpr const char *kLineEnd = "\r\n";
+
+void AppendRow(std::string &text, const std::vector<std::string> &fields, std::size_t columns) {
+  for (std::size_t i = 0; i < columns; ++i) {
+    if (i > 0) {
+      text += ',';
+    }
+    if (i < fields.size()) {
+      text += CsvField(fields[i]);
+    }
+  }
+  text += kLineEnd;
+}
+
+} // namespace
+
+std::string CsvField(const std::string &text) {
+  std::string field = text;
+  if (!field.empty() && std::string("=+-@\t\r").find(field[0]) != std::string::npos) {
+    field.insert(field.begin(), '\'');
+  }
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    return field;
+  }
+  std::string quoted = "\"";
+  for (const char c : field) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  return quoted + '"';
+}
+
+std::string PhotoLogTable::Text() const {
+  std::string text = kByteOrderMark;
+  AppendRow(text, header_, header_.size());
+  for (const std::vector<std::string> &row : rows_) {
+    AppendRow(text, row, header_.size());
+  }
+  return text;
+}
+
+std::optional<std::string> WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
+                                             ProgressLog &log, Sha256Digest *digest) {
+  try {
+    const std::string text = table.Text();
+    OutputFile file(folder + kPhotoLogName);
+    file.Write(text.data(), text.size());
+    file.Commit(true);
+    if (digest != nullptr) {
+      *digest = Sha256::Of(text.data(), text.size());
+    }
+  } catch (const LumoraError &e) {
+    log.AddLine("Photo log error: " + DisplayText(e.what()));
+    return e.Reason();
+  } catch (const std::exception &e) {
+    log.AddLine("Photo log error: " + DisplayText(e.what()));
+    return std::string(e.what());
+  }
+  log.AddLine(std::string("Photo log: ") + kPhotoLogName);
+  return std::nullopt;
+}
+
+std::string SizeText(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    return "";
+  }
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+} // namespace lumora
