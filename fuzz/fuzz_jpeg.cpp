@@ -2,7 +2,11 @@
 // the same bytes (both must agree on the size when both accept the data), and the encoder on
 // whatever the decoder produced (its output must decode again to the same size). The camera
 // orientation is read from the same bytes, both as an Exif segment of its own and by a decode
-// that asks for it, which must decode exactly as the decode that does not.
+// that asks for it, which must decode exactly as the decode that does not. The photo log's
+// capture facts are read from the same bytes as an Exif segment, as TIFF data and as a file's
+// head, and must agree with the orientation reader.
+#include "codecs/exif_facts.h"
+#include "codecs/exif_in_file.h"
 #include "codecs/exif_orientation.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/row_sink.h"
@@ -61,6 +65,24 @@ private:
   bool sized_ = false;
 };
 
+// The facts readers on the bytes: every value within its range, and an orientation the facts
+// found in an Exif segment the same as the orientation reader's.
+void CheckExifFacts(const std::uint8_t *data, std::size_t size, lumora::Orientation orientation) {
+  using lumora::fuzz::Require;
+  const lumora::ExifFacts segment = lumora::ExifFactsFromSegment(data, size);
+  Require(segment.orientation == 0 || segment.orientation == static_cast<int>(orientation),
+          "the facts and the orientation reader disagree on the orientation");
+  for (const lumora::ExifFacts &facts :
+       {segment, lumora::ExifFactsFromTiff(data, size), lumora::ExifFactsFromFileHead(data, size)}) {
+    Require(facts.orientation >= 0 && facts.orientation <= 8, "an orientation outside 0 to 8");
+    Require(facts.make.size() <= 256 && facts.model.size() <= 256 && facts.serial.size() <= 256,
+            "a name longer than its limit");
+    if (facts.taken) {
+      Require(lumora::IsoText(*facts.taken).size() <= 25, "a capture time outside its form");
+    }
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -70,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return -1; // not added to the corpus
   }
 
-  lumora::fuzz::Require(IsOrientation(lumora::OrientationFromExif(data, size)),
+  const lumora::Orientation orientation = lumora::OrientationFromExif(data, size);
+  lumora::fuzz::Require(IsOrientation(orientation),
                         "an orientation outside 1 to 8 from the Exif reader");
+  CheckExifFacts(data, size, orientation);
 
   std::optional<lumora::JpegInfo> info;
   try {
