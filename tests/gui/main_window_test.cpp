@@ -259,54 +259,75 @@ TEST(MainWindow, TheKeyboardComesBackToTheMainWindowAfterARunAndTheWizard) {
   w.hide();
 }
 
-// "Write a checksum list" is no option that returns to its default: it stays as the user last
-// set it, across showings, runs and new windows, and reaches both runs the window starts.
-TEST(MainWindow, ChecksumOptionIsRememberedAndReachesTheRuns) {
-  ASSERT_TRUE(SaveRememberedOption(kChecksumsOptionKey, false));
-  TempFolder temp;
-  const std::string source = temp / "Claim";
-  std::filesystem::create_directories(source);
-  std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg",
-                             source + "/a.jpg");
-  {
-    Windows windows;
-    MainWindow &w = *windows.main;
-    auto *box = Child<QCheckBox>(w, "checksumBox");
-    EXPECT_EQ(Shown(box->text()), "Write a checksum list (Lumora.sha256)");
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_FALSE(w.ReadConversionOptions().WriteChecksums);
-    box->click();
-    EXPECT_TRUE(w.ReadConversionOptions().WriteChecksums);
-    w.show();
-    ExpectDefaults(w);
-    EXPECT_TRUE(box->isChecked());
-    w.hide();
+// "Write a checksum list" and "Write a photo log" are no options that return to their default:
+// each stays as the user last set it, across showings, runs and new windows, and reaches both
+// runs the window starts.
+TEST(MainWindow, ChecksumAndPhotoLogOptionsAreRememberedAndReachTheRuns) {
+  struct Case {
+    const char *box;
+    QString key;
+    const char *text;
+    const char *header;
+    const char *closing;
+    const char *file;
+    bool ConversionOptions::*option;
+    bool ImportWizard::*wizardOption;
+  };
+  const Case cases[] = {{"checksumBox", kChecksumsOptionKey,
+                         "Write a checksum list (Lumora.sha256)", "Write a checksum list",
+                         "Checksums: Lumora.sha256", "Lumora.sha256",
+                         &ConversionOptions::WriteChecksums, &ImportWizard::writeChecksums},
+                        {"photoLogBox", kPhotoLogOptionKey, "Write a photo log (Lumora.csv)",
+                         "Write a photo log", "Photo log: Lumora.csv", "Lumora.csv",
+                         &ConversionOptions::WritePhotoLog, &ImportWizard::writePhotoLog}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    ASSERT_TRUE(SaveRememberedOption(c.key, false));
+    TempFolder temp;
+    const std::string source = temp / "Claim";
+    std::filesystem::create_directories(source);
+    std::filesystem::copy_file(std::string(LUMORA_TESTDATA) + "/jpeg/good/baseline-420.jpg",
+                               source + "/a.jpg");
+    {
+      Windows windows;
+      MainWindow &w = *windows.main;
+      auto *box = Child<QCheckBox>(w, c.box);
+      EXPECT_EQ(Shown(box->text()), c.text);
+      EXPECT_FALSE(box->isChecked());
+      EXPECT_FALSE(w.ReadConversionOptions().*c.option);
+      box->click();
+      EXPECT_TRUE(w.ReadConversionOptions().*c.option);
+      w.show();
+      ExpectDefaults(w);
+      EXPECT_TRUE(box->isChecked());
+      w.hide();
 
-    windows.prompts.folder = QString::fromStdString(source);
-    PressWhenReady ok(windows.progress, "okButton");
-    Child<QPushButton>(w, "startButton")->click();
-    const QStringList log = LogLines(*windows.progress);
-    EXPECT_TRUE(log.contains("Write a checksum list")) << log.join('|').toStdString();
-    EXPECT_TRUE(log.contains("Checksums: Lumora.sha256")) << log.join('|').toStdString();
-    EXPECT_TRUE(std::filesystem::exists(source + "/Claim Revised/Lumora.sha256"));
-    EXPECT_TRUE(box->isChecked()) << "the run's reset keeps it";
+      windows.prompts.folder = QString::fromStdString(source);
+      PressWhenReady ok(windows.progress, "okButton");
+      Child<QPushButton>(w, "startButton")->click();
+      const QStringList log = LogLines(*windows.progress);
+      EXPECT_TRUE(log.contains(c.header)) << log.join('|').toStdString();
+      EXPECT_TRUE(log.contains(c.closing)) << log.join('|').toStdString();
+      EXPECT_TRUE(std::filesystem::exists(source + "/Claim Revised/" + c.file));
+      EXPECT_TRUE(box->isChecked()) << "the run's reset keeps it";
 
-    // The import wizard is handed the option when the window opens it.
-    WhenShown close(
-        windows.wizard, [&] { return !windows.wizard->Scanning(); },
-        [&] { windows.wizard->reject(); });
-    w.OpenImportWizard(temp.Path());
-    EXPECT_TRUE(windows.wizard->writeChecksums);
-  }
-  {
+      // The import wizard is handed the option when the window opens it.
+      WhenShown close(
+          windows.wizard, [&] { return !windows.wizard->Scanning(); },
+          [&] { windows.wizard->reject(); });
+      w.OpenImportWizard(temp.Path());
+      EXPECT_TRUE(windows.wizard->*c.wizardOption);
+    }
+    {
+      Windows windows;
+      auto *box = Child<QCheckBox>(*windows.main, c.box);
+      EXPECT_TRUE(box->isChecked()) << "a new window remembers it";
+      box->click();
+    }
     Windows windows;
-    auto *box = Child<QCheckBox>(*windows.main, "checksumBox");
-    EXPECT_TRUE(box->isChecked()) << "a new window remembers it";
-    box->click();
+    EXPECT_FALSE(Child<QCheckBox>(*windows.main, c.box)->isChecked());
+    EXPECT_FALSE(windows.main->ReadConversionOptions().*c.option);
   }
-  Windows windows;
-  EXPECT_FALSE(Child<QCheckBox>(*windows.main, "checksumBox")->isChecked());
-  EXPECT_FALSE(windows.main->ReadConversionOptions().WriteChecksums);
 }
 
 // "Turn pictures upright" is remembered in the preference store: it outlasts the reset after a

@@ -292,6 +292,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent) {
   connect(renameBox_, &QCheckBox::toggled, this, [this] { UpdateDependentControls(); });
   connect(checksumBox_, &QCheckBox::clicked, this,
           [](bool on) { SaveRememberedOption(kChecksumsOptionKey, on); });
+  connect(photoLogBox_, &QCheckBox::clicked, this,
+          [](bool on) { SaveRememberedOption(kPhotoLogOptionKey, on); });
   connect(uprightBox_, &QCheckBox::clicked, this,
           [](bool on) { SaveRememberedOption(kUprightOptionKey, on); });
   connect(moreFormatsBox_, &QCheckBox::clicked, this,
@@ -496,6 +498,13 @@ QWidget *MainWindow::MakeAdvancedOptions() {
       "Lists the SHA-256 of every file a run writes and reads, so that anyone can verify them "
       "later with \"sha256sum -c Lumora.sha256\"."));
   column->addWidget(checksumBox_);
+  photoLogBox_ =
+      Named(new QCheckBox(QStringLiteral("Write a photo lo&g (Lumora.csv)"), tab), "photoLogBox");
+  photoLogBox_->setToolTip(QStringLiteral(
+      "Writes a table that a spreadsheet opens: for each picture its original (name, size, "
+      "SHA-256, when and with which camera it was taken) and what became of it. The picture "
+      "book ends with the same log."));
+  column->addWidget(photoLogBox_);
   moreFormatsBox_ =
       Named(new QCheckBox(kMoreFormatsBuilt
                               ? QStringLiteral("Also con&vert HEIC, AVIF, WebP and TIFF pictures")
@@ -679,6 +688,7 @@ void MainWindow::ResetOptions() {
   renameBox_->setChecked(false);
   baseNameField_->setText(QString::fromStdString(defaults.BaseName));
   checksumBox_->setChecked(LoadRememberedOption(kChecksumsOptionKey));
+  photoLogBox_->setChecked(LoadRememberedOption(kPhotoLogOptionKey));
   uprightBox_->setChecked(LoadRememberedOption(kUprightOptionKey));
   moreFormatsBox_->setChecked(kMoreFormatsBuilt && LoadRememberedOption(kMoreFormatsOptionKey));
   UpdateDependentControls();
@@ -769,8 +779,8 @@ void MainWindow::ArrangePanels(QSize room) {
     // Moved to another parent, the pages would come last for Tab: they stay between the options
     // and the links.
     const QList<QWidget *> order{
-        hundredsButton_, uprightBox_,    checksumBox_,  moreFormatsBox_, actionPages_->tabBar(),
-        startButton_,    recheckButton_, importButton_, firstHelpLink_};
+        hundredsButton_,        uprightBox_,  checksumBox_,   photoLogBox_,  moreFormatsBox_,
+        actionPages_->tabBar(), startButton_, recheckButton_, importButton_, firstHelpLink_};
     for (qsizetype i = 1; i < order.size(); ++i) {
       setTabOrder(order[i - 1], order[i]);
     }
@@ -799,6 +809,7 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
   options.PdfFileNames = pdfNamesBox_->isChecked();
   options.CreateZip = zipBox_->isChecked();
   options.WriteChecksums = checksumBox_->isChecked();
+  options.WritePhotoLog = photoLogBox_->isChecked();
   options.TurnUpright = uprightBox_->isChecked();
   options.MoreFormats = moreFormatsBox_->isChecked();
   return options;
@@ -833,6 +844,7 @@ void MainWindow::ChooseFolderAndImport() {
 void MainWindow::OpenImportWizard(const std::string &source) {
   if (wizard_ != nullptr) {
     wizard_->writeChecksums = checksumBox_->isChecked();
+    wizard_->writePhotoLog = photoLogBox_->isChecked();
     wizard_->Open(source);
   }
   ResetOptions();

@@ -112,6 +112,7 @@ private:
   QRadioButton *thousandsButton_;
   QRadioButton *hundredsButton_;
   QCheckBox *checksumBox_; // remembered, not reset
+  QCheckBox *photoLogBox_; // remembered, not reset
   QCheckBox *uprightBox_;  // remembered, not reset
   // Remembered, not reset; off and disabled in a build without the decoders.
   QCheckBox *moreFormatsBox_;

@@ -8,6 +8,8 @@ namespace lumora {
 
 // "Write a checksum list (Lumora.sha256)".
 inline const QString kChecksumsOptionKey = QStringLiteral("WriteChecksums");
+// "Write a photo log (Lumora.csv)".
+inline const QString kPhotoLogOptionKey = QStringLiteral("WritePhotoLog");
 // "Turn pictures upright (camera orientation)".
 inline const QString kUprightOptionKey = QStringLiteral("TurnUpright");
 // "Also convert HEIC, AVIF, WebP and TIFF pictures".

@@ -61,6 +61,8 @@ public:
   UserPrompts prompts = StandardPrompts();
   // The main window's "Write a checksum list" option, for the import that Start runs.
   bool writeChecksums = false;
+  // The main window's "Write a photo log" option, likewise.
+  bool writePhotoLog = false;
 
 public slots:
   // Cancel, Escape and the window manager's close request; refused while the scan runs.
