@@ -272,6 +272,12 @@ TEST(ExifFacts, CameraNameAndIsoText) {
   EXPECT_EQ(IsoText(time), "2024-01-02T03:04:05+00:00");
   time.offsetMinutes.reset();
   EXPECT_EQ(IsoText(time), "2024-01-02T03:04:05");
+
+  // 14:22:05 at +02:00 and 07:22:05 at -05:00 are one moment: 12:22:05 UTC.
+  const ExifTime east{2024, 5, 3, 14, 22, 5, 120};
+  const ExifTime west{2024, 5, 3, 7, 22, 5, -300};
+  EXPECT_EQ(TakenMomentNs(east), std::int64_t{1714738925} * 1000000000);
+  EXPECT_EQ(TakenMomentNs(west), TakenMomentNs(east));
 }
 
 } // namespace

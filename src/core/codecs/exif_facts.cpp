@@ -3,6 +3,7 @@
 
 #include "codecs/exif_orientation.h"
 #include "codecs/tiff_fields.h"
+#include "common/local_time.h"
 
 #include <cctype>
 #include <cstdio>
@@ -200,6 +201,15 @@ std::string IsoText(const ExifTime &time) {
     iso += text;
   }
   return iso;
+}
+
+std::int64_t TakenMomentNs(const ExifTime &time) {
+  constexpr std::int64_t kNsPerSecond = 1000000000;
+  const LocalDateTime clock{time.year, time.month, time.day, time.hour, time.minute, time.second};
+  if (!time.offsetMinutes) {
+    return FromLocal(clock);
+  }
+  return (LocalSeconds(clock) - std::int64_t{*time.offsetMinutes} * 60) * kNsPerSecond;
 }
 
 std::string CameraName(const ExifFacts &facts) {

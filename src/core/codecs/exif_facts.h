@@ -47,6 +47,10 @@ ExifFacts ExifFactsFromSegment(const std::uint8_t *segment, std::size_t size);
 // ISO 8601: "2024-05-03T14:22:05+02:00", or without the offset when the camera states none.
 std::string IsoText(const ExifTime &time);
 
+// The moment the picture was taken, in nanoseconds since the epoch: with the camera's offset a
+// true moment; without one, the camera's clock read as this computer's local time.
+std::int64_t TakenMomentNs(const ExifTime &time);
+
 // Make and model as one name: "Canon EOS R6", without the make twice when the model repeats it.
 std::string CameraName(const ExifFacts &facts);
 
