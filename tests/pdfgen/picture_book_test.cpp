@@ -1,5 +1,5 @@
-// The picture book end to end: copies made with the JPEG encoder, the book written by PictureBook
-// and read back with qpdf and poppler.
+// The picture book end to end: copies made with the JPEG encoder and handed over in memory, the
+// book written by PictureBook and read back with qpdf and poppler.
 #include "pdfgen/picture_book.h"
 
 #include "codecs/jpeg_codec.h"
@@ -27,20 +27,33 @@ using namespace lumora::testing;
 
 class PictureBook : public ::testing::Test {
 protected:
-  // Writes a w x h JPEG copy named `name` into the folder and lists it; returns its bytes.
-  std::string AddCopy(const std::string &name, int w, int h) {
+  // Keeps a w x h JPEG copy for the next book, captioned as the pictures whose copy files were
+  // named `copyName` ("<base>_pdf.jpg") were; returns its bytes.
+  std::string AddCopy(const std::string &copyName, int w, int h) {
     std::vector<unsigned char> jpeg;
     EncodeJpeg(GradientImage(w, h), 80, jpeg);
     const std::string bytes(jpeg.begin(), jpeg.end());
-    WriteBytes(folder / name, bytes);
-    list.push_back(folder / name);
+    AddBytes(copyName, bytes);
     return bytes;
+  }
+  void AddBytes(const std::string &copyName, const std::string &bytes) {
+    const std::string base = copyName.substr(0, copyName.size() - std::string("_pdf.jpg").size());
+    pending.push_back({std::vector<unsigned char>(bytes.begin(), bytes.end()), BookCaption(base)});
+  }
+
+  // Hands the kept copies to `book` (started already), emptying the list.
+  void HandOver(lumora::PictureBook &book) {
+    for (BookCopy &copy : pending) {
+      book.AddCopy(std::move(copy));
+    }
+    pending.clear();
   }
 
   void Make(int perPage, bool captions) {
     lumora::PictureBook book;
     book.StartPdf(pdf);
-    book.FinishPdf(list, perPage, captions);
+    HandOver(book);
+    book.FinishPdf(perPage, captions);
   }
 
   // A whole PDF file, and one in which qpdf finds no damage where qpdf can run.
@@ -59,7 +72,7 @@ protected:
 
   TempFolder folder;
   std::string pdf = folder / "Lumora.pdf";
-  std::deque<std::string> list;
+  std::vector<BookCopy> pending;
 };
 
 TEST(PictureFrameSize, GivesTheTemplateFrames) {
@@ -147,8 +160,7 @@ TEST_F(PictureBook, PlacesPicturesAndCaptionsAtTheTemplateGeometry) {
       std::filesystem::remove(FsPath(folder / name));
     }
     EXPECT_EQ(PdfInfoField(pdf, "Page size").rfind("596 x 842 pts", 0), 0u);
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"Lumora.pdf"}); // copies deleted
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"Lumora.pdf"}); // nothing else
   }
 }
 
@@ -263,73 +275,59 @@ TEST_F(PictureBook, StartDeletesTheOldBookAndRestartDropsTheUnfinishedOne) {
   WriteBytes(pdf, "old book");
   lumora::PictureBook book;
   book.StartPdf(folder / "other.pdf");
+  AddCopy("dropped_pdf.jpg", 10, 10);
+  HandOver(book);
   book.StartPdf(pdf);
   EXPECT_FALSE(std::filesystem::exists(FsPath(pdf)));
+  EXPECT_EQ(book.CopyCount(), 0u); // the copies of the dropped book went with it
   AddCopy("a_pdf.jpg", 10, 10);
-  book.FinishPdf(list, 1, false);
+  HandOver(book);
+  EXPECT_EQ(book.CopyCount(), 1u);
+  book.FinishPdf(1, false);
   ExpectSound(pdf);
   EXPECT_FALSE(std::filesystem::exists(FsPath(folder / "other.pdf")));
   // Finishing again needs a new start.
-  EXPECT_THROW(book.FinishPdf(list, 1, false), LumoraError);
-}
-
-TEST_F(PictureBook, ARepeatedPathIsPlacedOnceWithoutAGap) {
-  LUMORA_SKIP_WITHOUT_LINUX_READERS();
-  AddCopy("a_pdf.jpg", 11, 10);
-  list.push_back(list.front());
-  AddCopy("b_pdf.jpg", 12, 10);
-  Make(2, true);
-  ExpectSound(pdf);
-  const std::vector<ListedImage> images = ListImages(pdf);
-  ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[0].width, 11);
-  EXPECT_EQ(images[1].width, 12);
-  EXPECT_EQ(images[1].page, 1);
-  EXPECT_EQ(PdfInfoField(pdf, "Pages"), "1");
+  EXPECT_THROW(book.FinishPdf(1, false), LumoraError);
 }
 
 // A copy that cannot be taken in, or a book that cannot be written, fails the step with a message
-// naming the file; no book is written and no copy is left behind.
-TEST_F(PictureBook, FailuresWriteNothingAndLeaveNoCopies) {
+// naming the copy or the file; no book is written, and the copies are dropped all the same.
+TEST_F(PictureBook, FailuresWriteNothing) {
   const std::string jpeg12 =
       ReadBytes(std::string(LUMORA_TESTDATA) + "/jpeg/bad/precision-12bit.jpg");
-  enum class Fault { MissingCopy, BadCopy, MissingFolder };
   const struct {
     const char *name;
-    Fault fault;
-    std::string badContent;
+    std::string badContent; // empty: no bad copy, the folder is missing instead
     const char *message;
   } cases[] = {
-      {"missing copy", Fault::MissingCopy, "", "bad_pdf.jpg"},
-      {"not a JPEG", Fault::BadCopy, "GIF89a", "bad_pdf.jpg"},
-      {"12-bit JPEG", Fault::BadCopy, jpeg12, "bad_pdf.jpg"},
-      {"missing folder", Fault::MissingFolder, "", "Cannot create"},
+      {"not a JPEG", "GIF89a", "bad.jpg"},
+      {"12-bit JPEG", jpeg12, "bad.jpg"},
+      {"missing folder", "", "Cannot create"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string target = c.fault == Fault::MissingFolder ? folder / "gone/Lumora.pdf" : pdf;
+    const std::string target = c.badContent.empty() ? folder / "gone/Lumora.pdf" : pdf;
     AddCopy("good1_pdf.jpg", 10, 10);
-    if (c.fault == Fault::BadCopy) {
-      WriteBytes(folder / "bad_pdf.jpg", c.badContent);
-    }
-    if (c.fault != Fault::MissingFolder) {
-      list.push_back(folder / "bad_pdf.jpg");
+    if (!c.badContent.empty()) {
+      AddBytes("bad_pdf.jpg", c.badContent);
     }
     AddCopy("good2_pdf.jpg", 10, 10);
     lumora::PictureBook book;
     book.StartPdf(target);
+    HandOver(book);
     try {
-      book.FinishPdf(list, 1, true);
+      book.FinishPdf(1, true);
       ADD_FAILURE() << "no error";
     } catch (const LumoraError &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(book.CopyCount(), 0u);
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{});
     // The same object makes a sound book afterwards.
-    AddCopy("again_pdf.jpg", 10, 10);
     book.StartPdf(pdf);
-    book.FinishPdf(list, 1, true);
+    AddCopy("again_pdf.jpg", 10, 10);
+    HandOver(book);
+    book.FinishPdf(1, true);
     ExpectSound(pdf);
     std::filesystem::remove(FsPath(pdf));
   }

@@ -53,12 +53,14 @@ std::string SizeSuffix(BoxSize box) {
 std::string OutputEnding(BoxSize box) {
   return (box.width > 0 ? SizeSuffix(box) : "") + ".jpg";
 }
-constexpr const char *kCopyEnding = "_pdf.jpg";
+// With a book, bases leave room for "_pdf.jpg", the ending of the book's copies when they were
+// files of their own, so that names stay as such runs have always made them.
+constexpr const char *kBookRunEnding = "_pdf.jpg";
 
 // The longest ending a base of this run gets, as NameLength counts it.
 std::size_t LongestEnding(const ConversionOptions &options) {
   const std::size_t output = NameLength(OutputEnding(BoxOf(options.reduceTo)));
-  return options.CreatePdf ? std::max(output, NameLength(kCopyEnding)) : output;
+  return options.CreatePdf ? std::max(output, NameLength(kBookRunEnding)) : output;
 }
 
 // The output bases of a run's pictures. A base is the part taken from the source's name (or the
@@ -68,7 +70,7 @@ std::size_t LongestEnding(const ConversionOptions &options) {
 // instead of replacing its files: photo.jpg and Photo.png, or two long names that shorten alike.
 class BaseNames {
 public:
-  // `endingLength`: the NameLength of the longest ending a base gets ("_pdf.jpg", ...).
+  // `endingLength`: the NameLength of the longest ending a base gets ("_640x480.jpg", ...).
   explicit BaseNames(std::size_t endingLength)
       : room_(kMaxNameLength > endingLength ? kMaxNameLength - endingLength : 0) {}
 
@@ -213,14 +215,12 @@ public:
       if (!MakeOutputFolder()) {
         return;
       }
-      // The picture book is begun before the output folder may exist.
-      PictureBook pdf;
       if (options_.CreatePdf) {
-        pdf.StartPdf(folders_.output + "Lumora.pdf");
+        book_.StartPdf(folders_.output + "Lumora.pdf");
       }
       ConvertPictures();
       step = RunStep::PictureBook;
-      WritePictureBook(pdf);
+      WritePictureBook();
       step = RunStep::Archive;
       WriteArchive();
       step = RunStep::PhotoLog;
@@ -366,7 +366,6 @@ private:
         options_.RenameAll ? baseNames_.Unique(safeBase_, "_" + std::to_string(outcome_.done + 1))
                            : baseNames_.Unique(WithoutExtension(name), "");
     const std::string base = folders_.output + baseName;
-    const std::size_t listed = pdfPictures_.size();
     try {
       const PreparedPicture *p = pipeline.Await(i, log_);
       if (p == nullptr) {
@@ -378,6 +377,9 @@ private:
       }
       Sha256Digest outputDigest;
       WriteOutputs(pipeline, i, *p, base, outputDigest);
+      if (options_.CreatePdf) {
+        book_.AddCopy({p->pdfCopy.encoded, BookCaption(baseName)});
+      }
       if (options_.WritePhotoLog) {
         RecordDone(i, *p, baseName, outputDigest);
       }
@@ -390,8 +392,6 @@ private:
       }
       MarkRemarks(name, *p);
     } catch (const std::exception &e) {
-      // A copy that could not be written would leave the book a cell it cannot fill.
-      pdfPictures_.resize(listed);
       log_.AppendToLastLine(kErrorSuffix);
       log_.PictureProblem(name, ReasonOf(e));
       if (options_.WritePhotoLog) {
@@ -431,8 +431,8 @@ private:
       // Encoded by this run, so always readable; the size stays empty otherwise.
     }
     if (options_.CreatePdf) {
-      record.captionName = baseName + ".jpg";
-      record.bookIndex = pdfPictures_.size() - 1;
+      record.captionName = BookCaption(baseName);
+      record.bookIndex = book_.CopyCount() - 1;
     }
     record.result =
         p.damaged ? ConvertedPictureRecord::Result::Damaged : ConvertedPictureRecord::Result::Done;
@@ -472,7 +472,6 @@ private:
   void LeaveUnconverted(const std::string &base) {
     log_.AppendToLastLine(kCancelledSuffix);
     DeleteFile(base + OutputEnding(box_));
-    DeleteFile(base + kCopyEnding);
   }
 
   // After a failed write: when the output folder takes no file of that size at all (a full disk,
@@ -517,8 +516,8 @@ private:
     }
   }
 
-  // The sized output, then the picture book's copy, which is listed for the book. With the
-  // checksum list, `outputDigest` is the SHA-256 of the sized output's bytes.
+  // The sized output; then the book's copy must have been made, for the turn to hand it to the
+  // book. With the checksum list, `outputDigest` is the SHA-256 of the sized output's bytes.
   void WriteOutputs(PicturePipeline &pipeline, std::size_t i, const PreparedPicture &p,
                     const std::string &base, Sha256Digest &outputDigest) {
     const std::string path = base + OutputEnding(box_);
@@ -526,14 +525,9 @@ private:
     Write(pipeline, i, p.output, path,
           options_.WriteChecksums || options_.WritePhotoLog ? &outputDigest : nullptr);
     log_.PumpEvents();
-    if (!options_.CreatePdf) {
-      return;
+    if (options_.CreatePdf) {
+      ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, "");
     }
-    const std::string copyPath = base + kCopyEnding;
-    pdfPictures_.push_back(copyPath);
-    ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, copyPath);
-    Write(pipeline, i, p.pdfCopy, copyPath, nullptr);
-    log_.PumpEvents();
   }
 
   void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
@@ -545,30 +539,30 @@ private:
     }
   }
 
-  // Rethrows a preparation failure at the turn's step it belongs to. A failed save first
-  // removes the file it would have replaced, as the save itself does.
+  // Rethrows a preparation failure at the turn's step it belongs to. A failed save of a file
+  // (`path`) first removes the file it would have replaced, as the save itself does.
   static void ThrowIfFailed(const PreparedPicture &p, PrepareStep draw, PrepareStep save,
                             const std::string &path) {
     if (p.failedAt != draw && p.failedAt != save) {
       return;
     }
-    if (p.failedAt == save) {
+    if (p.failedAt == save && !path.empty()) {
       DeleteFile(path);
     }
     std::rethrow_exception(p.failure);
   }
 
   // The picture book is written also after a cancel or a stop, with the pictures done by then.
-  void WritePictureBook(PictureBook &pdf) {
+  void WritePictureBook() {
     if (!options_.CreatePdf) {
       return;
     }
     try {
       Sha256Digest digest;
       const std::vector<BookLogLine> logLines = photoLog_.BookLines(options_.PicturesPerPage);
-      pdf.FinishPdf(pdfPictures_, options_.PicturesPerPage, options_.PdfFileNames,
-                    options_.WriteChecksums ? &digest : nullptr,
-                    options_.WritePhotoLog ? &logLines : nullptr);
+      book_.FinishPdf(options_.PicturesPerPage, options_.PdfFileNames,
+                      options_.WriteChecksums ? &digest : nullptr,
+                      options_.WritePhotoLog ? &logLines : nullptr);
       bookWritten_ = true;
       if (options_.WriteChecksums) {
         bookSum_ = ChecksumEntry{"Lumora.pdf", digest};
@@ -646,8 +640,8 @@ private:
   const BoxSize box_;
   const std::string safeBase_;
   std::vector<std::string> pictures_;
-  std::size_t leftOut_ = 0;             // AppleDouble files among the pictures' names
-  std::deque<std::string> pdfPictures_; // the copies written, in the book's order
+  std::size_t leftOut_ = 0; // AppleDouble files among the pictures' names
+  PictureBook book_;        // begun before the output folder may exist
   // The checksum list's entries, gathered as the files are written.
   std::vector<ChecksumEntry> outputSums_;
   std::vector<ChecksumEntry> sourceSums_;

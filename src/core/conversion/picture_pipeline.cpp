@@ -84,10 +84,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
   if (!options_.CreatePdf) {
     return;
   }
-  // The copy lies along the frame's long side.
-  const int w = p.pdfCopy.width;
-  const int h = p.pdfCopy.height;
-  const bool turn = (frameUpright_ && w > h) || (!frameUpright_ && w < h);
+  const bool turn = CopyTurnsInFrame(p.pdfCopy.width, p.pdfCopy.height, options_.PicturesPerPage);
   if (Attempt(p, PrepareStep::DrawCopy, [&] {
         if (!fullSize) {
           bitmap.toSrgb.Apply(p.pdfCopy);

@@ -10,8 +10,8 @@
 #include "pdfgen/pdf_document.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -43,46 +43,6 @@ int CellHeight(int rows) {
 std::string Number(int points) {
   return PdfNumber(std::int64_t{points} * 100);
 }
-
-// The file-name part with every "_pdf" taken out, matched left to right in the original text
-// (what remains is not searched again), exact case.
-std::string CaptionFor(const std::string &copyPath) {
-  const std::string name = FileNamePart(copyPath);
-  constexpr std::string_view kTag = "_pdf";
-  std::string caption;
-  for (std::size_t i = 0; i < name.size();) {
-    if (std::string_view(name).substr(i, kTag.size()) == kTag) {
-      i += kTag.size();
-    } else {
-      caption += name[i++];
-    }
-  }
-  return caption;
-}
-
-// A template's frame component: the JPEG copy it shows, kept as the file's bytes.
-struct PictureFrame {
-  bool loaded = false;
-  std::vector<unsigned char> jpeg;
-  JpegInfo info;
-
-  void Clear() {
-    loaded = false;
-    jpeg.clear();
-    info = {};
-  }
-  // Throws LumoraError naming the file.
-  void LoadFromFile(const std::string &path) {
-    Clear();
-    ReadWholeFile(path, jpeg);
-    try {
-      info = ReadJpegInfo(jpeg.data(), jpeg.size());
-    } catch (const LumoraError &e) {
-      throw LumoraError(path + ": " + e.what());
-    }
-    loaded = true;
-  }
-};
 
 // The "Photo log" pages: a title, a header row under which a rule runs, and the lines in a
 // smaller size, as many as a page holds.
@@ -155,48 +115,35 @@ FrameSize PictureFrameSize(int picturesPerPage) {
   return {kContentWidth, CellHeight(Rows(picturesPerPage)) - kCaptionBand};
 }
 
-// The page template of a book: a grid of `rows` cells, each a picture frame over a caption band,
-// refilled before every row is drawn.
-struct PageTemplate {
-  explicit PageTemplate(int rowCount) : rows(rowCount) {}
-  int rows;
-  PictureFrame image;
+// A cell's picture: the copy's bytes and what its frame header says.
+struct PictureFrame {
+  std::vector<unsigned char> jpeg;
+  JpegInfo info;
   std::string caption;
 };
 
 struct PictureBook::Impl {
-  // The document between StartPdf and FinishPdf.
+  // The document between StartPdf and FinishPdf, and the copies handed in meanwhile.
   std::optional<PdfDocument> document;
   std::string path;
+  std::deque<BookCopy> copies;
 
-  // What the cells are filled from while FinishPdf runs.
-  std::deque<std::string> *pictureList = nullptr;
-  bool fileNames = false;
-  std::set<std::string> placed; // copies taken into this document
-
-  // Empties the template's frame and caption, then fills them from the first listed copy and
-  // takes that copy off the list.
-  void FillCell(PageTemplate &page) {
-    page.image.Clear();
-    page.caption.clear();
-    std::deque<std::string> &list = *pictureList;
-    while (!list.empty()) {
-      const std::string copy = list.front();
-      // A path listed twice: the first entry already placed the file and deleted it.
-      if (placed.count(copy) != 0 && !PathExists(copy)) {
-        list.pop_front();
-        continue;
-      }
-      page.image.LoadFromFile(copy);
-      if (fileNames) {
-        page.caption = CaptionFor(copy);
-      }
-      // The bytes are in memory now; a copy that cannot be deleted only stays behind.
-      DeleteFile(copy);
-      placed.insert(copy);
-      list.pop_front();
-      return;
+  // The first copy waiting, taken off the list; throws LumoraError naming it when it is no JPEG
+  // a PDF reader can show.
+  PictureFrame TakeCopy(bool fileNames) {
+    BookCopy copy = std::move(copies.front());
+    copies.pop_front();
+    PictureFrame frame;
+    try {
+      frame.info = ReadJpegInfo(copy.jpeg.data(), copy.jpeg.size());
+    } catch (const LumoraError &e) {
+      throw LumoraError(copy.caption + ": " + e.what());
     }
+    frame.jpeg = std::move(copy.jpeg);
+    if (fileNames) {
+      frame.caption = std::move(copy.caption);
+    }
+    return frame;
   }
 };
 
@@ -207,91 +154,104 @@ void PictureBook::StartPdf(const std::string &path) {
   // An old book that cannot be deleted (open elsewhere) is replaced when the new one is written.
   DeleteFile(path);
   impl_->document.reset();
+  impl_->copies.clear();
   impl_->document.emplace(LocalNow());
   impl_->path = path;
 }
 
-void PictureBook::FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage,
-                            bool pdfFileNames, Sha256Digest *digest,
-                            const std::vector<BookLogLine> *logLines) {
-  // Whatever way this step ends, no copy is left behind: a stray "_pdf.jpg" would otherwise be
-  // taken for an output (the ZIP bundle collects every JPEG of the folder).
-  struct CopyCleanup {
-    std::deque<std::string> &list;
-    ~CopyCleanup() {
-      for (const std::string &copy : list) {
-        DeleteFile(copy);
-      }
-      list.clear();
-    }
-  } cleanup{pdfPictureList};
+void PictureBook::AddCopy(BookCopy copy) {
+  impl_->copies.push_back(std::move(copy));
+}
 
-  // The document is released however this ends; a failed book is never written half-way.
+std::size_t PictureBook::CopyCount() const {
+  return impl_->copies.size();
+}
+
+void PictureBook::FinishPdf(int picturesPerPage, bool pdfFileNames, Sha256Digest *digest,
+                            const std::vector<BookLogLine> *logLines) {
+  // The document and the copies are released however this ends; a failed book is never written
+  // half-way.
   std::optional<PdfDocument> document = std::move(impl_->document);
   impl_->document.reset();
+  struct CopiesRelease {
+    std::deque<BookCopy> &copies;
+    ~CopiesRelease() { copies.clear(); }
+  } release{impl_->copies};
   if (!document) {
     throw LumoraError("No PDF document was started");
   }
-  PageTemplate page(Rows(picturesPerPage));
-  impl_->pictureList = &pdfPictureList;
-  impl_->fileNames = pdfFileNames;
-  impl_->placed.clear();
+  const int rows = Rows(picturesPerPage);
   const std::string bookName = FileNamePart(impl_->path);
-
+  // A document without pages is no PDF that readers accept ("Invalid page count 0"): when every
+  // picture of the run failed there is no book, and the old one is already gone.
+  if (impl_->copies.empty()) {
+    throw LumoraError(bookName + " was not written: no picture went into the book");
+  }
   CaptionWriter captions(*document);
-  const int cellHeight = CellHeight(page.rows);
-  const int frameHeight = cellHeight - kCaptionBand;
-  bool anyPage = false;
-  while (!pdfPictureList.empty()) {
+  const int frameHeight = CellHeight(rows) - kCaptionBand;
+  while (!impl_->copies.empty()) {
     std::string content;
     std::vector<int> images;
-    for (int row = 0; row < page.rows; ++row) {
+    for (int row = 0; row < rows && !impl_->copies.empty(); ++row) {
+      PictureFrame frame;
       try {
-        impl_->FillCell(page);
+        frame = impl_->TakeCopy(pdfFileNames);
       } catch (const LumoraError &e) {
         throw LumoraError(bookName + " was not written: " + e.what());
       }
-      const int top = RowTop(page.rows, row);
-      if (page.image.loaded) {
-        const int width = page.image.info.width;
-        const int height = page.image.info.height;
-        const int number = document->AddJpegImage(std::move(page.image.jpeg), page.image.info);
-        // Natural size from the frame's top-left corner, clipped to the frame.
-        content += "q " + Number(kContentLeft) + " " +
-                   Number(PdfDocument::kPageHeight - top - frameHeight) + " " +
-                   Number(kContentWidth) + " " + Number(frameHeight) + " re W n " + Number(width) +
-                   " 0 0 " + Number(height) + " " + Number(kContentLeft) + " " +
-                   Number(PdfDocument::kPageHeight - top - height) + " cm /" +
-                   PdfDocument::ImageName(number) + " Do Q\n";
-        images.push_back(number);
-      }
-      if (!page.caption.empty()) {
+      const int top = RowTop(rows, row);
+      const int width = frame.info.width;
+      const int height = frame.info.height;
+      const int number = document->AddJpegImage(std::move(frame.jpeg), frame.info);
+      // Natural size from the frame's top-left corner, clipped to the frame.
+      content += "q " + Number(kContentLeft) + " " +
+                 Number(PdfDocument::kPageHeight - top - frameHeight) + " " +
+                 Number(kContentWidth) + " " + Number(frameHeight) + " re W n " + Number(width) +
+                 " 0 0 " + Number(height) + " " + Number(kContentLeft) + " " +
+                 Number(PdfDocument::kPageHeight - top - height) + " cm /" +
+                 PdfDocument::ImageName(number) + " Do Q\n";
+      images.push_back(number);
+      if (!frame.caption.empty()) {
         const int bandTop = top + frameHeight;
         // A caption wider than the band is shortened to the band's (and the frame's) width.
-        content += captions.Draw(page.caption, std::int64_t{kContentLeft} * 100,
+        content += captions.Draw(frame.caption, std::int64_t{kContentLeft} * 100,
                                  std::int64_t{PdfDocument::kPageHeight - bandTop} * 100 -
                                      kBaselineHundredths,
                                  kContentWidth);
       }
     }
     const bool standardFont = captions.TakeUsesStandardFont();
-    const std::vector<int> embeddedFonts = captions.TakeEmbeddedFonts();
-    // Only listed paths that all turned out to be repeats can leave a page with nothing on it.
-    if (!images.empty() || standardFont || !embeddedFonts.empty()) {
-      document->AddPage(std::move(content), images, standardFont, embeddedFonts);
-      anyPage = true;
-    }
-  }
-  // A document without pages is no PDF that readers accept ("Invalid page count 0"): when every
-  // picture of the run failed there is no book, and the old one is already gone.
-  if (!anyPage) {
-    throw LumoraError(bookName + " was not written: no picture went into the book");
+    document->AddPage(std::move(content), images, standardFont, captions.TakeEmbeddedFonts());
   }
   if (logLines != nullptr) {
     LogPages(*document, captions).Add(*logLines);
   }
   captions.Finish();
   document->Write(impl_->path, digest);
+}
+
+std::string BookCaption(const std::string &baseName) {
+  // The caption is the name the copy file of earlier versions had, "<base>_pdf.jpg", with every
+  // "_pdf" taken out, matched left to right (what remains is not searched again), exact case:
+  // books stay as they were.
+  const std::string name = baseName + "_pdf.jpg";
+  constexpr std::string_view kTag = "_pdf";
+  std::string caption;
+  for (std::size_t i = 0; i < name.size();) {
+    if (std::string_view(name).substr(i, kTag.size()) == kTag) {
+      i += kTag.size();
+    } else {
+      caption += name[i++];
+    }
+  }
+  return caption;
+}
+
+bool CopyTurnsInFrame(int width, int height, int picturesPerPage) {
+  // The copy lies along the frame's long side: upright in the one-picture frame, across in the
+  // others.
+  const bool frameUpright = Rows(picturesPerPage) == 1;
+  return (frameUpright && width > height) || (!frameUpright && width < height);
 }
 
 } // namespace lumora

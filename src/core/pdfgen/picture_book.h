@@ -4,7 +4,7 @@
 
 #include "common/sha256.h"
 
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +33,19 @@ struct BookLogLine {
 // The page of the book on which the picture at `index` (from 0, in the book's order) stands.
 int BookPageOf(std::size_t index, int picturesPerPage);
 
+// A picture's copy for the book: the JPEG as encoded for its frame, and the caption it gets.
+struct BookCopy {
+  std::vector<unsigned char> jpeg;
+  std::string caption;
+};
+
+// The caption of the picture whose output files have `baseName`.
+std::string BookCaption(const std::string &baseName);
+
+// Whether a copy of width x height is to be turned a quarter turn to lie along its frame's long
+// side (the frame stands upright with one picture per page, lies across with two or three).
+bool CopyTurnsInFrame(int width, int height, int picturesPerPage);
+
 // The book's document and its page template, whose rows the pictures per page choose.
 class PictureBook {
 public:
@@ -41,21 +54,21 @@ public:
   PictureBook(const PictureBook &) = delete;
   PictureBook &operator=(const PictureBook &) = delete;
 
-  // Deletes any file at `path` (failure ignored), drops an unfinished document, begins a new one
-  // in memory with both dates fixed now.
+  // Deletes any file at `path` (failure ignored), drops an unfinished document and its copies,
+  // begins a new one in memory with both dates fixed now.
   void StartPdf(const std::string &path);
 
-  // Lays out pages from the copies in list order (each copy deleted once taken in), then writes
-  // the document. Empties the list. Throws LumoraError when the file cannot be written, a copy
-  // cannot be read, or no picture was placed (a book without pages is not written); the message
-  // is meant for a "PDF error: " log line. On failure no file is
-  // written, the document is dropped, and every copy still listed is deleted all the same.
-  // A path listed twice is placed once: when its file is gone because the first entry took it
-  // in, the later entry is skipped without leaving a gap. With `digest`, the SHA-256 of the bytes
-  // of the written file. With `logLines`, "Photo log" pages follow the pictures: a table of the
-  // lines, broken across pages with its header repeated.
-  void FinishPdf(std::deque<std::string> &pdfPictureList, int picturesPerPage, bool pdfFileNames,
-                 Sha256Digest *digest = nullptr,
+  // Hands the book the next copy, kept in memory until FinishPdf places it.
+  void AddCopy(BookCopy copy);
+  std::size_t CopyCount() const;
+
+  // Lays out pages from the copies in their order, then writes the document. Throws LumoraError
+  // when the file cannot be written, a copy is no JPEG a PDF can show, or no picture was handed
+  // in (a book without pages is not written); the message is meant for a "PDF error: " log line.
+  // On failure no file is written; either way the document and its copies are dropped. With
+  // `digest`, the SHA-256 of the bytes of the written file. With `logLines`, "Photo log" pages
+  // follow the pictures: a table of the lines, broken across pages with its header repeated.
+  void FinishPdf(int picturesPerPage, bool pdfFileNames, Sha256Digest *digest = nullptr,
                  const std::vector<BookLogLine> *logLines = nullptr);
 
 private:
