@@ -14,6 +14,7 @@ namespace {
 // A JPEG keeps its Exif APP1 before the picture data, within its first marker segments (each at
 // most 64 KiB); PNG and WebP keep theirs in a chunk that is usually among the first, and a TIFF's
 // first directory may lie anywhere, mostly near the start.
+constexpr std::size_t kFirstReadSize = std::size_t{64} << 10;
 constexpr std::size_t kHeadSize = std::size_t{256} << 10;
 constexpr std::size_t kTiffHeadSize = std::size_t{16} << 20;
 
@@ -111,19 +112,26 @@ ExifFacts ReadExifFacts(const std::string &path) {
   if (!file.Valid()) {
     return {};
   }
-  std::vector<unsigned char> head(kHeadSize);
+  // Most files hold their Exif data in the first 64 KiB; the rest of the head is read only when
+  // that did not find it, a TIFF's only for a TIFF.
+  std::vector<unsigned char> head(kFirstReadSize);
   std::optional<std::size_t> got = file.ReadFully(head.data(), head.size());
   if (!got) {
     return {};
   }
-  if (*got == head.size() &&
-      (Starts(head.data(), *got, "II*\0", 4) || Starts(head.data(), *got, "MM\0*", 4))) {
-    head.resize(kTiffHeadSize);
-    const std::optional<std::size_t> more =
-        file.ReadFully(head.data() + kHeadSize, kTiffHeadSize - kHeadSize);
-    got = *got + more.value_or(0);
+  ExifFacts facts = ExifFactsFromFileHead(head.data(), *got);
+  for (const std::size_t size : {kHeadSize, kTiffHeadSize}) {
+    const bool tiff =
+        Starts(head.data(), *got, "II*\0", 4) || Starts(head.data(), *got, "MM\0*", 4);
+    if (!facts.Empty() || *got < head.size() || (size == kTiffHeadSize && !tiff)) {
+      break;
+    }
+    const std::size_t before = head.size();
+    head.resize(size);
+    got = *got + file.ReadFully(head.data() + before, size - before).value_or(0);
+    facts = ExifFactsFromFileHead(head.data(), *got);
   }
-  return ExifFactsFromFileHead(head.data(), *got);
+  return facts;
 }
 
 } // namespace lumora
