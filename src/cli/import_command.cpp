@@ -11,8 +11,8 @@
 #include "common/local_time.h"
 #include "common/option_ranges.h"
 #include "common/run_lock.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 
 #include <cstdio>
 #include <iostream>

@@ -3,8 +3,8 @@
 // must never delete a source whose copy was not written and verified.
 #include "common/file_system.h"
 #include "faults/fault_support.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"

@@ -6,8 +6,8 @@
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 #include "faults/fault_support.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
 

@@ -8,7 +8,7 @@
 #include "common/progress_log.h"
 #include "common/run_lock.h"
 #include "common/run_outcome.h"
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include <optional>
 #include <string>

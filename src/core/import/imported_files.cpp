@@ -4,7 +4,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include <functional>
 #include <string_view>

@@ -5,8 +5,8 @@
 
 #include "app/tool_dialog.h"
 #include "app/user_prompts.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 
 #include <string>
 #include <vector>

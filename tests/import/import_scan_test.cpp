@@ -1,10 +1,10 @@
 // The wizard's scan (which files count, hidden folders, depth-first order, times), the stable
 // sort and the destination check, on real folders.
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "ffolder/camera_files.h"
+#include "import/camera_files.h"
 #include "import/picture_tree.h"
 
 #include <gtest/gtest.h>

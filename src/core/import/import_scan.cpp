@@ -1,13 +1,13 @@
 // The import wizard's scan of a source folder, the sort of its findings by time, and the check
 // of the destination typed by the user.
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
-#include "ffolder/camera_files.h"
+#include "import/camera_files.h"
 
 #include <algorithm>
 #include <array>
