@@ -148,9 +148,9 @@ int RunImportCommand(const ImportArguments &arguments) {
   TerminalLog log;
   // The scan is made once the run holds its folders, so that a second run never lists what the
   // first is moving away, and nothing is scanned for a destination that is really on the card.
-  const auto scan = [&] {
+  const auto scan = [&](const DestinationArea &area) {
     ScanOptions scanOptions;
-    scanOptions.Destination = destinationFolder; // earlier runs into a folder inside the source
+    scanOptions.Area = area; // earlier runs into a folder inside the source
     scanOptions.IncludeRawVideo = arguments.includeRawVideo;
     ImportScan found = ScanFolder(source, scanOptions);
     ReportScan(found);

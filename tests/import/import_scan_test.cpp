@@ -501,7 +501,7 @@ TEST(ScanFolder, LeavesOutTheDestinationArea) {
   for (const SkipCase &c : cases) {
     SCOPED_TRACE(c.destination);
     ScanOptions options;
-    options.Destination = c.destination;
+    options.Area = DestinationArea(src, c.destination);
     const ImportScan found = ScanFolder(src, options);
     const ImportList &list = found.Pictures;
     const std::vector<std::string> &others = found.OtherFiles;

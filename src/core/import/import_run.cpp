@@ -113,14 +113,6 @@ int ReportUnreadableFolders(const std::vector<UnreadableFolder> &folders, Progre
   return static_cast<int>(folders.size());
 }
 
-// The scan without what lies in `area`. The wizard scans before the destination is chosen:
-// pictures of earlier runs into a destination inside the source are dropped here, or they would
-// be imported again; and the files and folders there were never the source's.
-ImportScan Outside(ImportScan scan, const DestinationArea &area) {
-  scan.LeaveOut(area);
-  return scan;
-}
-
 // What became of one file: its record, and whether nothing was written for it, in which case the
 // destination may take no more files.
 struct FileResult {
@@ -131,10 +123,9 @@ struct FileResult {
 // One import run over what the scan found (see RunImport).
 class ImportRun {
 public:
-  ImportRun(const ImportOptions &options, ImportScan scan, ProgressLog &log,
-            const LocalDateTime &start)
-      : options_(options), area_(options.SourceFolder, options.DestinationFolder),
-        scan_(Outside(std::move(scan), area_)), list_(scan_.Pictures), log_(log),
+  ImportRun(const ImportOptions &options, const DestinationArea &area, ImportScan scan,
+            ProgressLog &log, const LocalDateTime &start)
+      : options_(options), area_(area), scan_(std::move(scan)), list_(scan_.Pictures), log_(log),
         destination_(AppendSeparator(options.DestinationFolder)), runName_(RunFolderName(start)),
         moving_(options.Operation == ImportOperation::Move) {
     outcome_.folder = options.SourceFolder;
@@ -445,8 +436,8 @@ private:
   }
 
   const ImportOptions &options_;
-  const DestinationArea area_; // built once: the scan, the index and the counts all use it
-  const ImportScan scan_;
+  const DestinationArea &area_;
+  const ImportScan scan_; // without what lies in the destination area
   const ImportList &list_;
   ProgressLog &log_;
   const std::string destination_;
@@ -482,21 +473,28 @@ std::optional<std::string> CheckImportStart(const std::string &source,
   return PrepareImport(source, destination, lock);
 }
 
-RunOutcome ScanAndImport(const ImportOptions &options, const std::function<ImportScan()> &scan,
-                         ProgressLog &log, const LocalDateTime &start) {
+RunOutcome ScanAndImport(const ImportOptions &options, const ImportScanStep &scan, ProgressLog &log,
+                         const LocalDateTime &start) {
   // Released when the run returns.
   RunLock lock;
   if (std::optional<std::string> refusal =
           PrepareImport(options.SourceFolder, options.DestinationFolder, lock)) {
     return Refused(options, std::move(*refusal));
   }
-  return ImportRun(options, scan(), log, start).Run();
+  // Built once: the scan, the index of files imported before and the counts all use it.
+  const DestinationArea area(options.SourceFolder, options.DestinationFolder);
+  ImportScan found = scan(area);
+  // The wizard scans before the destination is chosen: pictures of earlier runs into a
+  // destination inside the source are dropped here, or they would be imported again; and the
+  // files and folders there were never the source's.
+  found.LeaveOut(area);
+  return ImportRun(options, area, std::move(found), log, start).Run();
 }
 
 RunOutcome RunImport(const ImportOptions &options, const ImportScan &scan, ProgressLog &log,
                      const LocalDateTime &start) {
   return ScanAndImport(
-      options, [&scan] { return scan; }, log, start);
+      options, [&scan](const DestinationArea &) { return scan; }, log, start);
 }
 
 } // namespace lumora

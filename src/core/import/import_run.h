@@ -54,8 +54,10 @@ RunOutcome RunImport(const ImportOptions &options, const ImportScan &scan, Progr
                      const LocalDateTime &start);
 
 // RunImport of a source that is scanned once the run holds its folders: `scan` is called then,
-// so that a second run never lists what the first is moving away; a refused run scans nothing.
-RunOutcome ScanAndImport(const ImportOptions &options, const std::function<ImportScan()> &scan,
-                         ProgressLog &log, const LocalDateTime &start);
+// with the run's destination area to leave out, so that a second run never lists what the first
+// is moving away; a refused run scans nothing.
+using ImportScanStep = std::function<ImportScan(const DestinationArea &area)>;
+RunOutcome ScanAndImport(const ImportOptions &options, const ImportScanStep &scan, ProgressLog &log,
+                         const LocalDateTime &start);
 
 } // namespace lumora

@@ -38,7 +38,7 @@ std::string_view FirstPart(std::string_view path) {
 
 struct ScanContext {
   const ScanOptions &options;
-  DestinationArea destination;
+  const DestinationArea &area;
   ImportScan found = {};
 };
 
@@ -169,7 +169,7 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
     }
     // Links to folders are not followed: a link back up the tree would never end, and the
     // pictures behind a link are found under their real folder when that is inside the source.
-    if (entry.isSymlink || scan.destination.Holds(path)) {
+    if (entry.isSymlink || scan.area.Holds(path)) {
       continue;
     }
     if (IsTrashOrSystemFolder(entry.name)) {
@@ -224,7 +224,7 @@ bool IsSystemOrTrashFile(const std::string &path, const std::string &source) {
 }
 
 ImportScan ScanFolder(const std::string &folder, const ScanOptions &options) {
-  ScanContext scan{options, DestinationArea(folder, options.Destination)};
+  ScanContext scan{options, options.Area};
   ScanInto(folder, scan, true);
   return std::move(scan.found);
 }

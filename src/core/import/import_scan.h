@@ -56,8 +56,8 @@ bool IsSystemOrTrashFile(const std::string &path, const std::string &source);
 struct ScanOptions {
   // Called after each picture is appended (the wizard updates its count and lets events through).
   std::function<void()> OnFound;
-  // The import's destination, when it is known before the scan: see DestinationArea.
-  std::string Destination;
+  // What the import writes, when its destination is known before the scan: not taken.
+  DestinationArea Area;
   // Also takes RAW, HEIC and video files (IsRawHeicOrVideoFile) as pictures, and the sidecar
   // files (IsSidecarFile) of a picture or video in the same folder as its Sidecars. Sidecars
   // without one are other files.
