@@ -10,9 +10,8 @@
 #include "common/file_system.h"
 #include "common/local_time.h"
 #include "common/option_ranges.h"
-#include "common/run_lock.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 
 #include <cstdio>
 #include <iostream>
@@ -107,6 +106,20 @@ ImportArguments ParseArguments(const std::vector<std::string> &args) {
 
 // ---- Running: scan, destination, the import run ----------------------------------------------
 
+// What the scan found, on standard error before the run's log; what the import does not take is
+// named, so that nobody formats the card believing it empty.
+void ReportScan(const ImportScan &found) {
+  std::cerr << "Scan complete - " << found.Pictures.size() << " image(s) found";
+  if (!found.UnreadableFolders.empty()) {
+    // Each one is named with its reason by the run's log, and counted among its errors.
+    std::cerr << " (" << found.UnreadableFolders.size() << " folder(s) could not be read)";
+  }
+  std::cerr << '\n';
+  for (const std::string &path : found.OtherFiles) {
+    std::cerr << "lumora-cli: left on the source: " << DisplayText(path) << '\n';
+  }
+}
+
 int RunImportCommand(const ImportArguments &arguments) {
   // Both folders are taken from the current folder when relative, as the conversion's is.
   const std::string source = FolderFromArgument(arguments.source);
@@ -122,47 +135,30 @@ int RunImportCommand(const ImportArguments &arguments) {
               << " (it must be a folder that exists or can be created)\n";
     return kExitNotRun;
   }
-  // Before the scan, so that a second run never lists what the first is moving away, and nothing
-  // is scanned for a destination that is really on the card.
-  RunLock lock;
-  if (const std::optional<std::string> refusal = PrepareImport(source, *destination, lock)) {
-    std::cerr << "lumora-cli: " << *refusal << '\n';
-    return kExitNotRun;
-  }
-
-  ImportList list;
-  std::vector<std::string> otherFiles;
-  ScanOptions scan;
-  scan.OtherFiles = &otherFiles;
-  scan.Destination = destinationFolder; // earlier runs into a folder inside the source
-  scan.IncludeRawVideo = arguments.includeRawVideo;
-  std::vector<UnreadableFolder> unreadable = ScanFolder(source, list, scan);
-  std::cerr << "Scan complete - " << list.size() << " image(s) found";
-  if (!unreadable.empty()) {
-    // Each one is named with its reason by the run's log, and counted among its errors.
-    std::cerr << " (" << unreadable.size() << " folder(s) could not be read)";
-  }
-  std::cerr << '\n';
-  SortImportList(list);
-
-  // What the import does not take, so that nobody formats the card believing it empty.
-  for (const std::string &path : otherFiles) {
-    std::cerr << "lumora-cli: left on the source: " << DisplayText(path) << '\n';
-  }
-
   ImportOptions options;
   options.Operation = *arguments.operation;
   options.IntervalMinutes = arguments.interval;
   options.DestinationFolder = *destination;
   options.SourceFolder = source;
-  options.OtherFiles = std::move(otherFiles);
-  options.UnreadableFolders = std::move(unreadable);
   options.WriteChecksums = arguments.checksums;
   options.SkipImported = arguments.skipImported;
 
-  StopSignals signals;
+  // Stop requests are the run's from the end of the scan on; until then they end the process.
+  std::optional<StopSignals> signals;
   TerminalLog log;
-  const RunOutcome outcome = RunImport(options, list, log, LocalNow(), std::move(lock));
+  // The scan is made once the run holds its folders, so that a second run never lists what the
+  // first is moving away, and nothing is scanned for a destination that is really on the card.
+  const auto scan = [&](const DestinationArea &area) {
+    ScanOptions scanOptions;
+    scanOptions.Area = area; // earlier runs into a folder inside the source
+    scanOptions.IncludeRawVideo = arguments.includeRawVideo;
+    ImportScan found = ScanFolder(source, scanOptions);
+    ReportScan(found);
+    SortImportList(found.Pictures);
+    signals.emplace();
+    return found;
+  };
+  const RunOutcome outcome = ScanAndImport(options, scan, log, LocalNow());
   return EndOfRun(outcome, log);
 }
 

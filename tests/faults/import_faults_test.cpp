@@ -3,8 +3,8 @@
 // must never delete a source whose copy was not written and verified.
 #include "common/file_system.h"
 #include "faults/fault_support.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 #include "import/picture_tree.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
@@ -45,7 +45,6 @@ protected:
   }
   // Pictures one minute apart, named p1.jpg ..., `sizes` bytes each, of distinct content.
   ImportList MakeCard(const std::vector<std::size_t> &sizes) {
-    ImportList list;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       const std::string name = "p" + std::to_string(i + 1) + ".jpg";
       std::string content(sizes[i], static_cast<char>('a' + i));
@@ -53,7 +52,7 @@ protected:
       MakePicture(card + "/DCIM/" + name, At(10, static_cast<int>(i), 0), content);
       originals[name] = content;
     }
-    ScanFolder(card, list);
+    ImportList list = ScanFolder(card).Pictures;
     SortImportList(list);
     return list;
   }
@@ -90,8 +89,11 @@ TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
     GTEST_SKIP() << mount.error;
   }
   const ImportList list = MakeCard({100'000, 100'000, 100'000, 10'000});
+  ImportOptions options = Move();
+  std::vector<ImportFileRecord> records;
+  options.OnFile = [&records](const ImportFileRecord &record) { records.push_back(record); };
 
-  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(options, {list}, log, kStart);
 
   EXPECT_EQ(outcome.end, RunOutcome::End::Stopped);
   EXPECT_EQ(outcome.Errors(), 1);
@@ -108,6 +110,14 @@ TEST_F(ImportFaults, DestinationFullInTheMiddleOfACopy) {
   EXPECT_TRUE(testing::Contains(log.Lines(), "Error: " + outcome.message));
   EXPECT_EQ(testing::Leftovers(destination), std::vector<std::string>());
   EXPECT_EQ(log.Lines().back(), "Finished: 1 error.");
+  // The record of the file the disk refused says that the disk was full; no file after it had
+  // its turn.
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].result, ImportFileRecord::Result::Moved);
+  EXPECT_EQ(records[2].result, ImportFileRecord::Result::Failed);
+  ASSERT_EQ(records[2].problems.size(), 1u);
+  EXPECT_TRUE(records[2].problems[0].diskFull);
+  EXPECT_EQ(records[2].problems[0].reason, "No space left on device");
 }
 
 // A destination that takes no folder: the run does not start, and the card stays as it was.
@@ -117,7 +127,7 @@ TEST_F(ImportFaults, ReadOnlyDestinationLeavesTheCardAsItWas) {
     GTEST_SKIP() << mount.error;
   }
 
-  const RunOutcome outcome = RunImport(Move(), list, log, kStart);
+  const RunOutcome outcome = RunImport(Move(), {list}, log, kStart);
 
   EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
   EXPECT_EQ(outcome.message, "Cannot create the run folder \"" + destination + "/" + kRunFolder +
@@ -145,8 +155,7 @@ TEST_P(UnreadableSource, IsReportedAndLeftAlone) {
   const ImportList list = MakeCard({3000, 3000, 3000});
   // A link that leads nowhere is no picture for the scan, whatever its name.
   std::filesystem::create_symlink(card + "/nowhere", card + "/DCIM/ghost.jpg");
-  ImportList rescanned;
-  ScanFolder(card, rescanned);
+  ImportList rescanned = ScanFolder(card).Pictures;
   EXPECT_EQ(rescanned.size(), 3u);
 
   const std::string victim = card + "/DCIM/p2.jpg";
@@ -162,7 +171,7 @@ TEST_P(UnreadableSource, IsReportedAndLeftAlone) {
     break;
   }
 
-  const int errors = RunImport(Move(), list, log, kStart).Errors();
+  const int errors = RunImport(Move(), {list}, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -210,7 +219,7 @@ TEST_P(SpecialSource, IsNotCopiedAndDoesNotStopTheRun) {
   }
   list.insert(list.begin() + 1, {special, At(10, 0, 30), std::nullopt});
 
-  const int errors = RunImport(Move(), list, log, kStart).Errors();
+  const int errors = RunImport(Move(), {list}, log, kStart).Errors();
 
   EXPECT_EQ(errors, 1);
   ExpectMoved("p1.jpg");
@@ -254,7 +263,7 @@ TEST_P(CardRemoved, MidRun) {
     }
   };
 
-  const int errors = RunImport(Move(), list, log, kStart).Errors();
+  const int errors = RunImport(Move(), {list}, log, kStart).Errors();
 
   EXPECT_EQ(errors, 3);
   ExpectMoved("p1.jpg");
@@ -345,7 +354,7 @@ TEST_F(ImportFaults, MoveOntoARealExfatStick) {
   ImportOptions options = Move();
   options.DestinationFolder = stick + "/";
   options.WriteChecksums = true;
-  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(options, {list}, log, kStart).Errors(), 0);
   const std::string group = stick + "/" + kRunFolder + "/1/";
   EXPECT_EQ(testing::FolderNames(group),
             (std::vector<std::string>{"IMG_0001.JPG", "img_0001 (2).jpg"}));

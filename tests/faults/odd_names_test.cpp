@@ -6,8 +6,8 @@
 #include "common/paths.h"
 #include "conversion/conversion_run.h"
 #include "faults/fault_support.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
 
@@ -213,8 +213,7 @@ TEST(OddNames, ImportCopiesUnderTheSameNamesAndLogsThemReadably) {
   for (const std::string &name : names) {
     testing::WriteBytes(card + "/" + name, "picture " + name);
   }
-  ImportList list;
-  ScanFolder(card, list);
+  ImportList list = ScanFolder(card).Pictures;
   SortImportList(list);
   ASSERT_EQ(list.size(), names.size());
 
@@ -224,7 +223,7 @@ TEST(OddNames, ImportCopiesUnderTheSameNamesAndLogsThemReadably) {
   options.IntervalMinutes = 0;
   options.DestinationFolder = destination + "/";
   options.SourceFolder = card;
-  const int errors = RunImport(options, list, log, {2011, 3, 9, 14, 5, 7}).Errors();
+  const int errors = RunImport(options, {list}, log, {2011, 3, 9, 14, 5, 7}).Errors();
 
   EXPECT_EQ(errors, 0);
   const std::string group = destination + "/2011-03-09-14-05-07/1/";

@@ -208,14 +208,14 @@ TEST_F(ProgressWindowTest, TheEndSaysHowTheRunWent) {
         options.SourceFolder = folder;
         options.DestinationFolder = AppendSeparator(temp / "Imported");
         std::filesystem::create_directories(temp / "Imported");
-        ImportList list;
+        ImportScan scan;
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
           ImportPicture picture;
           picture.Path = entry.path().string();
           picture.Time = {2020, 1, 1, 12, 0, 0};
-          list.push_back(picture);
+          scan.Pictures.push_back(picture);
         }
-        result = window.Run(ImportJob(options, list));
+        result = window.Run(ImportJob(options, scan));
       }
       EXPECT_EQ(result, QDialog::Accepted);
       const QString expected =

@@ -37,10 +37,9 @@ class AlreadyImported : public testing::CardImportTest {
 protected:
   // Scans the card and imports it as the wizard and the command line do.
   int Import(ImportOperation op, bool skip, const LocalDateTime &start, MemoryLog &log) {
-    ImportList list;
-    ScanFolder(src, list);
+    ImportList list = ScanFolder(src).Pictures;
     SortImportList(list);
-    return RunImport(Options(op, skip), list, log, start).Errors();
+    return RunImport(Options(op, skip), {list}, log, start).Errors();
   }
   std::vector<std::string> Opening(const char *first, const LocalDateTime &start) const {
     return {first, "From: " + src, "To: " + Run(start) + NativePath("/"), "---"};
@@ -213,7 +212,7 @@ TEST(ImportedFiles, ComparesOnlyFilesOfTheSizeAndWithManyOfOneSizeThoseOfTheSame
   WriteBytes(dest + "/b/longer.jpg", picture + "+");
   WriteBytes(dest + "/b/empty.jpg", "");
 
-  ImportedFiles files(dest, tmp / "card");
+  ImportedFiles files(dest, DestinationArea(tmp / "card", dest));
   EXPECT_EQ(files.Count(), 4u) << "empty files are left out";
   CopyBuffers buffers;
   std::vector<std::string> candidates = files.Candidates(tmp / "card.jpg", buffers);

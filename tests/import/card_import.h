@@ -4,6 +4,7 @@
 
 #include "common/local_time.h"
 #include "import/import_run.h"
+#include "import/run_folders.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

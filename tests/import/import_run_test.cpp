@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "import/picture_copy.h"
 #include "import/picture_tree.h"
+#include "import/run_folders.h"
 #include "support/checksum_check.h"
 #include "support/folder_names.h"
 #include "support/memory_log.h"
@@ -124,8 +125,8 @@ TEST_F(ImportRun, GroupsByWholeMinutesBetweenNeighbours) {
       list.push_back(MakePicture(src + "/P" + std::to_string(i) + ".JPG", c.times[i]));
     }
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(ImportOperation::Copy, c.interval), list, runLog, kStart).Errors(),
-              0);
+    EXPECT_EQ(
+        RunImport(Options(ImportOperation::Copy, c.interval), {list}, runLog, kStart).Errors(), 0);
     std::set<std::string> expectedGroups;
     for (std::size_t i = 0; i < list.size(); ++i) {
       EXPECT_TRUE(FileExists(Group(c.groups[i]) + "/P" + std::to_string(i) + ".JPG")) << i;
@@ -142,7 +143,7 @@ TEST_F(ImportRun, MoveOfThreeWritesTheCompleteLogAndKeepsTheChosenFolder) {
                      MakePicture(src + "/IMG_3.JPG", At(10, 2, 0))};
   const std::string content = ReadBytes(list[1].Path);
 
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list}, log, kStart).Errors(), 0);
 
   std::vector<std::string> expected = Opening("MOVE pictures ---");
   for (const ImportPicture &p : list) {
@@ -172,8 +173,7 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
     MakePicture(cam + "/IMG_0001.JPG", At(9, 0, 0));
     testing::WriteBytes(cam + "/Thumbs.db", "thumbs");
     testing::WriteBytes(src + "/DCIM/readme.txt", "x"); // not a picture: DCIM keeps it anyway
-    ImportList list;
-    ScanFolder(src, list);
+    ImportList list = ScanFolder(src).Pictures;
     SortImportList(list);
     ASSERT_EQ(list.size(), 2u);
     std::vector<std::int64_t> sourceTimes;
@@ -182,7 +182,7 @@ TEST_F(ImportRun, CameraTreeMoveAndCopy) {
     }
 
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart).Errors(), 0);
+    EXPECT_EQ(RunImport(Options(op), {list}, runLog, kStart).Errors(), 0);
 
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string copy = Group(1) + "/" + FileNamePart(list[i].Path);
@@ -209,7 +209,7 @@ TEST_F(ImportRun, TakenNamesKeepEveryPictureAndEqualContentCountsAsCopied) {
                        MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
                        MakePicture(src + "/103CAM/IMG_0001.JPG", At(10, 0, 6), "third!")};
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(op), list, runLog, kStart).Errors(), 0);
+    EXPECT_EQ(RunImport(Options(op), {list}, runLog, kStart).Errors(), 0);
     EXPECT_EQ(FolderNames(Group(1)),
               (std::vector<std::string>{"IMG_0001 (2).JPG", "IMG_0001 (3).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(ReadBytes(Group(1) + "/IMG_0001.JPG"), "first");
@@ -238,7 +238,7 @@ TEST_F(ImportRun, ChecksumListOfEveryCopyVerifiesWithSha256sum) {
     ImportOptions options = Options(op);
     options.WriteChecksums = true;
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(options, list, runLog, kStart).Errors(), 0);
+    EXPECT_EQ(RunImport(options, {list}, runLog, kStart).Errors(), 0);
 
     const std::vector<std::string> &lines = runLog.Lines();
     ASSERT_EQ(lines.size(), 12u);
@@ -268,7 +268,7 @@ TEST_F(ImportRun, ChecksumListOfEveryCopyVerifiesWithSha256sum) {
 TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
   ImportList list = {MakePicture(src + "/IMG_1.JPG", At(10, 0, 0))};
   MemoryLog off;
-  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, off, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), {list}, off, kStart).Errors(), 0);
   EXPECT_EQ(FolderNames(dest + "/" + kRun), std::vector<std::string>{"1"});
   EXPECT_EQ(off.Lines(), (std::vector<std::string>{"COPY pictures ---", "From: " + src,
                                                    "To: " + NativePath(dest + "/" + kRun + "/"),
@@ -281,7 +281,7 @@ TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
   log.onPump = [this](MemoryLog &) {
     std::filesystem::create_directories(testing::FsPath(dest + "/" + kRun + "/Lumora.sha256/x"));
   };
-  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 1);
+  EXPECT_EQ(RunImport(options, {list}, log, kStart).Errors(), 1);
   const std::vector<std::string> &lines = log.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_TRUE(lines[6].starts_with("Checksum error: ")) << lines[6];
@@ -299,7 +299,7 @@ TEST_F(ImportRun, SourceThatRefusesDeletionStaysAndIsReported) {
     GTEST_SKIP() << "cannot make a folder refuse deletions here (no chattr +i, no read-only "
                     "folders: Windows has neither)";
   }
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 1);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list}, log, kStart).Errors(), 1);
   EXPECT_EQ(ReadBytes(Group(1) + "/IMG_1.JPG"), content);
   EXPECT_TRUE(FileExists(list[0].Path));
   EXPECT_FALSE(FileExists(list[1].Path));
@@ -320,7 +320,7 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
   list.push_back({src + "/vanished.JPG", At(10, 0, 4), std::nullopt});
   // No run folder can be made: the run does not start, and says so in one line.
   ReasonLog first;
-  const RunOutcome notStarted = RunImport(blocked, list, first, kStart);
+  const RunOutcome notStarted = RunImport(blocked, {list}, first, kStart);
   EXPECT_EQ(notStarted.end, RunOutcome::End::NotStarted);
   EXPECT_TRUE(notStarted.message.starts_with("Cannot create the run folder \"" +
                                              NativePath(tmp / "blocking/" + kRun) + "\": "))
@@ -331,8 +331,8 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
 
   // A source that vanished after the scan, with the group folder available.
   ReasonLog second;
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list[2], list[0]}, second, kStart).Errors(),
-            1);
+  EXPECT_EQ(
+      RunImport(Options(ImportOperation::Move), {{list[2], list[0]}}, second, kStart).Errors(), 1);
   EXPECT_EQ(second.Lines()[4], list[2].Path + " !!! Error. Not copied.");
   EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_1.JPG"});
   ASSERT_EQ(second.problems.size(), 1u);
@@ -341,13 +341,13 @@ TEST_F(ImportRun, FailedCopiesAreReportedAndKeepTheirSources) {
 }
 
 TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
-  ImportList list = {MakePicture(src + "/ok/IMG_1.JPG", At(10, 0, 0))};
-  ImportOptions options = Options(ImportOperation::Move);
+  ImportScan scan;
+  const ImportList &list = scan.Pictures = {MakePicture(src + "/ok/IMG_1.JPG", At(10, 0, 0))};
   const std::string locked = NativePath(src + "/locked/");
   const std::string tooLong = NativePath(src + "/deep/");
-  options.UnreadableFolders = {{locked, "Permission denied"}, {tooLong, "File name too long"}};
+  scan.UnreadableFolders = {{locked, "Permission denied"}, {tooLong, "File name too long"}};
   ReasonLog run;
-  EXPECT_EQ(RunImport(options, list, run, kStart).Errors(), 2);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), scan, run, kStart).Errors(), 2);
   const std::vector<std::string> &lines = run.Lines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[4], "Error: Cannot list folder " + locked + ": Permission denied");
@@ -361,10 +361,10 @@ TEST_F(ImportRun, FoldersTheScanCouldNotReadAreErrorsAfterTheHeader) {
   EXPECT_FALSE(FileExists(list[0].Path));
 
   // An empty list with an unreadable source: not "Finished.", and still no run folder.
-  ImportOptions unreadableSource = Options(ImportOperation::Move);
+  ImportScan unreadableSource;
   unreadableSource.UnreadableFolders = {{NativePath(src + "/"), "Permission denied"}};
   MemoryLog empty;
-  EXPECT_EQ(RunImport(unreadableSource, {}, empty, kStart).Errors(), 1);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), unreadableSource, empty, kStart).Errors(), 1);
   EXPECT_EQ(empty.Lines().back(), "Finished: 1 error.");
   EXPECT_EQ(FolderNames(dest), std::vector<std::string>{kRun}) << "the first run's alone";
 }
@@ -384,8 +384,7 @@ TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
   for (const Dated &p : pictures) {
     MakePicture(src + "/" + p.name, p.time);
   }
-  ImportList list;
-  ScanFolder(src, list);
+  ImportList list = ScanFolder(src).Pictures;
   SortImportList(list);
   std::vector<std::string> order;
   for (const ImportPicture &p : list) {
@@ -393,7 +392,7 @@ TEST_F(ImportRun, TimesOutsideTheDosYearsSortAndGroupByTheirMoment) {
   }
   EXPECT_EQ(order,
             (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "f.jpg", "d.jpg", "e.jpg"}));
-  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Copy), {list}, log, kStart).Errors(), 0);
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(FolderNames(Group(static_cast<int>(i) + 1)), std::vector<std::string>{order[i]});
   }
@@ -413,7 +412,7 @@ TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
       l.RequestCancel();
     }
   };
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list}, log, kStart).Errors(), 0);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(FileExists(list[i].Path), i >= 3) << i;
     EXPECT_EQ(FileExists(Group(1) + "/IMG_" + std::to_string(i) + ".JPG"), i < 3) << i;
@@ -441,13 +440,9 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
                            "/DCIM/100CAM/Thumbs.db", "/.DS_Store"}) {
     testing::WriteBytes(src + name, "not a picture");
   }
-  ImportList list;
-  ImportOptions options = Options(ImportOperation::Move);
-  ScanOptions scan;
-  scan.OtherFiles = &options.OtherFiles;
-  ScanFolder(src, list, scan);
+  const ImportScan scan = ScanFolder(src);
 
-  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), scan, log, kStart).Errors(), 0);
   std::vector<std::string> expected = Opening("MOVE pictures ---");
   expected.insert(expected.end(), {NativePath(cam + "/IMG_0001.JPG"),
                                    "Left on the source (not pictures): 2", "---", "Finished."});
@@ -459,17 +454,69 @@ TEST_F(ImportRun, FilesThatAreNoPicturesAreCountedBeforeTheEnd) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "no other files");
     MemoryLog runLog;
-    ImportOptions copy = Options(ImportOperation::Copy);
+    ImportScan found;
     if (cancel) {
-      copy.OtherFiles = options.OtherFiles;
+      found.OtherFiles = scan.OtherFiles;
       runLog.RequestCancel();
     }
-    RunImport(copy, {MakePicture(src + "/b.jpg", At(9, 0, 0))}, runLog, kStart);
+    found.Pictures = {MakePicture(src + "/b.jpg", At(9, 0, 0))};
+    RunImport(Options(ImportOperation::Copy), found, runLog, kStart);
     const std::vector<std::string> &lines = runLog.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3],
               cancel ? "Left on the source (not pictures): 2" : NativePath(src + "/b.jpg"));
   }
+}
+
+// Each file whose turn came gives its record: where it went, its size, what became of it and,
+// where something went wrong, what it was; the log's reasons are the same problems in words.
+TEST_F(ImportRun, EveryFileWhoseTurnCameGivesItsRecord) {
+  const std::string earlier =
+      MakePicture(dest + "/earlier/IMG_1.JPG", At(9, 0, 0), "imported before").Path;
+  ImportList list = {MakePicture(src + "/100CAM/IMG_1.JPG", At(10, 0, 0), "imported before"),
+                     MakePicture(src + "/100CAM/IMG_2.JPG", At(10, 0, 2), "new"),
+                     MakePicture(src + "/100CAM/IMG_3.JPG", At(10, 0, 4))};
+  list[2].Sidecars = {MakePicture(src + "/100CAM/IMG_3.THM", At(10, 0, 4), "thumb")};
+  DeleteFile(list[2].Path); // gone after the scan
+  ImportOptions options = Options(ImportOperation::Move);
+  options.SkipImported = true;
+  std::vector<ImportFileRecord> records;
+  options.OnFile = [&records](const ImportFileRecord &record) { records.push_back(record); };
+  ReasonLog runLog;
+  EXPECT_EQ(RunImport(options, {list}, runLog, kStart).Errors(), 2);
+
+  using Kind = FileProblem::Kind;
+  using Result = ImportFileRecord::Result;
+  struct Expected {
+    std::string source;
+    std::string destination;
+    std::uint64_t size;
+    Result result;
+    std::vector<Kind> problems;
+  };
+  const Expected expected[] = {
+      {"100CAM/IMG_1.JPG", earlier, 15, Result::AlreadyImported, {}},
+      {"100CAM/IMG_2.JPG", Group(1) + NativePath("/IMG_2.JPG"), 3, Result::Moved, {}},
+      {"100CAM/IMG_3.JPG", "", 0, Result::Failed, {Kind::SourceUnreadable}},
+      {"100CAM/IMG_3.THM", "", 5, Result::LeftOnSource, {Kind::StaysWithPicture}},
+  };
+  ASSERT_EQ(records.size(), std::size(expected));
+  std::vector<std::string> reasons;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ImportFileRecord &record = records[i];
+    SCOPED_TRACE(record.source);
+    EXPECT_EQ(record.source, NativePath(expected[i].source));
+    EXPECT_EQ(record.destination, expected[i].destination);
+    EXPECT_EQ(record.size, expected[i].size);
+    EXPECT_EQ(record.result, expected[i].result);
+    std::vector<Kind> kinds;
+    for (const FileProblem &problem : record.problems) {
+      kinds.push_back(problem.kind);
+      reasons.push_back(NativePath(src + "/" + record.source) + ": " + ProblemText(problem));
+    }
+    EXPECT_EQ(kinds, expected[i].problems);
+  }
+  EXPECT_EQ(runLog.problems, reasons);
 }
 
 // A destination that really lies inside the source (links resolved) would leave the pictures on
@@ -492,7 +539,7 @@ TEST_F(ImportRun, DestinationInsideTheSourceIsRefused) {
     ImportOptions options = Options(ImportOperation::Move);
     options.DestinationFolder = NativePath(c.destination + "/");
     MemoryLog runLog;
-    const RunOutcome outcome = RunImport(options, list, runLog, kStart);
+    const RunOutcome outcome = RunImport(options, {list}, runLog, kStart);
     EXPECT_EQ(outcome.end, RunOutcome::End::NotStarted);
     EXPECT_NE(outcome.message.find("Choose a destination outside the source."), std::string::npos)
         << outcome.message;
@@ -507,10 +554,9 @@ TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
   testing::WriteBytes(dest + "/" + kRun + " (3)", "a file has this name");
   const std::vector<std::string> folders = {kRun, kRun + " (2)", kRun + " (4)"};
   for (const std::string &folder : folders) {
-    ImportList list;
-    ScanFolder(src, list);
+    ImportList list = ScanFolder(src).Pictures;
     MemoryLog runLog;
-    EXPECT_EQ(RunImport(Options(ImportOperation::Copy), list, runLog, kStart).Errors(), 0);
+    EXPECT_EQ(RunImport(Options(ImportOperation::Copy), {list}, runLog, kStart).Errors(), 0);
     EXPECT_EQ(runLog.Lines()[2], "To: " + NativePath(dest + "/" + folder + "/"));
     EXPECT_EQ(FolderNames(dest + "/" + folder + "/1"), std::vector<std::string>{"a.jpg"});
   }
@@ -522,7 +568,7 @@ TEST_F(ImportRun, RunsStartedInTheSameSecondGetTheirOwnFolders) {
   // A run cancelled before its first picture leaves no folder.
   MemoryLog cancelled;
   cancelled.RequestCancel();
-  RunImport(Options(ImportOperation::Copy), {MakePicture(src + "/b.jpg", At(9, 0, 0))}, cancelled,
+  RunImport(Options(ImportOperation::Copy), {{MakePicture(src + "/b.jpg", At(9, 0, 0))}}, cancelled,
             kStart);
   EXPECT_EQ(FolderNames(dest), expected);
 }
@@ -565,11 +611,10 @@ TEST_F(ImportRun, CopiesKeepTheMomentInEveryTimeZoneAlsoInTheRepeatedHour) {
       MakePicture(path, At(10, 0, 0), "content " + std::to_string(i));
       ASSERT_TRUE(SetModificationTimeNs(path, c.moments[i]));
     }
-    ImportList list;
-    ScanFolder(src, list);
+    ImportList list = ScanFolder(src).Pictures;
     SortImportList(list);
     MemoryLog runLog;
-    ASSERT_EQ(RunImport(Options(ImportOperation::Copy, 0), list, runLog, kStart).Errors(), 0);
+    ASSERT_EQ(RunImport(Options(ImportOperation::Copy, 0), {list}, runLog, kStart).Errors(), 0);
     for (std::size_t i = 0; i < c.moments.size(); ++i) {
       const std::string name = "P" + std::to_string(i) + ".JPG";
       const std::optional<std::int64_t> copied = ModificationTimeNs(Group(1) + "/" + name);
@@ -671,6 +716,50 @@ TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {
   for (const CompareCase &c : cases) {
     EXPECT_EQ(CompareFiles(tmp / "big", tmp / c.other, buffers), c.result) << c.other;
   }
+}
+
+// A copy that cannot be made says which step failed and the system's reason; the log's words are
+// made from that.
+TEST(CopyPictureInto, AFailedCopyNamesWhatWentWrongAndTheSystemsReason) {
+  TempFolder tmp;
+  testing::WriteBytes(tmp / "a.jpg", "picture");
+  std::filesystem::create_directories(testing::FsPath(tmp / "group"));
+  struct FailureCase {
+    const char *what;
+    std::string source;
+    std::string folder;
+    FileProblem::Kind kind;
+    std::string start;      // of the log's reason
+    std::string linuxWords; // the system's words after it; empty when it was not asked
+  };
+  std::vector<FailureCase> cases = {
+      {"a source that is gone", tmp / "gone.jpg", tmp / "group/",
+       FileProblem::Kind::SourceUnreadable, "cannot open it: ", "No such file or directory"},
+      {"a group folder that is not there", tmp / "a.jpg", tmp / "missing/",
+       FileProblem::Kind::CopyNotCreated, "cannot create the copy: ", "No such file or directory"},
+  };
+#ifndef _WIN32
+  // Windows opens no folder as a file at all.
+  cases.push_back({"a source that is a folder", tmp / "group", tmp / "group/",
+                   FileProblem::Kind::NotPlainFile, "not a plain file", ""});
+#endif
+  for (const FailureCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyBuffers buffers;
+    const CopyOutcome outcome =
+        CopyPictureInto(NativePath(c.source), NativePath(c.folder), 0, true, buffers);
+    EXPECT_EQ(outcome.status, CopyOutcome::Status::NotCopied);
+    ASSERT_TRUE(outcome.problem.has_value());
+    EXPECT_EQ(outcome.problem->kind, c.kind);
+    EXPECT_FALSE(outcome.problem->diskFull);
+    if (c.linuxWords.empty()) {
+      EXPECT_EQ(ProblemText(*outcome.problem), c.start);
+    } else {
+      EXPECT_TRUE(IsReason(ProblemText(*outcome.problem), c.start, c.linuxWords));
+      EXPECT_TRUE(IsReason(c.start + outcome.problem->reason, c.start, c.linuxWords));
+    }
+  }
+  EXPECT_EQ(FolderNames(tmp / "group"), std::vector<std::string>{}) << "nothing left behind";
 }
 
 TEST(NumberedName, SuffixBeforeTheExtension) {

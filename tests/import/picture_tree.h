@@ -4,7 +4,7 @@
 
 #include "common/file_system.h"
 #include "common/local_time.h"
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 #include "support/temp_folder.h"
 
 #include <cstdlib>

@@ -29,20 +29,16 @@ const LocalDateTime kSecond{2011, 3, 9, 15, 0, 0};
 
 class RawVideoImport : public testing::CardImportTest {
 protected:
-  ImportList Scan(bool rawVideo, ImportOptions &options) const {
-    ImportList list;
-    ScanOptions scan;
-    scan.OtherFiles = &options.OtherFiles;
-    scan.IncludeRawVideo = rawVideo;
-    ScanFolder(src, list, scan);
-    SortImportList(list);
-    return list;
+  ImportScan Scan(bool rawVideo) const {
+    ScanOptions options;
+    options.IncludeRawVideo = rawVideo;
+    ImportScan found = ScanFolder(src, options);
+    SortImportList(found.Pictures);
+    return found;
   }
   int Import(ImportOperation op, bool rawVideo, bool skip, const LocalDateTime &start,
              MemoryLog &log) const {
-    ImportOptions options = Options(op, skip);
-    const ImportList list = Scan(rawVideo, options);
-    return RunImport(options, list, log, start).Errors();
+    return RunImport(Options(op, skip), Scan(rawVideo), log, start).Errors();
   }
   std::string Group(const LocalDateTime &start, int group) const {
     return Run(start) + NativePath("/" + std::to_string(group));
@@ -120,12 +116,11 @@ TEST_F(RawVideoImport, SidecarsFollowANumberedNameAndStayWithAPictureThatFails) 
   MakePicture(src + "/103CAM/IMG_0005.DNG.xmp", At(10, 0, 6), "second settings");
   const std::string gone = MakePicture(src + "/104CAM/GONE.MOV", At(10, 0, 8)).Path;
   const std::string kept = MakePicture(src + "/104CAM/GONE.THM", At(10, 0, 8), "kept").Path;
-  ImportOptions options = Options(ImportOperation::Move);
-  const ImportList list = Scan(true, options);
+  const ImportScan scan = Scan(true);
   lumora::DeleteFile(gone); // taken out after the scan
 
   MemoryLog log;
-  EXPECT_EQ(RunImport(options, list, log, kFirst).Errors(), 2);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), scan, log, kFirst).Errors(), 2);
   EXPECT_EQ(FolderNames(Group(kFirst, 1)),
             (std::vector<std::string>{"IMG_0005 (2).DNG", "IMG_0005 (2).DNG.xmp", "IMG_0005.DNG",
                                       "MVI_0001 (2).MOV", "MVI_0001 (2).THM", "MVI_0001.MOV",

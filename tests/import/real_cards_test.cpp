@@ -58,7 +58,7 @@ TEST_F(RealCards, CaseAndNormalisationTwinsGetNamesOfTheirOwn) {
     second += 2;
   }
   MemoryLog log;
-  EXPECT_EQ(RunImport(Options(ImportOperation::Move), list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), {list}, log, kStart).Errors(), 0);
   EXPECT_EQ(Keys(1).size(), 5u);
   std::set<std::string> contents;
   for (const std::string &name : FolderNames(Group(1))) {
@@ -90,7 +90,7 @@ TEST_F(RealCards, CopiesArePlacedWithoutRenamesWhereTheFileSystemHasNone) {
                              MakePicture(src + "/102CAM/IMG_0001.JPG", At(10, 0, 4), "first"),
                              MakePicture(src + "/103CAM/img_0001.jpg", At(10, 0, 6), "third")};
     MemoryLog log;
-    EXPECT_EQ(RunImport(Options(op), list, log, kStart).Errors(), 0);
+    EXPECT_EQ(RunImport(Options(op), {list}, log, kStart).Errors(), 0);
     EXPECT_EQ(FolderNames(Group(1)),
               (std::vector<std::string>{"IMG_0001 (2).JPG", "IMG_0001.JPG", "img_0001 (3).jpg"}))
         << "no temporary file may be left";
@@ -114,16 +114,10 @@ TEST_F(RealCards, CardJunkStaysAndIsCountedInOneLine) {
   MakePicture(src + "/.Trashes/501/IMG_0099.JPG", At(9, 0, 0));
   MakePicture(src + "/DCIM/.thumbnails/1.jpg", At(10, 0, 0));
   MakePicture(src + "/notes.txt", At(10, 0, 0));
-  ImportList list;
-  std::vector<std::string> others;
-  ScanOptions scan;
-  scan.OtherFiles = &others;
-  ScanFolder(src, list, scan);
-  ASSERT_EQ(list.size(), 1u);
-  ImportOptions options = Options(ImportOperation::Move);
-  options.OtherFiles = others;
+  const ImportScan scan = ScanFolder(src);
+  ASSERT_EQ(scan.Pictures.size(), 1u);
   MemoryLog log;
-  EXPECT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+  EXPECT_EQ(RunImport(Options(ImportOperation::Move), scan, log, kStart).Errors(), 0);
   EXPECT_EQ(FolderNames(Group(1)), std::vector<std::string>{"IMG_0001.JPG"});
   const std::vector<std::string> &lines = log.Lines();
   ASSERT_GE(lines.size(), 4u);
@@ -203,7 +197,7 @@ TEST_F(RealCards, ClockChangesNeitherJoinNorSplitGroupsWrongly) {
       ImportOptions options = Options(ImportOperation::Copy);
       options.IntervalMinutes = c.interval;
       MemoryLog log;
-      ASSERT_EQ(RunImport(options, list, log, kStart).Errors(), 0);
+      ASSERT_EQ(RunImport(options, {list}, log, kStart).Errors(), 0);
       EXPECT_EQ(ReadBytes(Group(1) + "/B.JPG"), "first");
       EXPECT_EQ(ReadBytes(Group(c.secondGroup) + "/A.JPG"), "second");
       EXPECT_EQ(*ModificationTimeNs(Group(c.secondGroup) + "/A.JPG"), c.second)

@@ -23,6 +23,14 @@ namespace {
 
 } // namespace
 
+std::vector<DirEntry> ListFolderOrNothing(const std::string &folder) {
+  try {
+    return ListFolder(folder);
+  } catch (const LumoraError &) {
+    return {};
+  }
+}
+
 namespace {
 std::atomic<bool> renameWithoutReplacingRefused{false};
 } // namespace

@@ -99,6 +99,8 @@ std::string LastErrorText();
 // error, or when what an entry is cannot be read (no search permission): a part of a folder is
 // never passed off as the whole.
 std::vector<DirEntry> ListFolder(const std::string &folder);
+// ListFolder for a walk that passes over what it cannot list: no entries then.
+std::vector<DirEntry> ListFolderOrNothing(const std::string &folder);
 
 // A path in the form in which the file system compares names, for telling whether two normal
 // paths (NormalizePath) name the same place: the path itself on Linux, upper case on Windows,

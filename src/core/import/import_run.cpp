@@ -6,12 +6,12 @@
 #include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "common/run_outcome.h"
+#include "common/run_lock.h"
 #include "common/write_check.h"
 #include "import/imported_files.h"
 #include "import/picture_copy.h"
+#include "import/run_folders.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -35,112 +35,42 @@ constexpr const char *kDiffersFromEarlier =
 constexpr const char *kMissingFromEarlier =
     " !!! Error. Not copied: its picture was imported earlier without this sidecar.";
 
-constexpr int kMaxRunFolderNumber = 9999;
+using Kind = FileProblem::Kind;
+using Result = ImportFileRecord::Result;
 
-// A failure of one picture: the suffix on its log line, and the system's reason for the faces
-// that show it (the command line, on standard error).
-void Report(ProgressLog &log, const ImportPicture &picture, const char *suffix,
-            const std::string &reason) {
-  log.AppendToLastLine(suffix);
-  log.PictureProblem(picture.Path, reason);
-}
-
-// What became of one file copied into its group folder.
-struct FileResult {
-  bool failed = false;
-  bool notCopied = false;   // nothing was written: the destination may take no more files
-  std::string copy = {};    // the file of the group folder that holds it, when one does
-  bool newCopy = false;     // the copy was made here, not found under the name already
-  bool skipped = false;     // imported before (SkipImported)
-  std::string earlier = {}; // the earlier copy of a skipped file
-};
-
-// Copies or moves one file, under `name` when one is given; reports its failures on the last log
-// line. With `digest`, the copy is verified, and a copy that holds the file gives its SHA-256.
-FileResult ImportOne(const ImportPicture &picture, const std::string &groupFolder,
-                     const std::string &name, bool moving, ProgressLog &log, CopyBuffers &buffers,
-                     Sha256Digest *digest, FolderNames &names) {
-  if (!CreateFolders(groupFolder)) {
-    Report(log, picture, kNotCopied,
-           "cannot create the folder " + groupFolder + ": " + LastErrorText());
-    return {true, true};
-  }
-  const std::int64_t modified =
-      picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);
-  const CopyOutcome outcome =
-      CopyPictureInto(picture.Path, groupFolder, modified, moving || digest != nullptr, buffers,
-                      name, digest, &names);
-  switch (outcome.status) {
-  case CopyOutcome::Status::NotCopied:
-    Report(log, picture, kNotCopied, outcome.reason);
-    return {true, true};
-  case CopyOutcome::Status::Differs:
-    Report(log, picture, kCopyDiffers, outcome.reason);
-    return {true};
-  case CopyOutcome::Status::NotVerified:
-    Report(log, picture, kNotVerified, outcome.reason);
-    return {true};
-  case CopyOutcome::Status::Copied:
-  case CopyOutcome::Status::AlreadyThere:
-    break;
-  }
-  FileResult result{false, false, outcome.target, outcome.status == CopyOutcome::Status::Copied};
-  if (!outcome.timeSet) {
-    Report(log, picture, kTimeNotSet, "the time cannot be set: " + outcome.reason);
-    result.failed = true;
-  }
-  if (moving && !DeleteFile(picture.Path)) {
-    Report(log, picture, kSourceNotDeleted, "cannot delete the picture: " + LastErrorText());
-    result.failed = true;
-  }
-  return result;
-}
-
-// The files already in the destination, and how many of the run's files were found there.
-struct Imported {
-  ImportedFiles files;
-  int count = 0;
-};
-
-// A copy of `path`'s content among the files already imported. For a move, each one is read back
-// from the disk as a fresh copy is, since the source is deleted on its word.
-std::optional<std::string> FindImported(ImportedFiles &files, const std::string &path, bool moving,
-                                        CopyBuffers &buffers) {
-  for (const std::string &candidate : files.Candidates(path, buffers)) {
-    const Comparison same = moving ? VerifyEarlierCopy(candidate, path, buffers)
-                                   : CompareFiles(candidate, path, buffers);
-    if (same == Comparison::Same) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
-
-// A file left out as imported before: " - already imported" on its line and, for a move, its
-// source deleted; `failed` when it could not be.
-void LeaveOutImported(const ImportPicture &file, Imported &imported, bool moving, ProgressLog &log,
-                      bool &failed) {
-  ++imported.count;
-  log.AppendToLastLine(kAlreadyImported);
-  if (moving && !DeleteFile(file.Path)) {
-    Report(log, file, kImportedNotDeleted, "cannot delete the picture: " + LastErrorText());
-    failed = true;
+// The suffix on the log line of a file with `problem`.
+const char *SuffixOf(const FileProblem &problem, Result result) {
+  switch (problem.kind) {
+  case Kind::VerifyMismatch:
+    return kCopyDiffers;
+  case Kind::NotReadBack:
+  case Kind::CopyIsSource:
+  case Kind::NotFlushed:
+    return kNotVerified;
+  case Kind::TimeNotSet:
+    return kTimeNotSet;
+  case Kind::SourceNotDeleted:
+    return result == Result::AlreadyImported ? kImportedNotDeleted : kSourceNotDeleted;
+  case Kind::StaysWithPicture:
+    return kStaysWithPicture;
+  case Kind::DiffersFromEarlier:
+    return kDiffersFromEarlier;
+  case Kind::MissingFromEarlier:
+    return kMissingFromEarlier;
+  default:
+    return kNotCopied;
   }
 }
 
-// With the already imported files known: leaves out a file that is among them. Returns the
-// earlier copy then, nullopt when the file is to be copied; `failed` when its source could not be
-// deleted.
-std::optional<std::string> SkipImported(const ImportPicture &file, Imported *imported, bool moving,
-                                        ProgressLog &log, CopyBuffers &buffers, bool &failed) {
-  std::optional<std::string> earlier;
-  if (imported != nullptr) {
-    earlier = FindImported(imported->files, file.Path, moving, buffers);
-  }
-  if (earlier) {
-    LeaveOutImported(file, *imported, moving, log, failed);
-  }
-  return earlier;
+// A problem whose text names `subject` and no reason of the system's.
+FileProblem Named(Kind kind, std::string subject) {
+  return {kind, {}, false, std::move(subject)};
+}
+
+// The path of a scanned file below the chosen folder.
+std::string PathBelow(const std::string &path, const std::string &folder) {
+  const std::string prefix = AppendSeparator(folder);
+  return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
 }
 
 // The name of a sidecar's copy: its own, unless its picture's copy got a number, which the
@@ -158,78 +88,23 @@ std::string SidecarName(const ImportPicture &sidecar, const ImportPicture &pictu
   return (wholeName ? copyName : WithoutExtension(copyName)) + ExtensionOf(own);
 }
 
-// After a move: every folder that held a picture directly loses its "Thumbs.db" and is removed
-// when nothing else is left in it. Last entry first, so that emptied sub-folders go before the
-// folders above them. The folder the user chose stays, empty or not: it is theirs (an inbox, a
-// card's root), not one the pictures came in.
-void CleanSourceFolders(const ImportList &list, const std::string &chosenFolder) {
-  const std::string current = CurrentFolder();
-  const std::string chosen = PathComparisonKey(NormalizePath(chosenFolder, current));
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    std::string folder = FolderPart(it->Path);
-    while (!folder.empty() && IsPathSeparator(folder.back())) {
-      folder.pop_back();
-    }
-    if (folder.empty() || IsDriveRoot(folder) || !FolderExists(folder)) {
-      continue; // the file-system root and a drive's root are never removed
-    }
-    DeleteFile(folder + kPathSeparator + "Thumbs.db");
-    if (PathComparisonKey(NormalizePath(folder, current)) != chosen) {
-      RemoveEmptyFolder(folder); // fails, as intended, while anything is left in it
-    }
-  }
-}
-
-// Makes the run folder under the first name that no folder or file has: "<name>", then
-// "<name> (2)", "<name> (3)" ... A name counts as taken only when the folder's creation finds
-// something there, so two runs started in the same second, even in two processes, never share a
-// folder. Returns the folder's path with a separator, or nullopt when no folder can be made there.
-std::optional<std::string> MakeRunFolder(const std::string &destination, const std::string &name) {
-  if (!CreateFolders(destination)) {
-    return std::nullopt;
-  }
-  for (int n = 1; n <= kMaxRunFolderNumber; ++n) {
-    const std::string path = destination + NumberedName(name, n);
-    const FolderCreation made = CreateFolder(path);
-    if (made == FolderCreation::Created) {
-      return AppendSeparator(path);
-    }
-    if (made == FolderCreation::Failed) {
-      break;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string FolderWithoutSeparator(std::string folder) {
-  while (folder.size() > 1 && IsPathSeparator(folder.back()) && !IsDriveRoot(folder)) {
-    folder.pop_back();
-  }
-  return folder;
-}
-
-// The other files of the scan that the run leaves on the source (those in the destination were
-// never the source's): the user's files that are not pictures, and the system and trash files.
+// The other files of the scan that the run leaves on the source: the user's files that are not
+// pictures, and the system and trash files.
 struct LeftOnSource {
   std::size_t notPictures = 0;
   std::size_t systemAndTrash = 0;
 };
 
-LeftOnSource CountLeftOnSource(const ImportOptions &options) {
-  std::vector<std::string> others = options.OtherFiles;
-  DropDestinationArea(others, options.SourceFolder, options.DestinationFolder);
+LeftOnSource CountLeftOnSource(const std::vector<std::string> &others, const std::string &source) {
   LeftOnSource left;
   for (const std::string &path : others) {
-    ++(IsSystemOrTrashFile(path, options.SourceFolder) ? left.systemAndTrash : left.notPictures);
+    ++(IsSystemOrTrashFile(path, source) ? left.systemAndTrash : left.notPictures);
   }
   return left;
 }
 
-// One error line for each folder of the source that the scan could not list (those in the
-// destination were never the source's); the count of them.
-int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
-  std::vector<UnreadableFolder> folders = options.UnreadableFolders;
-  DropDestinationArea(folders, options.SourceFolder, options.DestinationFolder);
+// One error line for each folder of the source that the scan could not list; the count of them.
+int ReportUnreadableFolders(const std::vector<UnreadableFolder> &folders, ProgressLog &log) {
   for (const UnreadableFolder &folder : folders) {
     log.AddLine("Error: Cannot list folder " + DisplayText(folder.Path) + ": " +
                 DisplayText(folder.Reason));
@@ -238,49 +113,19 @@ int ReportUnreadableFolders(const ImportOptions &options, ProgressLog &log) {
   return static_cast<int>(folders.size());
 }
 
-} // namespace
+// What became of one file: its record, and whether nothing was written for it, in which case the
+// destination may take no more files.
+struct FileResult {
+  ImportFileRecord record;
+  bool notCopied = false;
+};
 
-std::string RunFolderName(const LocalDateTime &start) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d-%02d-%02d-%02d", start.year, start.month,
-                start.day, start.hour, start.minute, start.second);
-  return text;
-}
-
-std::optional<std::string> PrepareImport(const std::string &source, const std::string &destination,
-                                         RunLock &lock) {
-  const std::optional<std::string> realSource = RealPath(source);
-  const std::optional<std::string> realDestination = RealPath(destination);
-  if (realSource && realDestination) {
-    const std::string from = PathComparisonKey(*realSource);
-    const std::string to = PathComparisonKey(*realDestination);
-    if (LiesWithin(to, from)) {
-      return "Cannot import into \"" + DisplayText(FolderWithoutSeparator(destination)) +
-             "\": it is " +
-             (to == from
-                  ? "the source folder itself"
-                  : "\"" + DisplayText(*realDestination) + "\", inside the source folder \"" +
-                        DisplayText(*realSource) + "\"") +
-             ". Choose a destination outside the source.";
-    }
-  }
-  if (lock.Add(source, LockUse::Exclusive) == LockResult::InUse) {
-    return InUseText(source);
-  }
-  if (lock.Add(destination, LockUse::Shared) == LockResult::InUse) {
-    return InUseText(destination);
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-// One import run over its list (see RunImport).
+// One import run over what the scan found (see RunImport).
 class ImportRun {
 public:
-  ImportRun(const ImportOptions &options, ImportList list, ProgressLog &log,
-            const LocalDateTime &start)
-      : options_(options), list_(std::move(list)), log_(log),
+  ImportRun(const ImportOptions &options, const DestinationArea &area, ImportScan scan,
+            ProgressLog &log, const LocalDateTime &start)
+      : options_(options), area_(area), scan_(std::move(scan)), list_(scan_.Pictures), log_(log),
         destination_(AppendSeparator(options.DestinationFolder)), runName_(RunFolderName(start)),
         moving_(options.Operation == ImportOperation::Move) {
     outcome_.folder = options.SourceFolder;
@@ -297,10 +142,10 @@ public:
       }
     }
     WriteHeader();
-    outcome_.otherErrors = ReportUnreadableFolders(options_, log_);
+    outcome_.otherErrors = ReportUnreadableFolders(scan_.UnreadableFolders, log_);
     log_.SetProgress(1, static_cast<int>(list_.size()), 0);
     if (options_.SkipImported && !list_.empty()) {
-      imported_.emplace(Imported{ImportedFiles(destination_, options_.SourceFolder)});
+      imported_.emplace(destination_, area_);
     }
     for (std::size_t i = 0; i < list_.size(); ++i) {
       if (log_.CancelRequested()) {
@@ -344,25 +189,58 @@ private:
     // The group is decided when the entry's first file is copied: a picture imported before
     // takes no part in the grouping, so that the groups of the run are numbered without gaps.
     groupFolder_.reset();
-    const FileResult copied = ImportFile(picture, picture, {});
-    if (copied.notCopied && DestinationRefuses(picture)) {
+    const FileResult done = ImportFile(picture, picture, {});
+    if (done.notCopied && DestinationRefuses(picture)) {
       return false;
     }
-    const bool pictureStays = !copied.skipped && copied.copy.empty();
+    const ImportFileRecord &record = done.record;
     for (const ImportPicture &sidecar : picture.Sidecars) {
       log_.AddLine(DisplayText(sidecar.Path));
-      if (pictureStays) {
+      if (record.result == Result::Failed) {
         // Moved without its picture it would be parted from it; copied it would be an orphan.
-        Report(log_, sidecar, kStaysWithPicture,
-               "its picture " + FileNamePart(picture.Path) + " was not imported");
-        ++outcome_.failed;
-      } else if (copied.skipped) {
-        SidecarOfImported(sidecar, picture, copied.earlier);
+        LeaveOnSource(sidecar, Named(Kind::StaysWithPicture, FileNamePart(picture.Path)));
+      } else if (record.result == Result::AlreadyImported) {
+        SidecarOfImported(sidecar, picture, record.destination);
       } else {
-        ImportFile(sidecar, picture, SidecarName(sidecar, picture, copied.copy));
+        ImportFile(sidecar, picture, SidecarName(sidecar, picture, record.destination));
       }
     }
     return true;
+  }
+
+  // A file's record as its turn begins: its path below the source and, for whoever takes the
+  // records, its size before a move takes it away.
+  ImportFileRecord RecordOf(const ImportPicture &file) const {
+    ImportFileRecord record;
+    record.source = PathBelow(file.Path, options_.SourceFolder);
+    if (options_.OnFile) {
+      record.size = FileSize(file.Path).value_or(0);
+    }
+    return record;
+  }
+
+  // Completes the file's log line from its record, counts it, and hands the record on.
+  void Finish(const ImportPicture &file, const ImportFileRecord &record) {
+    if (record.result == Result::AlreadyImported) {
+      log_.AppendToLastLine(kAlreadyImported);
+    }
+    // Each problem as a suffix on the line, and with the system's reason for the faces that show
+    // it (the command line, on standard error).
+    for (const FileProblem &problem : record.problems) {
+      log_.AppendToLastLine(SuffixOf(problem, record.result));
+      log_.PictureProblem(file.Path, ProblemText(problem));
+    }
+    ++(record.problems.empty() ? outcome_.done : outcome_.failed);
+    if (options_.OnFile) {
+      options_.OnFile(record);
+    }
+  }
+
+  void LeaveOnSource(const ImportPicture &sidecar, FileProblem why) {
+    ImportFileRecord record = RecordOf(sidecar);
+    record.result = Result::LeftOnSource;
+    record.problems.push_back(std::move(why));
+    Finish(sidecar, record);
   }
 
   // A sidecar whose picture was imported before goes with it: left out like the picture when the
@@ -374,18 +252,14 @@ private:
         FolderPart(earlierPicture) + SidecarName(sidecar, picture, earlierPicture);
     const Comparison same = moving_ ? VerifyEarlierCopy(beside, sidecar.Path, buffers_)
                                     : CompareFiles(beside, sidecar.Path, buffers_);
-    if (same == Comparison::Same) {
-      bool failed = false;
-      LeaveOutImported(sidecar, *imported_, moving_, log_, failed);
-      ++(failed ? outcome_.failed : outcome_.done);
+    if (same != Comparison::Same) {
+      LeaveOnSource(sidecar, PathExists(beside) ? Named(Kind::DiffersFromEarlier, beside)
+                                                : Named(Kind::MissingFromEarlier, earlierPicture));
       return;
     }
-    const bool there = PathExists(beside);
-    Report(
-        log_, sidecar, there ? kDiffersFromEarlier : kMissingFromEarlier,
-        there ? "its picture was imported earlier and this sidecar differs from the copy " + beside
-              : "its picture was imported earlier as " + earlierPicture + ", without this sidecar");
-    ++outcome_.failed;
+    ImportFileRecord record = RecordOf(sidecar);
+    LeaveOutImported(sidecar, beside, record);
+    Finish(sidecar, record);
   }
 
   const std::string &GroupFolderFor(const ImportPicture &picture) {
@@ -403,37 +277,96 @@ private:
     return *groupFolder_;
   }
 
-  // Each file is left out when imported before, else copied; a copy made here counts as
-  // imported for the files after it.
+  // One file, an entry's picture or one of its sidecars (under `name` when one is given): left
+  // out when imported before, else copied or moved.
   FileResult ImportFile(const ImportPicture &file, const ImportPicture &picture,
                         const std::string &name) {
-    bool failed = false;
-    FileResult result;
-    if (std::optional<std::string> earlier = SkipImported(file, imported_ ? &*imported_ : nullptr,
-                                                          moving_, log_, buffers_, failed)) {
-      result.skipped = true;
-      result.earlier = std::move(*earlier);
+    FileResult done{RecordOf(file)};
+    if (std::optional<std::string> earlier = FindImported(file.Path)) {
+      LeaveOutImported(file, *earlier, done.record);
     } else {
-      Sha256Digest digest;
-      const std::string &folder = GroupFolderFor(picture);
-      result = ImportOne(file, folder, name, moving_, log_, buffers_,
-                         options_.WriteChecksums ? &digest : nullptr, groupNames_[folder]);
-      failed = result.failed;
-      if (imported_ && result.newCopy) {
-        imported_->files.Add(result.copy, FileSize(result.copy).value_or(0));
-      }
-      // Two files of equal content and name share one copy, which is listed once.
-      const std::string listed = std::to_string(group_) + "/" + FileNamePart(result.copy);
-      if (!result.copy.empty() && options_.WriteChecksums && listedNames_.insert(listed).second) {
-        checksums_.push_back({listed, digest});
+      CopyFile(file, GroupFolderFor(picture), name, done);
+    }
+    Finish(file, done.record);
+    return done;
+  }
+
+  // With SkipImported: a copy of `path`'s content among the files already imported. For a move,
+  // each one is read back from the disk as a fresh copy is, since the source is deleted on its
+  // word.
+  std::optional<std::string> FindImported(const std::string &path) {
+    if (!imported_) {
+      return std::nullopt;
+    }
+    for (const std::string &candidate : imported_->Candidates(path, buffers_)) {
+      const Comparison same = moving_ ? VerifyEarlierCopy(candidate, path, buffers_)
+                                      : CompareFiles(candidate, path, buffers_);
+      if (same == Comparison::Same) {
+        return candidate;
       }
     }
-    if (failed) {
-      ++outcome_.failed;
-    } else {
-      ++outcome_.done;
+    return std::nullopt;
+  }
+
+  // A file left out as imported before, `earlier` holding it; a move deletes its source.
+  void LeaveOutImported(const ImportPicture &file, const std::string &earlier,
+                        ImportFileRecord &record) {
+    ++importedCount_;
+    record.result = Result::AlreadyImported;
+    record.destination = earlier;
+    if (moving_ && !DeleteFile(file.Path)) {
+      record.problems.push_back(SystemProblem(Kind::SourceNotDeleted));
     }
-    return result;
+  }
+
+  // Copies or moves one file into its group folder. With checksums, the copy is verified, and a
+  // copy that holds the file is listed with the SHA-256 its verification read.
+  void CopyFile(const ImportPicture &file, const std::string &groupFolder, const std::string &name,
+                FileResult &done) {
+    ImportFileRecord &record = done.record;
+    if (!CreateFolders(groupFolder)) {
+      record.problems.push_back(SystemProblem(Kind::FolderNotMade, groupFolder));
+      done.notCopied = true;
+      return;
+    }
+    const std::int64_t modified =
+        file.ModifiedNs ? ToDosPrecisionNs(*file.ModifiedNs) : FromLocal(file.Time);
+    const bool listed = options_.WriteChecksums;
+    Sha256Digest digest;
+    CopyOutcome copy =
+        CopyPictureInto(file.Path, groupFolder, modified, moving_ || listed, buffers_, name,
+                        listed ? &digest : nullptr, &groupNames_[groupFolder]);
+    if (copy.problem) {
+      record.problems.push_back(std::move(*copy.problem)); // a failure, or a time not set
+    }
+    if (!copy.Holds()) {
+      done.notCopied = copy.status == CopyOutcome::Status::NotCopied;
+      return;
+    }
+    record.result = Result::Copied;
+    record.destination = copy.target;
+    if (moving_) {
+      if (DeleteFile(file.Path)) {
+        record.result = Result::Moved;
+      } else {
+        record.problems.push_back(SystemProblem(Kind::SourceNotDeleted));
+      }
+    }
+    // A copy made here counts as imported for the files after it.
+    if (imported_ && copy.status == CopyOutcome::Status::Copied) {
+      imported_->Add(copy.target, FileSize(copy.target).value_or(0));
+    }
+    if (listed) {
+      ListChecksum(copy.target, digest);
+    }
+  }
+
+  // Two files of equal content and name share one copy, which is listed once.
+  void ListChecksum(const std::string &copy, const Sha256Digest &digest) {
+    const std::string listed = std::to_string(group_) + "/" + FileNamePart(copy);
+    if (listedNames_.insert(listed).second) {
+      checksums_.push_back({listed, digest});
+    }
   }
 
   // After a picture that was not copied: whether the destination takes no file of its size at
@@ -456,31 +389,36 @@ private:
     log_.AddLine("Error: " + outcome_.message);
   }
 
-  void Close() {
-    // The list of the run folder's copies; an error line when it cannot be written.
-    if (runFolder_ && !checksums_.empty() && WriteChecksumListStep(*runFolder_, checksums_, log_)) {
+  // The list of the run folder's copies (an error line when it cannot be written), and the
+  // folders of the run that hold nothing.
+  void CloseRunFolder() {
+    if (!runFolder_) {
+      return;
+    }
+    if (!checksums_.empty() && WriteChecksumListStep(*runFolder_, checksums_, log_)) {
       outcome_.missingOutputs.push_back(*runFolder_ + kChecksumListName);
     }
-    if (runFolder_) {
-      // Group folders whose every copy failed are left empty; the run folder is empty when no
-      // copy was made: a cancel before the first, a card whose every picture was imported
-      // before, or a destination that took nothing. The "To:" line named it: the log says that
-      // it is not there.
-      for (int group = group_; group >= 1; --group) {
-        RemoveEmptyFolder(*runFolder_ + std::to_string(group));
-      }
-      if (RemoveEmptyFolder(*runFolder_)) {
-        log_.AddLine("Nothing was copied.");
-      }
+    // Group folders whose every copy failed are left empty; the run folder is empty when no copy
+    // was made: a cancel before the first, a card whose every picture was imported before, or a
+    // destination that took nothing. The "To:" line named it: the log says that it is not there.
+    for (int group = group_; group >= 1; --group) {
+      RemoveEmptyFolder(*runFolder_ + std::to_string(group));
     }
+    if (RemoveEmptyFolder(*runFolder_)) {
+      log_.AddLine("Nothing was copied.");
+    }
+  }
+
+  void Close() {
+    CloseRunFolder();
     if (moving_) {
       CleanSourceFolders(list_, options_.SourceFolder);
     }
     if (options_.SkipImported) {
-      log_.AddLine("Already imported: " + std::to_string(imported_ ? imported_->count : 0));
+      log_.AddLine("Already imported: " + std::to_string(importedCount_));
     }
     // Before the card is formatted, the user must know that not everything on it was imported.
-    const LeftOnSource left = CountLeftOnSource(options_);
+    const LeftOnSource left = CountLeftOnSource(scan_.OtherFiles, options_.SourceFolder);
     if (left.notPictures > 0) {
       log_.AddLine("Left on the source (not pictures): " + std::to_string(left.notPictures));
     }
@@ -498,7 +436,9 @@ private:
   }
 
   const ImportOptions &options_;
-  const ImportList list_;
+  const DestinationArea &area_;
+  const ImportScan scan_; // without what lies in the destination area
+  const ImportList &list_;
   ProgressLog &log_;
   const std::string destination_;
   const std::string runName_;
@@ -509,32 +449,52 @@ private:
   std::vector<ChecksumEntry> checksums_; // of the copies in the run folder, in their order
   std::set<std::string> listedNames_;
   std::map<std::string, FolderNames> groupNames_; // by group folder
-  std::optional<Imported> imported_;
+  std::optional<ImportedFiles> imported_;         // with SkipImported: the destination's files
+  int importedCount_ = 0;                         // files of the run found there
   int group_ = 0;
   std::optional<std::int64_t> previousSeconds_;
   std::optional<std::string> groupFolder_;
   std::optional<WriteRefusal> refusal_;
 };
 
+RunOutcome Refused(const ImportOptions &options, std::string message) {
+  RunOutcome outcome;
+  outcome.end = RunOutcome::End::NotStarted;
+  outcome.folder = options.SourceFolder;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
 } // namespace
 
-RunOutcome RunImport(const ImportOptions &options, const ImportList &scanned, ProgressLog &log,
-                     const LocalDateTime &start, RunLock lock) {
-  if (!lock.Holds()) {
-    if (const std::optional<std::string> refusal =
-            PrepareImport(options.SourceFolder, options.DestinationFolder, lock)) {
-      RunOutcome outcome;
-      outcome.end = RunOutcome::End::NotStarted;
-      outcome.folder = options.SourceFolder;
-      outcome.message = *refusal;
-      return outcome;
-    }
+std::optional<std::string> CheckImportStart(const std::string &source,
+                                            const std::string &destination) {
+  RunLock lock;
+  return PrepareImport(source, destination, lock);
+}
+
+RunOutcome ScanAndImport(const ImportOptions &options, const ImportScanStep &scan, ProgressLog &log,
+                         const LocalDateTime &start) {
+  // Released when the run returns.
+  RunLock lock;
+  if (std::optional<std::string> refusal =
+          PrepareImport(options.SourceFolder, options.DestinationFolder, lock)) {
+    return Refused(options, std::move(*refusal));
   }
+  // Built once: the scan, the index of files imported before and the counts all use it.
+  const DestinationArea area(options.SourceFolder, options.DestinationFolder);
+  ImportScan found = scan(area);
   // The wizard scans before the destination is chosen: pictures of earlier runs into a
-  // destination inside the source are dropped here, or they would be imported again.
-  ImportList list = scanned;
-  DropDestinationArea(list, options.SourceFolder, options.DestinationFolder);
-  return ImportRun(options, std::move(list), log, start).Run();
+  // destination inside the source are dropped here, or they would be imported again; and the
+  // files and folders there were never the source's.
+  found.LeaveOut(area);
+  return ImportRun(options, area, std::move(found), log, start).Run();
+}
+
+RunOutcome RunImport(const ImportOptions &options, const ImportScan &scan, ProgressLog &log,
+                     const LocalDateTime &start) {
+  return ScanAndImport(
+      options, [&scan](const DestinationArea &) { return scan; }, log, start);
 }
 
 } // namespace lumora

@@ -1,10 +1,9 @@
 // The index of the files already in an import's destination (see the header).
 #include "import/imported_files.h"
 
-#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "ffolder/import_scan.h"
+#include "import/destination_area.h"
 
 #include <functional>
 #include <string_view>
@@ -31,18 +30,13 @@ std::optional<std::size_t> HeadOf(const std::string &path, CopyBuffers &buffers)
 
 } // namespace
 
-ImportedFiles::ImportedFiles(const std::string &destination, const std::string &source) {
-  Walk(destination, DestinationArea(source, destination));
+ImportedFiles::ImportedFiles(const std::string &destination, const DestinationArea &area) {
+  Walk(destination, area);
 }
 
 void ImportedFiles::Walk(const std::string &folder, const DestinationArea &area) {
   const std::string prefix = AppendSeparator(folder);
-  std::vector<DirEntry> entries;
-  try {
-    entries = ListFolder(prefix);
-  } catch (const LumoraError &) {
-    return;
-  }
+  const std::vector<DirEntry> entries = ListFolderOrNothing(prefix);
   // Only the destination itself can be in the source and still hold run folders (when both are
   // one folder); every other folder in the source is not entered at all.
   const bool takeFiles = !area.InSource(folder);

@@ -19,9 +19,9 @@ class ImportedFiles {
 public:
   // Every plain file under `destination`, at any depth, except Lumora's temporary files and empty
   // files. Links to folders are not followed, folders that cannot be listed are passed over (their
-  // files are then imported again, never lost), and what an import from `source` reads is left
-  // out: a source inside the destination holds no earlier copies.
-  ImportedFiles(const std::string &destination, const std::string &source);
+  // files are then imported again, never lost), and what the import reads (`area`'s source) is
+  // left out: a source inside the destination holds no earlier copies.
+  ImportedFiles(const std::string &destination, const DestinationArea &area);
 
   // A file of `size` bytes that this run has made.
   void Add(const std::string &path, std::uint64_t size);

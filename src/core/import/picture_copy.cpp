@@ -47,12 +47,12 @@ public:
 
   UniqueFile file;
   std::string path;
-  std::string reason; // why the file could not be created
+  std::optional<FileProblem> problem; // why the file could not be created
 
 private:
   void Settle() {
     if (!file.Valid()) {
-      reason = LastErrorText();
+      problem = SystemProblem(FileProblem::Kind::CopyNotCreated);
       path.clear();
     }
   }
@@ -159,6 +159,7 @@ Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
 namespace {
 
 using Status = CopyOutcome::Status;
+using Kind = FileProblem::Kind;
 
 // One call of CopyPictureInto.
 struct CopyJob {
@@ -172,49 +173,70 @@ struct CopyJob {
   FolderNames *names;
 };
 
-CopyOutcome Failed(Status status, std::string reason, std::string target = {}) {
+CopyOutcome Failed(Status status, FileProblem problem) {
   CopyOutcome outcome;
   outcome.status = status;
-  outcome.reason = std::move(reason);
+  outcome.problem = std::move(problem);
+  return outcome;
+}
+
+CopyOutcome NotCopied(FileProblem problem) {
+  return Failed(Status::NotCopied, std::move(problem));
+}
+
+CopyOutcome Holding(Status status, std::string target) {
+  CopyOutcome outcome;
+  outcome.status = status;
   outcome.target = std::move(target);
   return outcome;
 }
 
-// The time the copy was given, or why it could not be.
-struct CopyTime {
-  bool set = true;
-  std::string reason;
-};
-
-// Fills `copy` with the source's bytes and its time, flushes and closes it and, when verifying,
-// compares it read back from the disk with the source. A failure's outcome (each failure keeps
-// the system's reason at once, before a clean-up call can change it), or nullopt.
-std::optional<CopyOutcome> WriteCopy(const CopyJob &job, UniqueFile &in, PendingCopy &copy,
-                                     CopyTime &time) {
+// The copy step: fills `copy` with the source's bytes and its time, then flushes and closes it.
+// A failure keeps the system's reason at once, before a clean-up call can change it. A time that
+// cannot be set goes to `time`: the copy is made all the same.
+std::optional<FileProblem> FillCopy(const CopyJob &job, UniqueFile &in, PendingCopy &copy,
+                                    std::optional<FileProblem> &time) {
   if (!in.Rewind() || !CopyContent(in, copy.file, job.buffers.first)) {
-    return Failed(Status::NotCopied, "cannot copy it: " + LastErrorText());
+    return SystemProblem(Kind::CopyFailed);
   }
-  time.set = copy.file.SetModificationTimeNs(job.modifiedNs);
-  time.reason = time.set ? std::string() : LastErrorText();
+  time.reset();
+  if (!copy.file.SetModificationTimeNs(job.modifiedNs)) {
+    time = SystemProblem(Kind::TimeNotSet);
+  }
   if (!copy.file.Sync() || !copy.file.Close()) {
-    return Failed(Status::NotCopied, "cannot write the copy: " + LastErrorText());
+    return SystemProblem(Kind::CopyNotWritten);
   }
+  return std::nullopt;
+}
+
+// The verify step: the flushed copy read back from the disk and compared with the source.
+std::optional<CopyOutcome> VerifyCopy(const CopyJob &job, const std::string &copy) {
   if (!job.verify) {
     return std::nullopt;
   }
   if (job.hash != nullptr) {
     job.hash->Reset();
   }
-  const Comparison check = ReadBack(copy.path, job.source, job.buffers, job.hash);
+  const Comparison check = ReadBack(copy, job.source, job.buffers, job.hash);
   if (check == Comparison::Different) {
-    return Failed(Status::Differs, "the copy read back differs from the picture");
+    return Failed(Status::Differs, {Kind::VerifyMismatch});
+  }
+  if (check == Comparison::SameFile) {
+    return Failed(Status::NotVerified, {Kind::CopyIsSource});
   }
   if (check != Comparison::Same) {
-    return Failed(Status::NotVerified, check == Comparison::Unreadable
-                                           ? "the copy cannot be read back: " + LastErrorText()
-                                           : "the copy is the picture itself");
+    return Failed(Status::NotVerified, SystemProblem(Kind::NotReadBack));
   }
   return std::nullopt;
+}
+
+// FillCopy, then VerifyCopy: a failure's outcome, or nullopt.
+std::optional<CopyOutcome> WriteCopy(const CopyJob &job, UniqueFile &in, PendingCopy &copy,
+                                     std::optional<FileProblem> &time) {
+  if (std::optional<FileProblem> problem = FillCopy(job, in, copy, time)) {
+    return NotCopied(std::move(*problem));
+  }
+  return VerifyCopy(job, copy.path);
 }
 
 // True when the file under a taken name has the picture's content already; it then stands for
@@ -231,18 +253,6 @@ bool HoldsAlready(const CopyJob &job, const std::string &target) {
   return true;
 }
 
-CopyOutcome Holding(Status status, std::string target) {
-  CopyOutcome outcome;
-  outcome.status = status;
-  outcome.target = std::move(target);
-  return outcome;
-}
-
-CopyOutcome EveryNameTaken(const std::string &fileName) {
-  return Failed(Status::NotCopied,
-                "every name up to \"" + NumberedName(fileName, kMaxNumberedNames) + "\" is taken");
-}
-
 // The names the picture may go under, in turn, leaving out those a twin holds.
 template <typename TryName> CopyOutcome ForEachName(const CopyJob &job, TryName tryName) {
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
@@ -254,11 +264,12 @@ template <typename TryName> CopyOutcome ForEachName(const CopyJob &job, TryName 
       return *outcome;
     }
   }
-  return EveryNameTaken(job.fileName);
+  return NotCopied(
+      {Kind::EveryNameTaken, {}, false, NumberedName(job.fileName, kMaxNumberedNames)});
 }
 
-// Puts the written temporary copy under the first free name by a rename that replaces nothing;
-// a taken name whose file has the picture's content holds it already. Throws
+// The place step: puts the written temporary copy under the first free name by a rename that
+// replaces nothing; a taken name whose file has the picture's content holds it already. Throws
 // NoRenameWithoutReplacing.
 CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
   return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
@@ -268,7 +279,9 @@ CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
     } catch (const NoRenameWithoutReplacing &) {
       throw;
     } catch (const LumoraError &e) {
-      return Failed(Status::NotCopied, "cannot name the copy: " + e.Reason());
+      FileProblem problem = SystemProblem(Kind::PlaceFailed);
+      problem.reason = e.Reason();
+      return NotCopied(std::move(problem));
     }
     if (placed) {
       temp.Placed();
@@ -283,13 +296,14 @@ CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
 
 // Where no rename can be trusted not to replace: the first free name is created exclusively and
 // the copy written and verified in it; a failed copy is removed again.
-CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in, CopyTime &time) {
+CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in,
+                               std::optional<FileProblem> &time) {
   return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
     bool nameTaken = false;
     PendingCopy copy(target, nameTaken);
     if (!copy.file.Valid()) {
       if (!nameTaken) {
-        return Failed(Status::NotCopied, "cannot create the copy: " + copy.reason);
+        return NotCopied(*copy.problem);
       }
       if (HoldsAlready(job, target)) {
         return Holding(Status::AlreadyThere, target);
@@ -304,42 +318,59 @@ CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in, CopyTime &tim
   });
 }
 
+// By way of a temporary file, where the file system can rename without replacing; nullopt when
+// it turns out that it cannot.
+std::optional<CopyOutcome> CopyByRename(const CopyJob &job, UniqueFile &in,
+                                        std::optional<FileProblem> &time) {
+  try {
+    PendingCopy temp(job.groupFolder, job.fileName);
+    if (!temp.file.Valid()) {
+      return NotCopied(*temp.problem);
+    }
+    if (std::optional<CopyOutcome> failure = WriteCopy(job, in, temp, time)) {
+      return failure;
+    }
+    return PlaceByRename(job, temp);
+  } catch (const NoRenameWithoutReplacing &) {
+    // FAT or exFAT through FUSE: this and every later copy of the run go under their names.
+    job.buffers.underFinalName = true;
+    return std::nullopt;
+  }
+}
+
 // The copy made and put under its name, by way of a temporary file where the file system allows.
 CopyOutcome MakeCopy(const CopyJob &job) {
   UniqueFile in = OpenForReading(job.source);
   const std::optional<FileStatus> status = in.Valid() ? in.Status() : std::nullopt;
   if (!status) {
-    return Failed(Status::NotCopied, "cannot open it: " + LastErrorText());
+    return NotCopied(SystemProblem(Kind::SourceUnreadable));
   }
   if (!status->isRegular) {
-    return Failed(Status::NotCopied, "not a plain file");
+    return NotCopied({Kind::NotPlainFile});
   }
-  CopyTime time;
-  CopyOutcome outcome;
+  std::optional<FileProblem> time;
+  std::optional<CopyOutcome> outcome;
   if (!job.buffers.underFinalName) {
-    try {
-      PendingCopy temp(job.groupFolder, job.fileName);
-      if (!temp.file.Valid()) {
-        return Failed(Status::NotCopied, "cannot create the copy: " + temp.reason);
-      }
-      if (std::optional<CopyOutcome> failure = WriteCopy(job, in, temp, time)) {
-        return *failure;
-      }
-      outcome = PlaceByRename(job, temp);
-    } catch (const NoRenameWithoutReplacing &) {
-      // FAT or exFAT through FUSE: this and every later copy of the run go under their names.
-      job.buffers.underFinalName = true;
-    }
+    outcome = CopyByRename(job, in, time);
   }
-  if (job.buffers.underFinalName) {
-    time = CopyTime{};
+  if (!outcome) {
     outcome = CopyUnderFinalName(job, in, time);
   }
-  if (outcome.status == Status::Copied && !time.set) {
-    outcome.timeSet = false;
-    outcome.reason = time.reason;
+  if (outcome->status == Status::Copied && time) {
+    outcome->problem = std::move(time);
   }
-  return outcome;
+  return *outcome;
+}
+
+// The flush of the copy's place: the folder entry of a new copy, or the file found under the
+// name, so that the caller may delete the source.
+void FlushPlace(CopyOutcome &outcome, const std::string &groupFolder) {
+  const bool flushed =
+      outcome.status == Status::Copied ? SyncFolder(groupFolder) : SyncFile(outcome.target);
+  if (!flushed) {
+    outcome.status = Status::NotVerified;
+    outcome.problem = SystemProblem(Kind::NotFlushed);
+  }
 }
 
 } // namespace
@@ -359,12 +390,7 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
     names->Add(FileNamePart(outcome.target));
   }
   if (verify) {
-    const bool flushed =
-        outcome.status == Status::Copied ? SyncFolder(groupFolder) : SyncFile(outcome.target);
-    if (!flushed) {
-      outcome.status = Status::NotVerified;
-      outcome.reason = "the copy cannot be flushed to the disk: " + LastErrorText();
-    }
+    FlushPlace(outcome, groupFolder);
   }
   if (job.hash != nullptr && outcome.Holds()) {
     *digest = readBack.Finish();

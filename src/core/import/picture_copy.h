@@ -3,10 +3,12 @@
 #pragma once
 
 #include "common/sha256.h"
+#include "import/file_problem.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,27 +73,26 @@ struct CopyOutcome {
   };
   Status status = Status::NotCopied;
   std::string target; // the file that holds the picture (Copied, AlreadyThere, NotVerified)
-  bool timeSet = true;
-  // The system's reason for a failure (NotCopied, Differs, NotVerified) or for a time that was
-  // not set: "Permission denied", "No space left on device".
-  std::string reason;
+  // What went wrong: why nothing holds the picture (NotCopied, Differs, NotVerified), or a time
+  // that was not set on a copy that holds it (TimeNotSet).
+  std::optional<FileProblem> problem;
   bool Holds() const { return status == Status::Copied || status == Status::AlreadyThere; }
 };
 
 // Copies `source` into `groupFolder` (which ends in a separator) under the source's file name,
-// or under "name (2).ext", "name (3).ext" ... when the name is taken by other content. The copy
-// is written under a hidden temporary name, given the modification time `modifiedNs`
-// (nanoseconds since the epoch), flushed to disk and only then renamed into place without
-// replacing anything. Where the file system cannot rename so (FAT and exFAT through FUSE), the
-// final name is created exclusively and the copy written into it, and removed again when it
-// fails. With `verify`, the flushed copy is read back and compared with the source byte for byte
-// (before it is put in place where it can be), and the folder entry is flushed as well, so that
-// the caller may delete the source when the outcome Holds().
-// A source that is no plain file (a pipe or device, also behind a link) is not copied, and
-// opening it never waits for a writer. A `name` given is used instead of the source's file name.
-// With `verify` and `digest`, an outcome that Holds() gives the SHA-256 of the copy as the
-// verification read it back. With `names` (those of `groupFolder`), a name a twin holds counts as
-// taken, and the name the picture ends up under is added.
+// or under "name (2).ext", "name (3).ext" ... when the name is taken by other content, in three
+// steps: the copy is written under a hidden temporary name, given the modification time
+// `modifiedNs` (nanoseconds since the epoch) and flushed to disk; verified; and only then
+// renamed into place without replacing anything. Where the file system cannot rename so (FAT and
+// exFAT through FUSE), the final name is created exclusively and the copy written into it, and
+// removed again when it fails. With `verify`, the flushed copy is read back and compared with the
+// source byte for byte (before it is put in place where it can be), and the folder entry is flushed
+// as well, so that the caller may delete the source when the outcome Holds(). A source that is no
+// plain file (a pipe or device, also behind a link) is not copied, and opening it never waits for a
+// writer. A `name` given is used instead of the source's file name. With `verify` and `digest`, an
+// outcome that Holds() gives the SHA-256 of the copy as the verification read it back. With `names`
+// (those of `groupFolder`), a name a twin holds counts as taken, and the name the picture ends up
+// under is added.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
                             const std::string &name = {}, Sha256Digest *digest = nullptr,

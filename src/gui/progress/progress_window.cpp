@@ -70,10 +70,9 @@ ProgressJob ConversionJob(ConversionOptions options) {
   };
 }
 
-ProgressJob ImportJob(ImportOptions options, ImportList pictures) {
-  return [options = std::move(options), pictures = std::move(pictures)](ProgressLog &log,
-                                                                        Confirmation &) {
-    return RunImport(options, pictures, log, LocalNow());
+ProgressJob ImportJob(ImportOptions options, ImportScan scan) {
+  return [options = std::move(options), scan = std::move(scan)](ProgressLog &log, Confirmation &) {
+    return RunImport(options, scan, log, LocalNow());
   };
 }
 

@@ -31,9 +31,9 @@ using ProgressJob = std::function<RunOutcome(ProgressLog &log, Confirmation &con
 
 // The conversion run of `options` as a job.
 ProgressJob ConversionJob(ConversionOptions options);
-// The import run of `pictures` as a job; it holds its own copy of the list, and the run's locks
-// for as long as it runs.
-ProgressJob ImportJob(ImportOptions options, ImportList pictures);
+// The import run of what `scan` found as a job; it holds its own copy of the findings, and the
+// run's locks for as long as it runs.
+ProgressJob ImportJob(ImportOptions options, ImportScan scan);
 
 // How the end of a run looks in the window: the notice's text and tone, and the status line.
 struct EndOfRunView {

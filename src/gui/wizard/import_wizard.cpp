@@ -301,9 +301,7 @@ void ImportWizard::Prepare(const std::string &source) {
 }
 
 void ImportWizard::StartScan() {
-  importList_.clear();
-  otherFiles_.clear();
-  unreadable_.clear();
+  found_ = {};
   // The cover hides the options (and keeps the keyboard off them) until the scan is complete.
   scanCover_->show();
   scanCover_->raise();
@@ -311,54 +309,50 @@ void ImportWizard::StartScan() {
   statusLine_->setText(QStringLiteral("Please wait, scanning images"));
 
   scan_ = QThread::create([this, source = source_, rawVideo = rawVideoBox_->isChecked()] {
-    ImportList pictures;
-    std::vector<std::string> others;
-    std::vector<UnreadableFolder> unreadable;
+    ImportScan found;
+    std::size_t count = 0;
     QString failure;
     ScanOptions scan;
-    scan.OnFound = [this, &pictures] {
-      const std::size_t count = pictures.size();
+    scan.OnFound = [this, &count] {
+      ++count;
       QMetaObject::invokeMethod(
           this, [this, count] { statusLine_->setText(CountText("Please wait - ", count)); },
           Qt::QueuedConnection);
     };
-    scan.OtherFiles = &others;
     scan.IncludeRawVideo = rawVideo;
     try {
-      unreadable = ScanFolder(source, pictures, scan);
-      SortImportList(pictures);
+      found = ScanFolder(source, scan);
+      SortImportList(found.Pictures);
     } catch (const std::exception &error) {
       failure = QString::fromUtf8(error.what());
     }
     QMetaObject::invokeMethod(
         this,
-        [this, pictures = std::move(pictures), others = std::move(others),
-         unreadable = std::move(unreadable), failure]() mutable {
-          ScanEnded(std::move(pictures), std::move(others), std::move(unreadable), failure);
+        [this, found = std::move(found), failure]() mutable {
+          ScanEnded(std::move(found), failure);
         },
         Qt::QueuedConnection);
   });
   scan_->start();
 }
 
-void ImportWizard::ScanEnded(ImportList pictures, std::vector<std::string> others,
-                             std::vector<UnreadableFolder> unreadable, const QString &failure) {
+void ImportWizard::ScanEnded(ImportScan found, const QString &failure) {
   scan_->wait();
   delete scan_;
   scan_ = nullptr;
-  importList_ = std::move(pictures);
-  otherFiles_ = std::move(others);
-  unreadable_ = std::move(unreadable);
-  QString complete = CountText("Scan complete - ", importList_.size());
+  found_ = std::move(found);
+  const std::vector<std::string> &others = found_.OtherFiles;
+  const std::vector<UnreadableFolder> &unreadable = found_.UnreadableFolders;
+  QString complete = CountText("Scan complete - ", found_.Pictures.size());
   // Said here already, so that nobody formats a card in the belief that all of it was taken.
   QStringList left;
-  if (!otherFiles_.empty()) {
-    left << (otherFiles_.size() == 1
+  if (!others.empty()) {
+    left << (others.size() == 1
                  ? QStringLiteral("1 other file stays on the source")
-                 : QStringLiteral("%1 other files stay on the source").arg(otherFiles_.size()));
+                 : QStringLiteral("%1 other files stay on the source").arg(others.size()));
   }
-  if (!unreadable_.empty()) {
-    left << QStringLiteral("%1 folder(s) could not be read").arg(unreadable_.size());
+  if (!unreadable.empty()) {
+    left << QStringLiteral("%1 folder(s) could not be read").arg(unreadable.size());
   }
   if (!left.isEmpty()) {
     complete += QStringLiteral(" (") + left.join(QStringLiteral("; ")) + QStringLiteral(")");
@@ -389,18 +383,15 @@ void ImportWizard::StartImport() {
     destinationField_->Edit->selectAll();
     return;
   }
-  {
-    // A destination that is really on the card, another run on the same card or into a folder
-    // this one empties: this one does not start.
-    // The lock is only tried here: the run takes its own for as long as it runs, so that the
-    // folders are free again when it ends, not only when its window is closed.
-    RunLock lock;
-    if (const std::optional<std::string> refusal = PrepareImport(source_, *destination, lock)) {
-      if (prompts.showError) {
-        prompts.showError(this, QString::fromStdString(*refusal));
-      }
-      return; // the wizard stays open: the user may wait for the other run, or cancel
+  // A destination that is really on the card, another run on the same card or into a folder
+  // this one empties: this one does not start. Only checked here: the run takes its locks for as
+  // long as it runs, so that the folders are free again when it ends, not only when its window is
+  // closed.
+  if (const std::optional<std::string> refusal = CheckImportStart(source_, *destination)) {
+    if (prompts.showError) {
+      prompts.showError(this, QString::fromStdString(*refusal));
     }
+    return; // the wizard stays open: the user may wait for the other run, or cancel
   }
   StorePreferences();
   ImportOptions options;
@@ -408,13 +399,11 @@ void ImportWizard::StartImport() {
   options.IntervalMinutes = intervalBox_->value();
   options.DestinationFolder = *destination;
   options.SourceFolder = source_;
-  options.OtherFiles = otherFiles_;
-  options.UnreadableFolders = unreadable_;
   options.WriteChecksums = writeChecksums;
   options.SkipImported = skipImportedBox_->isChecked();
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
-    progress_->Run(ImportJob(options, importList_));
+    progress_->Run(ImportJob(options, found_));
   }
   accept();
 }

@@ -5,8 +5,8 @@
 
 #include "app/tool_dialog.h"
 #include "app/user_prompts.h"
-#include "ffolder/import_scan.h"
 #include "import/import_run.h"
+#include "import/import_scan.h"
 
 #include <string>
 #include <vector>
@@ -41,11 +41,13 @@ public:
   void Prepare(const std::string &source);
 
   const std::string &SourceFolder() const { return source_; }
-  const ImportList &Pictures() const { return importList_; }
+  const ImportList &Pictures() const { return found_.Pictures; }
   // The files of the source that are not pictures: an import leaves them where they are.
-  const std::vector<std::string> &OtherFiles() const { return otherFiles_; }
+  const std::vector<std::string> &OtherFiles() const { return found_.OtherFiles; }
   // The folders of the source that the scan could not list.
-  const std::vector<UnreadableFolder> &UnreadableFolders() const { return unreadable_; }
+  const std::vector<UnreadableFolder> &UnreadableFolders() const {
+    return found_.UnreadableFolders;
+  }
   // True from the start of the scan until its end has reached the window.
   bool Scanning() const { return scan_ != nullptr; }
 
@@ -78,8 +80,7 @@ private:
   void StartScan();
   // "Move files" or "Copy files", as chosen.
   ImportOperation Operation() const;
-  void ScanEnded(ImportList pictures, std::vector<std::string> others,
-                 std::vector<UnreadableFolder> unreadable, const QString &failure);
+  void ScanEnded(ImportScan found, const QString &failure);
 
   QLabel *statusLine_;
   QWidget *options_;
@@ -95,9 +96,7 @@ private:
 
   ProgressWindow *progress_ = nullptr;
   std::string source_;
-  ImportList importList_;
-  std::vector<std::string> otherFiles_;
-  std::vector<UnreadableFolder> unreadable_;
+  ImportScan found_; // what the last scan of the source found
   QThread *scan_ = nullptr;
   bool focusChoiceAfterScan_ = false;
 };

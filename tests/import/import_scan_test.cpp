@@ -1,10 +1,10 @@
 // The wizard's scan (which files count, hidden folders, depth-first order, times), the stable
 // sort and the destination check, on real folders.
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include "common/file_system.h"
 #include "common/paths.h"
-#include "ffolder/camera_files.h"
+#include "import/camera_files.h"
 #include "import/picture_tree.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +66,15 @@ TEST(ScanFolder, FindsPicturesByNameIncludingHiddenAndFolderNamedLikePictures) {
       expected.insert(NativePath(src + "/" + c.relative));
     }
   }
-  ImportList list;
   int found = 0;
-  ScanFolder(src, list, [&] { ++found; });
+  const ImportList list = ScanFolder(src, [&] { ++found; }).Pictures;
   const std::vector<std::string> paths = Paths(list);
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
   EXPECT_EQ(paths.size(), expected.size()) << "a picture was listed twice";
   EXPECT_EQ(found, static_cast<int>(expected.size()));
 
   // A trailing separator is not doubled.
-  ImportList again;
-  ScanFolder(NativePath(src + "/"), again);
+  const ImportList again = ScanFolder(NativePath(src + "/")).Pictures;
   EXPECT_EQ(Paths(again), paths);
 }
 
@@ -101,16 +99,15 @@ TEST(ScanFolder, EntersEachSubFolderBeforeTheNextEntry) {
       };
   std::vector<std::string> expected;
   expect(src, expected);
-  ImportList list;
-  ScanFolder(src, list);
+  const ImportList list = ScanFolder(src).Pictures;
   EXPECT_EQ(Paths(list), expected);
 }
 
 TEST(ScanFolder, MissingSourceIsReportedAndFolderLinksDoNotLoop) {
   TempFolder tmp;
-  ImportList list;
-  const std::vector<UnreadableFolder> missing = ScanFolder(tmp / "missing", list);
-  EXPECT_TRUE(list.empty());
+  const ImportScan gone = ScanFolder(tmp / "missing");
+  const std::vector<UnreadableFolder> &missing = gone.UnreadableFolders;
+  EXPECT_TRUE(gone.Pictures.empty());
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].Path, tmp / "missing/");
   EXPECT_FALSE(missing[0].Reason.empty());
@@ -120,8 +117,9 @@ TEST(ScanFolder, MissingSourceIsReportedAndFolderLinksDoNotLoop) {
   // Windows makes symbolic links only with a privilege that tests do not have.
   std::filesystem::create_directory_symlink(tmp / "src", tmp / "src/loop");
 #endif
-  EXPECT_TRUE(ScanFolder(tmp / "src", list).empty());
-  EXPECT_EQ(Paths(list), std::vector<std::string>{tmp / "src/a.jpg"});
+  const ImportScan found = ScanFolder(tmp / "src");
+  EXPECT_TRUE(found.UnreadableFolders.empty());
+  EXPECT_EQ(Paths(found.Pictures), std::vector<std::string>{tmp / "src/a.jpg"});
 }
 
 #ifndef _WIN32
@@ -181,8 +179,9 @@ TEST(ScanFolder, ReportsAFolderWhosePathIsTooLongAndGoesOn) {
   MakePicture(tmp / "src/a.jpg", At(10, 0, 0));
   MakePicture(tmp / "src/z/b.jpg", At(10, 0, 0));
   const DeepFolder deep(tmp / "src");
-  ImportList list;
-  const std::vector<UnreadableFolder> unreadable = ScanFolder(tmp / "src", list);
+  const ImportScan found = ScanFolder(tmp / "src");
+  const ImportList &list = found.Pictures;
+  const std::vector<UnreadableFolder> &unreadable = found.UnreadableFolders;
   // Reported: the last level that can be opened, as the paths of its entries no longer fit.
   int last = 1;
   while ((deep.Level(last + 1) + "x").size() < PATH_MAX) {
@@ -216,8 +215,7 @@ TEST(ScanFolder, TimeIsLocalTimeInEvenSecondsAlsoOutsideTheDosYears) {
     SCOPED_TRACE(c.file.year);
     const std::string path = tmp / "t.jpg";
     MakePicture(path, c.file);
-    ImportList list;
-    ScanFolder(tmp.Path(), list);
+    const ImportList list = ScanFolder(tmp.Path()).Pictures;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Time, c.listed);
   }
@@ -275,14 +273,11 @@ TEST(ScanFolder, CollectsTheOtherFilesExceptSystemFiles) {
 #endif
   std::filesystem::create_directories(testing::FsPath(src + "/empty.mov"));
 
-  ImportList list;
-  std::vector<std::string> others;
-  ScanOptions options;
-  options.OtherFiles = &others;
-  ScanFolder(src, list, options);
+  const ImportScan found = ScanFolder(src);
+  const std::vector<std::string> &others = found.OtherFiles;
   EXPECT_EQ(std::set<std::string>(others.begin(), others.end()), expected);
   EXPECT_EQ(others.size(), expected.size());
-  const std::vector<std::string> paths = Paths(list);
+  const std::vector<std::string> paths = Paths(found.Pictures);
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
             (std::set<std::string>{NativePath(src + "/DCIM/100CAM/IMG_0001.JPG"),
                                    NativePath(src + "/DCIM/100CAM/._real.jpg")}));
@@ -431,13 +426,13 @@ TEST(ScanFolder, TakesRawHeicAndVideoWithTheirSidecarsOnlyWhenAsked) {
     MakePicture(src + "/" + file, At(10, 0, 0));
   }
   const auto scan = [&](bool rawVideo, std::vector<std::string> &others) {
-    ImportList list;
     ScanOptions options;
-    options.OtherFiles = &others;
     options.IncludeRawVideo = rawVideo;
     int found = 0;
     options.OnFound = [&found] { ++found; };
-    ScanFolder(src, list, options);
+    ImportScan all = ScanFolder(src, options);
+    const ImportList &list = all.Pictures;
+    others = std::move(all.OtherFiles);
     EXPECT_EQ(found, static_cast<int>(list.size())) << "sidecars are not counted as found";
     std::map<std::string, std::vector<std::string>> taken; // picture -> its sidecars
     for (const ImportPicture &p : list) {
@@ -505,12 +500,11 @@ TEST(ScanFolder, LeavesOutTheDestinationArea) {
   };
   for (const SkipCase &c : cases) {
     SCOPED_TRACE(c.destination);
-    ImportList list;
-    std::vector<std::string> others;
     ScanOptions options;
-    options.OtherFiles = &others;
-    options.Destination = c.destination;
-    ScanFolder(src, list, options);
+    options.Area = DestinationArea(src, c.destination);
+    const ImportScan found = ScanFolder(src, options);
+    const ImportList &list = found.Pictures;
+    const std::vector<std::string> &others = found.OtherFiles;
     std::set<std::string> expected;
     for (const std::string &p : pictures) {
       if (!c.left.contains(p)) {
@@ -524,10 +518,10 @@ TEST(ScanFolder, LeavesOutTheDestinationArea) {
               !c.left.contains("photos/notes.txt"));
 
     // The wizard's way: scan everything, drop the area once the destination is known.
-    ImportList all;
-    ScanFolder(src, all);
-    DropDestinationArea(all, src, c.destination);
-    EXPECT_EQ(Paths(all), paths);
+    ImportScan all = ScanFolder(src);
+    all.LeaveOut(DestinationArea(src, c.destination));
+    EXPECT_EQ(Paths(all.Pictures), paths);
+    EXPECT_EQ(all.OtherFiles, others);
   }
 }
 

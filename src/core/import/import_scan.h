@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/local_time.h"
+#include "import/destination_area.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,59 +53,36 @@ bool IsTrashOrSystemFolder(const std::string &name);
 // `source`.
 bool IsSystemOrTrashFile(const std::string &path, const std::string &source);
 
-// The part of a source that an import into `destination` writes, and which a scan of the source
-// must therefore not take pictures from: the destination with everything under it when it lies
-// inside the source, only the run folders in it when it is the source itself, nothing when it
-// lies elsewhere. Paths are compared in their normal form, whole components at a time, and
-// without case on Windows, as its file systems compare names.
-class DestinationArea {
-public:
-  DestinationArea() = default; // holds nothing
-  DestinationArea(const std::string &source, const std::string &destination);
-
-  bool Holds(const std::string &path) const;
-  // True for what the import reads: the source and everything below it, outside the area.
-  bool InSource(const std::string &path) const;
-
-private:
-  std::string currentFolder_;
-  std::string source_; // the source's normal form; empty when there is none
-  std::string folder_; // the destination's normal form; empty when the area holds nothing
-  bool runFoldersOnly_ = false;
-};
-
 struct ScanOptions {
   // Called after each picture is appended (the wizard updates its count and lets events through).
   std::function<void()> OnFound;
-  // When set, receives the path of every other plain file: what an import leaves on the source.
-  // System entries (IsSystemEntry) are not included; AppleDouble files and the pictures in trash
-  // and system folders (IsSystemOrTrashFile) are.
-  std::vector<std::string> *OtherFiles = nullptr;
-  // The import's destination, when it is known before the scan: see DestinationArea.
-  std::string Destination;
+  // What the import writes, when its destination is known before the scan: not taken.
+  DestinationArea Area;
   // Also takes RAW, HEIC and video files (IsRawHeicOrVideoFile) as pictures, and the sidecar
   // files (IsSidecarFile) of a picture or video in the same folder as its Sidecars. Sidecars
   // without one are other files.
   bool IncludeRawVideo = false;
 };
 
-// Appends every picture under `folder` to `list`, depth first (with IncludeRawVideo also every
-// RAW, HEIC and video file); links to folders are not followed.
-// Returns the folders (`folder` itself included) that could not be listed, in scan order; the
-// scan goes on past them with everything that can be read.
-std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
-                                         const ScanOptions &options);
-std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
-                                         const std::function<void()> &onFound = {});
+// What the scan of a source found.
+struct ImportScan {
+  ImportList Pictures = {}; // in scan order (depth first) until SortImportList
+  // Every other plain file: what an import leaves on the source. System entries (IsSystemEntry)
+  // are not included; AppleDouble files and the pictures in trash and system folders
+  // (IsSystemOrTrashFile) are.
+  std::vector<std::string> OtherFiles = {};
+  // The folders (the scanned folder itself included) that could not be listed, in scan order:
+  // each is an error of the import. The scan goes on past them with everything that can be read.
+  std::vector<UnreadableFolder> UnreadableFolders = {};
 
-// Removes the paths that lie in the destination area of an import from `source` into
-// `destination` (see DestinationArea). For a list scanned before the destination was chosen.
-void DropDestinationArea(ImportList &list, const std::string &source,
-                         const std::string &destination);
-void DropDestinationArea(std::vector<std::string> &paths, const std::string &source,
-                         const std::string &destination);
-void DropDestinationArea(std::vector<UnreadableFolder> &folders, const std::string &source,
-                         const std::string &destination);
+  // Drops what lies in `area`: for a scan made before the destination was chosen.
+  void LeaveOut(const DestinationArea &area);
+};
+
+// Every picture under `folder`, depth first (with IncludeRawVideo also every RAW, HEIC and video
+// file), and what else the scan found; links to folders are not followed.
+ImportScan ScanFolder(const std::string &folder, const ScanOptions &options);
+ImportScan ScanFolder(const std::string &folder, const std::function<void()> &onFound = {});
 
 // True when path `a` comes before `b` in a file manager's order: folder names first, one level
 // at a time, each compared by NaturalLess.

@@ -1,13 +1,13 @@
 // The import wizard's scan of a source folder, the sort of its findings by time, and the check
 // of the destination typed by the user.
-#include "ffolder/import_scan.h"
+#include "import/import_scan.h"
 
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/natural_order.h"
 #include "common/paths.h"
 #include "common/picture_file.h"
-#include "ffolder/camera_files.h"
+#include "import/camera_files.h"
 
 #include <algorithm>
 #include <array>
@@ -30,54 +30,6 @@ constexpr std::array<std::string_view, 7> kTrashAndSystemFolders = {
     ".Spotlight-V100", ".fseventsd", ".thumbnails",
 };
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The names RunFolderName gives, with the " (n)" of a second run in the same second:
-// "2011-03-09-14-05-07" or "2011-03-09-14-05-07 (2)".
-bool IsRunFolderName(std::string_view name) {
-  const std::size_t space = name.find(' ');
-  if (space != std::string_view::npos) {
-    const std::string_view number = name.substr(space + 1);
-    if (number.size() < 3 || number.front() != '(' || number.back() != ')' ||
-        !IsDigits(number.substr(1, number.size() - 2))) {
-      return false;
-    }
-    name = name.substr(0, space);
-  }
-  // Year (four digits or more), then five two-digit fields, each after a "-".
-  if (name.size() < 19) {
-    return false;
-  }
-  const std::size_t yearLength = name.size() - 15;
-  if (!IsDigits(name.substr(0, yearLength))) {
-    return false;
-  }
-  for (std::size_t at = yearLength; at < name.size(); at += 3) {
-    if (name[at] != '-' || !IsDigits(name.substr(at + 1, 2))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// `path` below `folder` (both in normal form), by whole components: the rest after the folder's
-// separator, or nullopt when the path is not strictly below it.
-std::optional<std::string_view> Below(std::string_view path, std::string_view folder) {
-  if (path.size() <= folder.size() || path.substr(0, folder.size()) != folder) {
-    return std::nullopt;
-  }
-  if (IsPathSeparator(folder.back())) {
-    return path.substr(folder.size()); // a root ends in its separator
-  }
-  if (!IsPathSeparator(path[folder.size()])) {
-    return std::nullopt; // "/a/dest2" is not below "/a/dest"
-  }
-  return path.substr(folder.size() + 1);
-}
-
 // The path up to its first separator.
 std::string_view FirstPart(std::string_view path) {
   const auto end = std::find_if(path.begin(), path.end(), IsPathSeparator);
@@ -85,10 +37,9 @@ std::string_view FirstPart(std::string_view path) {
 }
 
 struct ScanContext {
-  ImportList &list;
   const ScanOptions &options;
-  DestinationArea destination;
-  std::vector<UnreadableFolder> unreadable;
+  const DestinationArea &area;
+  ImportScan found = {};
 };
 
 // The entry the scan makes for a file: its time rounded to the DOS time's even second, but not
@@ -108,16 +59,17 @@ std::optional<ImportPicture> Found(const std::string &path) {
 // (IMG_0001.XMP describes IMG_0001.CR2, not IMG_0001.JPG). The others are other files.
 void PairSidecars(const std::vector<std::string> &sidecars,
                   const std::vector<std::size_t> &pictures, ScanContext &scan, bool countOthers) {
+  ImportList &list = scan.found.Pictures;
   if (sidecars.empty()) {
     return;
   }
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::string, std::size_t> byStem;
   for (const std::size_t at : pictures) {
-    const std::string &path = scan.list[at].Path;
+    const std::string &path = list[at].Path;
     byName.emplace(UpperAscii(FileNamePart(path)), at);
     const auto [it, added] = byStem.emplace(SidecarStem(path), at);
-    if (!added && IsPictureFile(scan.list[it->second].Path) && !IsPictureFile(path)) {
+    if (!added && IsPictureFile(list[it->second].Path) && !IsPictureFile(path)) {
       it->second = at;
     }
   }
@@ -126,14 +78,14 @@ void PairSidecars(const std::vector<std::string> &sidecars,
     const auto named = byName.find(stem);
     const auto sameStem = byStem.find(stem);
     if (named == byName.end() && sameStem == byStem.end()) {
-      if (scan.options.OtherFiles != nullptr && countOthers) {
-        scan.options.OtherFiles->push_back(path);
+      if (countOthers) {
+        scan.found.OtherFiles.push_back(path);
       }
       continue;
     }
     const std::size_t owner = named != byName.end() ? named->second : sameStem->second;
     if (std::optional<ImportPicture> sidecar = Found(path)) {
-      scan.list[owner].Sidecars.push_back(std::move(*sidecar));
+      list[owner].Sidecars.push_back(std::move(*sidecar));
     }
   }
 }
@@ -146,22 +98,50 @@ bool TakesAsPicture(const ScanContext &scan, const std::string &name) {
 // folder is only listed for them. A part that cannot be listed is passed over: nothing in it is
 // imported either way.
 void LeaveFolder(const std::string &folder, ScanContext &scan) {
-  if (scan.options.OtherFiles == nullptr) {
-    return;
-  }
   const std::string prefix = AppendSeparator(folder);
-  std::vector<DirEntry> entries;
-  try {
-    entries = ListFolder(prefix);
-  } catch (const LumoraError &) {
-    return;
-  }
-  for (const DirEntry &entry : entries) {
+  for (const DirEntry &entry : ListFolderOrNothing(prefix)) {
     if (entry.isFolder && !entry.isSymlink) {
       LeaveFolder(prefix + entry.name, scan);
     } else if (entry.isFile && TakesAsPicture(scan, entry.name)) {
-      scan.options.OtherFiles->push_back(prefix + entry.name);
+      scan.found.OtherFiles.push_back(prefix + entry.name);
     }
+  }
+}
+
+// The files of one folder as the scan lists them: its pictures (by their places in the list) and
+// its sidecar files, which are paired with them once the whole folder is known.
+struct FolderFiles {
+  std::vector<std::size_t> pictures;
+  std::vector<std::string> sidecars;
+};
+
+// One plain file of a folder (or a link to one): a picture, a sidecar or another file.
+void TakeFile(const DirEntry &entry, const std::string &path, ScanContext &scan, bool countOthers,
+              FolderFiles &files) {
+  const bool rawVideo = scan.options.IncludeRawVideo;
+  if (TakesAsPicture(scan, entry.name) && IsAppleDoubleFile(path)) {
+    // macOS's data about a picture, not a picture: it stays, named as left on the source.
+    scan.found.OtherFiles.push_back(path);
+    return;
+  }
+  if (!TakesAsPicture(scan, entry.name)) {
+    if (rawVideo && IsSidecarFile(entry.name)) {
+      files.sidecars.push_back(path);
+    } else if (countOthers && !IsSystemEntry(entry.name)) {
+      scan.found.OtherFiles.push_back(path);
+    }
+    return;
+  }
+  std::optional<ImportPicture> picture = Found(path);
+  if (!picture) {
+    return; // gone since the listing
+  }
+  scan.found.Pictures.push_back(std::move(*picture));
+  if (rawVideo) {
+    files.pictures.push_back(scan.found.Pictures.size() - 1);
+  }
+  if (scan.options.OnFound) {
+    scan.options.OnFound();
   }
 }
 
@@ -173,65 +153,36 @@ void ScanInto(const std::string &folder, ScanContext &scan, bool countOthers) {
   } catch (const LumoraError &e) {
     // Access denied, a path too long, an I/O error: the pictures in it would stay on the card
     // unnoticed, so the folder is reported; the scan goes on with what it can read.
-    scan.unreadable.push_back({prefix, e.Reason()});
+    scan.found.UnreadableFolders.push_back({prefix, e.Reason()});
     return;
   }
-  const bool rawVideo = scan.options.IncludeRawVideo;
-  std::vector<std::size_t> pictures; // this folder's, by their place in the list
-  std::vector<std::string> sidecars; // paired with them once the whole folder is known
+  FolderFiles files;
   for (const DirEntry &entry : entries) {
     const std::string path = prefix + entry.name;
-    if (entry.isFolder) {
-      // Links to folders are not followed: a link back up the tree would never end, and the
-      // pictures behind a link are found under their real folder when that is inside the source.
-      if (entry.isSymlink || scan.destination.Holds(path)) {
-        continue;
-      }
-      if (IsTrashOrSystemFolder(entry.name)) {
-        LeaveFolder(path, scan);
-      } else {
-        ScanInto(path, scan, countOthers && !IsSystemEntry(entry.name));
+    if (!entry.isFolder) {
+      // Only plain files (or links to them): a device or pipe with a picture's name cannot be
+      // copied.
+      if (entry.isFile) {
+        TakeFile(entry, path, scan, countOthers, files);
       }
       continue;
     }
-    // Only plain files (or links to them): a device or pipe with a picture's name cannot be copied.
-    if (!entry.isFile) {
+    // Links to folders are not followed: a link back up the tree would never end, and the
+    // pictures behind a link are found under their real folder when that is inside the source.
+    if (entry.isSymlink || scan.area.Holds(path)) {
       continue;
     }
-    if (TakesAsPicture(scan, entry.name) && IsAppleDoubleFile(path)) {
-      // macOS's data about a picture, not a picture: it stays, named as left on the source.
-      if (scan.options.OtherFiles != nullptr) {
-        scan.options.OtherFiles->push_back(path);
-      }
-      continue;
-    }
-    if (!TakesAsPicture(scan, entry.name)) {
-      if (rawVideo && IsSidecarFile(entry.name)) {
-        sidecars.push_back(path);
-      } else if (scan.options.OtherFiles != nullptr && countOthers && !IsSystemEntry(entry.name)) {
-        scan.options.OtherFiles->push_back(path);
-      }
-      continue;
-    }
-    std::optional<ImportPicture> picture = Found(path);
-    if (!picture) {
-      continue; // gone since the listing
-    }
-    scan.list.push_back(std::move(*picture));
-    if (rawVideo) {
-      pictures.push_back(scan.list.size() - 1);
-    }
-    if (scan.options.OnFound) {
-      scan.options.OnFound();
+    if (IsTrashOrSystemFolder(entry.name)) {
+      LeaveFolder(path, scan);
+    } else {
+      ScanInto(path, scan, countOthers && !IsSystemEntry(entry.name));
     }
   }
-  PairSidecars(sidecars, pictures, scan, countOthers);
+  PairSidecars(files.sidecars, files.pictures, scan, countOthers);
 }
 
 template <typename Entry, typename PathOf>
-void DropFrom(std::vector<Entry> &entries, const std::string &source,
-              const std::string &destination, PathOf pathOf) {
-  const DestinationArea area(source, destination);
+void DropFrom(std::vector<Entry> &entries, const DestinationArea &area, PathOf pathOf) {
   std::erase_if(entries, [&](const Entry &e) { return area.Holds(pathOf(e)); });
 }
 
@@ -272,76 +223,22 @@ bool IsSystemOrTrashFile(const std::string &path, const std::string &source) {
   }
 }
 
-DestinationArea::DestinationArea(const std::string &source, const std::string &destination)
-    : currentFolder_(CurrentFolder()) {
-  if (source.empty() || destination.empty()) {
-    return;
-  }
-  // Compared as the file system compares names: without case on Windows.
-  const std::string from = PathComparisonKey(NormalizePath(source, currentFolder_));
-  const std::string to = PathComparisonKey(NormalizePath(destination, currentFolder_));
-  source_ = from;
-  if (to == from) {
-    folder_ = to;
-    runFoldersOnly_ = true; // the source's own pictures are what is to be imported
-  } else if (Below(to, from)) {
-    folder_ = to;
-  }
-}
-
-bool DestinationArea::Holds(const std::string &path) const {
-  if (folder_.empty()) {
-    return false;
-  }
-  const std::string normal = PathComparisonKey(NormalizePath(path, currentFolder_));
-  if (!runFoldersOnly_) {
-    return normal == folder_ || Below(normal, folder_).has_value();
-  }
-  const std::optional<std::string_view> rest = Below(normal, folder_);
-  if (!rest) {
-    return false;
-  }
-  const auto end = std::find_if(rest->begin(), rest->end(), IsPathSeparator);
-  return IsRunFolderName(rest->substr(0, static_cast<std::size_t>(end - rest->begin())));
-}
-
-bool DestinationArea::InSource(const std::string &path) const {
-  if (source_.empty()) {
-    return false;
-  }
-  const std::string normal = PathComparisonKey(NormalizePath(path, currentFolder_));
-  return (normal == source_ || Below(normal, source_).has_value()) && !Holds(path);
-}
-
-std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
-                                         const ScanOptions &options) {
-  ScanContext scan{list, options, DestinationArea(folder, options.Destination), {}};
+ImportScan ScanFolder(const std::string &folder, const ScanOptions &options) {
+  ScanContext scan{options, options.Area};
   ScanInto(folder, scan, true);
-  return std::move(scan.unreadable);
+  return std::move(scan.found);
 }
 
-std::vector<UnreadableFolder> ScanFolder(const std::string &folder, ImportList &list,
-                                         const std::function<void()> &onFound) {
+ImportScan ScanFolder(const std::string &folder, const std::function<void()> &onFound) {
   ScanOptions options;
   options.OnFound = onFound;
-  return ScanFolder(folder, list, options);
+  return ScanFolder(folder, options);
 }
 
-void DropDestinationArea(ImportList &list, const std::string &source,
-                         const std::string &destination) {
-  DropFrom(list, source, destination,
-           [](const ImportPicture &p) -> const std::string & { return p.Path; });
-}
-
-void DropDestinationArea(std::vector<std::string> &paths, const std::string &source,
-                         const std::string &destination) {
-  DropFrom(paths, source, destination,
-           [](const std::string &p) -> const std::string & { return p; });
-}
-
-void DropDestinationArea(std::vector<UnreadableFolder> &folders, const std::string &source,
-                         const std::string &destination) {
-  DropFrom(folders, source, destination,
+void ImportScan::LeaveOut(const DestinationArea &area) {
+  DropFrom(Pictures, area, [](const ImportPicture &p) -> const std::string & { return p.Path; });
+  DropFrom(OtherFiles, area, [](const std::string &p) -> const std::string & { return p; });
+  DropFrom(UnreadableFolders, area,
            [](const UnreadableFolder &f) -> const std::string & { return f.Path; });
 }
 

@@ -1,5 +1,5 @@
 // Camera, phone and sidecar files by their extensions (see the header).
-#include "ffolder/camera_files.h"
+#include "import/camera_files.h"
 
 #include "common/paths.h"
 
