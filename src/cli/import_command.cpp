@@ -30,6 +30,8 @@ struct ImportArguments {
   bool checksums = false;
   bool skipImported = false;
   bool includeRawVideo = false;
+  bool photoLog = false;
+  bool groupByTaken = false;
   bool help = false;
 };
 
@@ -76,6 +78,8 @@ std::vector<Option> ImportOptionTable(ImportArguments &out) {
       {"--checksums", false, [&out](const std::string &) { out.checksums = true; }},
       {"--skip-imported", false, [&out](const std::string &) { out.skipImported = true; }},
       {"--include-raw-video", false, [&out](const std::string &) { out.includeRawVideo = true; }},
+      {"--photo-log", false, [&out](const std::string &) { out.photoLog = true; }},
+      {"--group-by-taken", false, [&out](const std::string &) { out.groupByTaken = true; }},
       {"--help", false, help},
       {"-h", false, help},
   };
@@ -142,6 +146,7 @@ int RunImportCommand(const ImportArguments &arguments) {
   options.SourceFolder = source;
   options.WriteChecksums = arguments.checksums;
   options.SkipImported = arguments.skipImported;
+  options.WritePhotoLog = arguments.photoLog;
 
   // Stop requests are the run's from the end of the scan on; until then they end the process.
   std::optional<StopSignals> signals;
@@ -152,6 +157,7 @@ int RunImportCommand(const ImportArguments &arguments) {
     ScanOptions scanOptions;
     scanOptions.Area = area; // earlier runs into a folder inside the source
     scanOptions.IncludeRawVideo = arguments.includeRawVideo;
+    scanOptions.GroupByTaken = arguments.groupByTaken;
     ImportScan found = ScanFolder(source, scanOptions);
     ReportScan(found);
     SortImportList(found.Pictures);

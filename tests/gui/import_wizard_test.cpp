@@ -267,7 +267,7 @@ TEST_F(ImportWizardTests, SavedPreferencesComeBackTrimmedWhenTheWizardOpensAgain
   EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text(), "/home/user/Pictures");
 }
 
-TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
+TEST_F(ImportWizardTests, TheChoicesStartOffAndAreRememberedAcrossARestart) {
   TempFolder source;
   TempFolder target;
   WriteBytes(source / "a.jpg", "picture a");
@@ -275,9 +275,14 @@ TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
   OpenAndScan(source.Path());
   EXPECT_FALSE(Control<QCheckBox>("skipImportedBox")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>("rawVideoBox")->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>("takenTimeBox")->isChecked());
   Control<QCheckBox>("skipImportedBox")->click();
   Control<QCheckBox>("rawVideoBox")->click();
   WaitForScan();
+  Control<QCheckBox>("takenTimeBox")->click();
+  EXPECT_TRUE(wizard().Scanning()) << "the time taken is read by a scan";
+  WaitForScan();
+  EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("takenTimeBox"));
   Control<QRadioButton>("copyButton")->setChecked(true);
   Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
   {
@@ -292,6 +297,7 @@ TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !restarted.wizard->Scanning(); }));
   EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "skipImportedBox")->isChecked());
   EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "rawVideoBox")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(*restarted.wizard, "takenTimeBox")->isChecked());
   EXPECT_EQ(Child<QLabel>(*restarted.wizard, "statusLine")->text(),
             "Scan complete - 2 image(s) found");
   EXPECT_TRUE(Child<QRadioButton>(*restarted.wizard, "copyButton")->isChecked())
@@ -311,11 +317,13 @@ TEST_F(ImportWizardTests, BothChoicesStartOffAndAreRememberedAcrossARestart) {
       if (c.stored.isValid()) {
         settings->setValue(QStringLiteral("SDSkipImported"), c.stored);
         settings->setValue(QStringLiteral("SDRawVideo"), c.stored);
+        settings->setValue(QStringLiteral("SDGroupByTaken"), c.stored);
       }
     }
     const ImportPreferences loaded = LoadPreferences(*TestStore());
     EXPECT_EQ(loaded.skipImported, c.on) << c.stored.toString().toStdString();
     EXPECT_EQ(loaded.includeRawVideo, c.on) << c.stored.toString().toStdString();
+    EXPECT_EQ(loaded.groupByTaken, c.on) << c.stored.toString().toStdString();
   }
 }
 

@@ -2,12 +2,16 @@
 // failure reported on the picture's own log line, then the clean-up of emptied source folders.
 #include "import/import_run.h"
 
+#include "codecs/exif_in_file.h"
 #include "common/checksum_list.h"
 #include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/photo_log.h"
 #include "common/run_lock.h"
 #include "common/write_check.h"
+#include "import/camera_files.h"
+#include "import/import_photo_log.h"
 #include "import/imported_files.h"
 #include "import/picture_copy.h"
 #include "import/run_folders.h"
@@ -113,6 +117,17 @@ int ReportUnreadableFolders(const std::vector<UnreadableFolder> &folders, Progre
   return static_cast<int>(folders.size());
 }
 
+// Why the scan left a file on the source, for the photo log.
+std::string WhyLeft(const std::string &path, const std::string &source) {
+  if (IsSystemOrTrashFile(path, source)) {
+    return "system or trash file";
+  }
+  if (IsRawHeicOrVideoFile(FileNamePart(path)) || IsSidecarFile(FileNamePart(path))) {
+    return "RAW, HEIC, video or sidecar file (not chosen, or without its picture)";
+  }
+  return "not a picture";
+}
+
 // What became of one file: its record, and whether nothing was written for it, in which case the
 // destination may take no more files.
 struct FileResult {
@@ -130,6 +145,9 @@ public:
         moving_(options.Operation == ImportOperation::Move) {
     outcome_.folder = options.SourceFolder;
     outcome_.total = static_cast<int>(list_.size());
+    if (options.WritePhotoLog) {
+      photoLog_.emplace(destination_);
+    }
   }
 
   RunOutcome Run() {
@@ -147,18 +165,22 @@ public:
     if (options_.SkipImported && !list_.empty()) {
       imported_.emplace(destination_, area_);
     }
-    for (std::size_t i = 0; i < list_.size(); ++i) {
-      if (log_.CancelRequested()) {
-        break;
-      }
+    std::size_t next = 0; // the first entry whose turn did not come
+    while (next < list_.size() && !log_.CancelRequested()) {
+      const std::size_t i = next++;
       log_.AddLine(DisplayText(list_[i].Path));
       log_.StepProgress();
       log_.PumpEvents();
       ++outcome_.handled;
       if (!ImportEntry(list_[i])) {
         StopForDestination(list_.size() - i);
+        LeaveSidecarsUnreached(list_[i]);
         break;
       }
+    }
+    for (; photoLog_ && next < list_.size(); ++next) {
+      LeaveUnreached(list_[next]);
+      LeaveSidecarsUnreached(list_[next]);
     }
     Close();
     return outcome_;
@@ -173,7 +195,25 @@ private:
     if (options_.WriteChecksums) {
       log_.AddLine(kChecksumListHeader);
     }
+    if (options_.WritePhotoLog) {
+      log_.AddLine(kPhotoLogHeader);
+    }
     log_.AddLine("---");
+  }
+
+  // For the photo log: a file the run did not reach, cancelled or stopped before it.
+  void LeaveUnreached(const ImportPicture &file) {
+    if (photoLog_) {
+      photoLog_->AddLeft(PathBelow(file.Path, options_.SourceFolder), FileSize(file.Path),
+                         outcome_.end == RunOutcome::End::Stopped
+                             ? "the run stopped: " + outcome_.message
+                             : std::string("the run was cancelled"));
+    }
+  }
+  void LeaveSidecarsUnreached(const ImportPicture &picture) {
+    for (const ImportPicture &sidecar : picture.Sidecars) {
+      LeaveUnreached(sidecar);
+    }
   }
 
   RunOutcome NotStarted(std::string message) {
@@ -213,7 +253,7 @@ private:
   ImportFileRecord RecordOf(const ImportPicture &file) const {
     ImportFileRecord record;
     record.source = PathBelow(file.Path, options_.SourceFolder);
-    if (options_.OnFile) {
+    if (options_.OnFile || photoLog_) {
       record.size = FileSize(file.Path).value_or(0);
     }
     return record;
@@ -231,9 +271,25 @@ private:
       log_.PictureProblem(file.Path, ProblemText(problem));
     }
     ++(record.problems.empty() ? outcome_.done : outcome_.failed);
+    if (record.result == Result::Copied || record.result == Result::Moved) {
+      ++copiesMade_;
+    }
+    if (photoLog_) {
+      AddToPhotoLog(file, record);
+    }
     if (options_.OnFile) {
       options_.OnFile(record);
     }
+  }
+
+  // The file's row, with the facts read from the copy that holds it (or the source), and for a
+  // file imported before the SHA-256 of the earlier copy.
+  void AddToPhotoLog(const ImportPicture &file, ImportFileRecord record) {
+    const std::string &holder = record.destination.empty() ? file.Path : record.destination;
+    if (record.result == Result::AlreadyImported && !record.digest) {
+      record.digest = FileDigest(record.destination);
+    }
+    photoLog_->AddFile(record, file.ModifiedNs, ReadExifFacts(holder));
   }
 
   void LeaveOnSource(const ImportPicture &sidecar, FileProblem why) {
@@ -331,7 +387,7 @@ private:
     }
     const std::int64_t modified =
         file.ModifiedNs ? ToDosPrecisionNs(*file.ModifiedNs) : FromLocal(file.Time);
-    const bool listed = options_.WriteChecksums;
+    const bool listed = options_.WriteChecksums || options_.WritePhotoLog;
     Sha256Digest digest;
     CopyOutcome copy =
         CopyPictureInto(file.Path, groupFolder, modified, moving_ || listed, buffers_, name,
@@ -357,6 +413,9 @@ private:
       imported_->Add(copy.target, FileSize(copy.target).value_or(0));
     }
     if (listed) {
+      record.digest = digest;
+    }
+    if (options_.WriteChecksums) {
       ListChecksum(copy.target, digest);
     }
   }
@@ -395,6 +454,7 @@ private:
     if (!runFolder_) {
       return;
     }
+    WritePhotoLog();
     if (!checksums_.empty() && WriteChecksumListStep(*runFolder_, checksums_, log_)) {
       outcome_.missingOutputs.push_back(*runFolder_ + kChecksumListName);
     }
@@ -404,8 +464,30 @@ private:
     for (int group = group_; group >= 1; --group) {
       RemoveEmptyFolder(*runFolder_ + std::to_string(group));
     }
-    if (RemoveEmptyFolder(*runFolder_)) {
+    if (RemoveEmptyFolder(*runFolder_) || (photoLog_ && copiesMade_ == 0)) {
       log_.AddLine("Nothing was copied.");
+    }
+  }
+
+  // The photo log of the run folder, with what the run left on the card; listed with the copies
+  // when they are.
+  void WritePhotoLog() {
+    if (!photoLog_) {
+      return;
+    }
+    for (const std::string &path : scan_.OtherFiles) {
+      photoLog_->AddLeft(PathBelow(path, options_.SourceFolder), FileSize(path),
+                         WhyLeft(path, options_.SourceFolder));
+    }
+    for (const UnreadableFolder &folder : scan_.UnreadableFolders) {
+      photoLog_->AddLeft(PathBelow(folder.Path, options_.SourceFolder), std::nullopt,
+                         "cannot list the folder: " + folder.Reason);
+    }
+    Sha256Digest digest;
+    if (WritePhotoLogStep(*runFolder_, photoLog_->Table(), log_, &digest)) {
+      outcome_.missingOutputs.push_back(*runFolder_ + kPhotoLogName);
+    } else if (options_.WriteChecksums) {
+      checksums_.push_back({kPhotoLogName, digest});
     }
   }
 
@@ -455,6 +537,8 @@ private:
   std::optional<std::int64_t> previousSeconds_;
   std::optional<std::string> groupFolder_;
   std::optional<WriteRefusal> refusal_;
+  std::optional<ImportPhotoLog> photoLog_; // with WritePhotoLog
+  int copiesMade_ = 0;
 };
 
 RunOutcome Refused(const ImportOptions &options, std::string message) {

@@ -30,6 +30,9 @@ struct ImportOptions {
   // another name: an earlier import of the same card, or a copy this run has made already. A
   // move deletes such a file once the copy found has been read back and compared.
   bool SkipImported = false;
+  // The photo log "Lumora.csv" in the run folder: every file on the card with what became of it,
+  // and the gaps in the camera's numbering. Every copy is then read back and verified too.
+  bool WritePhotoLog = false;
   // When set, called for every file whose turn came (pictures and sidecars), once its log line
   // is complete.
   std::function<void(const ImportFileRecord &)> OnFile;

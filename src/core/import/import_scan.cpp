@@ -2,6 +2,8 @@
 // of the destination typed by the user.
 #include "import/import_scan.h"
 
+#include "codecs/exif_in_file.h"
+
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/natural_order.h"
@@ -136,6 +138,12 @@ void TakeFile(const DirEntry &entry, const std::string &path, ScanContext &scan,
   if (!picture) {
     return; // gone since the listing
   }
+  if (scan.options.GroupByTaken && IsPictureFile(entry.name)) {
+    const ExifFacts facts = ReadExifFacts(path);
+    if (facts.taken) {
+      picture->TakenNs = TakenMomentNs(*facts.taken);
+    }
+  }
   scan.found.Pictures.push_back(std::move(*picture));
   if (rawVideo) {
     files.pictures.push_back(scan.found.Pictures.size() - 1);
@@ -260,6 +268,9 @@ bool NaturalPathLess(std::string_view a, std::string_view b) {
 }
 
 std::int64_t MomentOf(const ImportPicture &picture) {
+  if (picture.TakenNs) {
+    return *picture.TakenNs / 1'000'000'000;
+  }
   // Both give whole seconds.
   const std::int64_t ns =
       picture.ModifiedNs ? ToDosPrecisionNs(*picture.ModifiedNs) : FromLocal(picture.Time);

@@ -23,6 +23,9 @@ struct ImportPicture {
   // time is ambiguous in the hour that repeats when daylight-saving time ends. Lists made
   // without it fall back to Time.
   std::optional<std::int64_t> ModifiedNs;
+  // With ScanOptions::GroupByTaken, the moment the camera says the picture was taken (its Exif
+  // data), as nanoseconds since the epoch; order and groups then follow it instead.
+  std::optional<std::int64_t> TakenNs = {};
   // The sidecar files of this one (ScanOptions::IncludeRawVideo): .thm, .xmp or .aae files of
   // the same name in the same folder, each with its own time. They go where this file goes.
   std::vector<ImportPicture> Sidecars = {};
@@ -62,6 +65,10 @@ struct ScanOptions {
   // files (IsSidecarFile) of a picture or video in the same folder as its Sidecars. Sidecars
   // without one are other files.
   bool IncludeRawVideo = false;
+  // Reads each picture's Exif capture time (ImportPicture::TakenNs), which files copied from a
+  // phone or a laptop keep while their file times tell when they were copied. RAW, video and
+  // sidecar files, and pictures without the time, keep their file times.
+  bool GroupByTaken = false;
 };
 
 // What the scan of a source found.
@@ -88,9 +95,10 @@ ImportScan ScanFolder(const std::string &folder, const std::function<void()> &on
 // at a time, each compared by NaturalLess.
 bool NaturalPathLess(std::string_view a, std::string_view b);
 
-// The moment a picture was taken (its last modification), in seconds since the epoch, at the
-// 2-second precision of its Time: from ModifiedNs, or for a list of local times alone from Time
-// with the zone's rules in force at that time. Order and groups follow it, not the local clock,
+// The moment a picture was taken, in seconds since the epoch: its Exif time (TakenNs) where the
+// scan read one, else its last modification at the 2-second precision of its Time, from
+// ModifiedNs, or for a list of local times alone from Time with the zone's rules in force at that
+// time. Order and groups follow it, not the local clock,
 // which repeats an hour when daylight-saving time ends and skips one when it begins.
 std::int64_t MomentOf(const ImportPicture &picture);
 

@@ -220,7 +220,18 @@ ImportWizard::ImportWizard(QWidget *parent)
   intervalBox_->setSuffix(QStringLiteral(" min"));
   intervalBox_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   intervalBox_->setAccessibleName(QStringLiteral("Time interval in minutes"));
-  interval->addWidget(intervalBox_);
+  // Beside the interval it measures, on one row: the wizard must still fit small screens.
+  auto *intervalRow = new QHBoxLayout();
+  intervalRow->addWidget(intervalBox_);
+  takenTimeBox_ =
+      new QCheckBox(QStringLiteral("Group by the time &taken (camera data)"), intervalGroup);
+  takenTimeBox_->setObjectName(QStringLiteral("takenTimeBox"));
+  takenTimeBox_->setToolTip(QStringLiteral(
+      "Orders and groups the pictures by the time their camera wrote into them instead of their "
+      "file times, which copying from a phone or a laptop changes. Files without it keep their "
+      "file times."));
+  intervalRow->addWidget(takenTimeBox_, 1);
+  interval->addLayout(intervalRow);
   interval->addWidget(WrappedText(
       QStringLiteral(
           "Lumora can divide the photos you are importing by time intervals. If any two pictures "
@@ -259,7 +270,8 @@ ImportWizard::ImportWizard(QWidget *parent)
   setTabOrder(copyButton_, skipImportedBox_);
   setTabOrder(skipImportedBox_, rawVideoBox_);
   setTabOrder(rawVideoBox_, intervalBox_);
-  setTabOrder(intervalBox_, destinationField_->Edit);
+  setTabOrder(intervalBox_, takenTimeBox_);
+  setTabOrder(takenTimeBox_, destinationField_->Edit);
   setTabOrder(destinationField_->Edit, destinationField_->Browse);
   setTabOrder(destinationField_->Browse, cancelButton_);
   setTabOrder(cancelButton_, startButton_);
@@ -267,12 +279,14 @@ ImportWizard::ImportWizard(QWidget *parent)
   connect(startButton_, &QPushButton::clicked, this, Guarded([this] { StartImport(); }));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
   // What the scan finds depends on this choice: the count and the list follow it at once.
-  connect(rawVideoBox_, &QCheckBox::toggled, this, [this] {
-    if (!Scanning()) {
-      focusChoiceAfterScan_ = true;
-      StartScan();
-    }
-  });
+  for (QCheckBox *choice : {rawVideoBox_, takenTimeBox_}) {
+    connect(choice, &QCheckBox::toggled, this, [this, choice] {
+      if (!Scanning()) {
+        focusAfterScan_ = choice;
+        StartScan();
+      }
+    });
+  }
 }
 
 ImportWizard::~ImportWizard() {
@@ -308,7 +322,8 @@ void ImportWizard::StartScan() {
   options_->setEnabled(false);
   statusLine_->setText(QStringLiteral("Please wait, scanning images"));
 
-  scan_ = QThread::create([this, source = source_, rawVideo = rawVideoBox_->isChecked()] {
+  scan_ = QThread::create([this, source = source_, rawVideo = rawVideoBox_->isChecked(),
+                           takenTime = takenTimeBox_->isChecked()] {
     ImportScan found;
     std::size_t count = 0;
     QString failure;
@@ -320,6 +335,7 @@ void ImportWizard::StartScan() {
           Qt::QueuedConnection);
     };
     scan.IncludeRawVideo = rawVideo;
+    scan.GroupByTaken = takenTime;
     try {
       found = ScanFolder(source, scan);
       SortImportList(found.Pictures);
@@ -361,8 +377,8 @@ void ImportWizard::ScanEnded(ImportScan found, const QString &failure) {
   options_->setEnabled(true);
   scanCover_->hide();
   // After a scan for a changed choice the focus goes back to that choice.
-  (focusChoiceAfterScan_ ? static_cast<QWidget *>(rawVideoBox_) : startButton_)->setFocus();
-  focusChoiceAfterScan_ = false;
+  (focusAfterScan_ != nullptr ? static_cast<QWidget *>(focusAfterScan_) : startButton_)->setFocus();
+  focusAfterScan_ = nullptr;
   if (!failure.isEmpty()) {
     ReportFailure(failure);
   }
@@ -401,6 +417,7 @@ void ImportWizard::StartImport() {
   options.SourceFolder = source_;
   options.WriteChecksums = writeChecksums;
   options.SkipImported = skipImportedBox_->isChecked();
+  options.WritePhotoLog = writePhotoLog;
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, found_));
@@ -443,13 +460,16 @@ void ImportWizard::RestorePreferences() {
   // The scan that follows takes this choice; it is no change of the user's that asks for another.
   const QSignalBlocker quiet(rawVideoBox_);
   rawVideoBox_->setChecked(preferences.includeRawVideo);
+  const QSignalBlocker quietToo(takenTimeBox_);
+  takenTimeBox_->setChecked(preferences.groupByTaken);
 }
 
 void ImportWizard::StorePreferences() {
   // A store that cannot be written loses the preferences; the import starts all the same.
   SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
                   {Operation(), intervalBox_->value(), destinationField_->text(),
-                   skipImportedBox_->isChecked(), rawVideoBox_->isChecked()});
+                   skipImportedBox_->isChecked(), rawVideoBox_->isChecked(),
+                   takenTimeBox_->isChecked()});
 }
 
 } // namespace lumora

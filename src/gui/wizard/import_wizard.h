@@ -90,6 +90,7 @@ private:
   QCheckBox *skipImportedBox_;
   QCheckBox *rawVideoBox_; // a change scans the source again
   QSpinBox *intervalBox_;
+  QCheckBox *takenTimeBox_; // a change scans the source again
   DirectoryEdit *destinationField_;
   QPushButton *cancelButton_;
   QPushButton *startButton_;
@@ -98,7 +99,7 @@ private:
   std::string source_;
   ImportScan found_; // what the last scan of the source found
   QThread *scan_ = nullptr;
-  bool focusChoiceAfterScan_ = false;
+  QCheckBox *focusAfterScan_ = nullptr; // the choice whose change started the scan
 };
 
 } // namespace lumora

@@ -23,6 +23,7 @@ const QString kIntervalKey = QStringLiteral("SDInterval");
 const QString kDestinationKey = QStringLiteral("SDDefault");
 const QString kSkipImportedKey = QStringLiteral("SDSkipImported");
 const QString kRawVideoKey = QStringLiteral("SDRawVideo");
+const QString kGroupByTakenKey = QStringLiteral("SDGroupByTaken");
 
 // The destination as the engine trims names: without leading and trailing characters of code 32
 // or below.
@@ -130,6 +131,7 @@ ImportPreferences LoadPreferences(QSettings &settings) {
   }
   preferences.skipImported = ChoiceValue(settings.value(kSkipImportedKey));
   preferences.includeRawVideo = ChoiceValue(settings.value(kRawVideoKey));
+  preferences.groupByTaken = ChoiceValue(settings.value(kGroupByTakenKey));
   return preferences;
 }
 
@@ -140,6 +142,7 @@ bool SavePreferences(QSettings &settings, const ImportPreferences &preferences) 
   settings.setValue(kDestinationKey, TrimBlankAndControl(preferences.destination));
   settings.setValue(kSkipImportedKey, preferences.skipImported);
   settings.setValue(kRawVideoKey, preferences.includeRawVideo);
+  settings.setValue(kGroupByTakenKey, preferences.groupByTaken);
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

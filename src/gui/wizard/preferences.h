@@ -25,19 +25,21 @@ struct ImportPreferences {
   QString destination;
   bool skipImported = false;    // "Skip pictures already imported"
   bool includeRawVideo = false; // "Also import RAW, HEIC and video files"
+  bool groupByTaken = false;    // "Group by the time taken (camera data)"
 };
 
-// Reads SDOperation, SDInterval, SDDefault, SDSkipImported and SDRawVideo. A missing value keeps
-// its default; SDOperation is Copy for the text "Copy" in any case and Move for anything else;
-// an SDInterval that is not an integer counts as missing; one outside kIntervalMinutesRange is
-// clamped into that range. A choice is on for true or a non-zero number (or their text), and
-// off for anything else.
+// Reads SDOperation, SDInterval, SDDefault, SDSkipImported, SDRawVideo and SDGroupByTaken. A
+// missing value keeps its default; SDOperation is Copy for the text "Copy" in any case and Move for
+// anything else; an SDInterval that is not an integer counts as missing; one outside
+// kIntervalMinutesRange is clamped into that range. A choice is on for true or a non-zero number
+// (or their text), and off for anything else.
 ImportPreferences LoadPreferences(QSettings &settings);
 // A stored on/off choice: on for true or a non-zero number, also as text ("true" in any case,
 // "1"); off for anything else, a missing value included.
 bool ChoiceValue(const QVariant &value);
 // Writes SDOperation ("Move" or "Copy"), SDInterval, SDDefault (the destination without leading and
-// trailing blanks and control characters), SDSkipImported and SDRawVideo. False when the store
+// trailing blanks and control characters), SDSkipImported, SDRawVideo and SDGroupByTaken. False
+// when the store
 // could not be written.
 bool SavePreferences(QSettings &settings, const ImportPreferences &preferences);
 
