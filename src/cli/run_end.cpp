@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "common/checksum_list.h"
+#include "common/photo_log.h"
 #include "common/display_text.h"
 #include "common/paths.h"
 
@@ -18,7 +19,8 @@ void Say(const std::string &text) {
   std::fprintf(stderr, "lumora-cli: %s\n", text.c_str());
 }
 
-// "the PDF", "the ZIP", "the checksum list" for the files a run may be asked for.
+// "the PDF", "the ZIP", "the checksum list", "the photo log" for the files a run may be asked
+// for.
 const char *KindOf(std::string_view file) {
   if (file == "Lumora.pdf") {
     return "PDF";
@@ -28,6 +30,9 @@ const char *KindOf(std::string_view file) {
   }
   if (file == kChecksumListName || file == kSourceChecksumListName) {
     return "checksum list";
+  }
+  if (file == kPhotoLogName) {
+    return "photo log";
   }
   return "file";
 }

@@ -118,7 +118,7 @@ TEST(ConvertCommand, UprightTurnsCameraPicturesAndSaysSo) {
   EXPECT_NE(RunCommand(kCli, {"--help"}).out.find("[--upright]"), std::string::npos);
 }
 
-// A requested PDF, ZIP or checksum list that could not be written (a folder holds its name) is a
+// A requested PDF, ZIP, checksum list or photo log that could not be written (a folder holds its name) is a
 // failure of the run: exit 1, and standard error says which file is missing.
 TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
   struct Case {
@@ -131,6 +131,7 @@ TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
       {{"--pdf", "2"}, "Lumora.pdf", "PDF error: ", "PDF"},
       {{"--zip"}, "Lumora.zip", "Zip error: ", "ZIP"},
       {{"--checksums"}, "Lumora.sha256", "Checksum error: ", "checksum list"},
+      {{"--photo-log"}, "Lumora.csv", "Photo log error: ", "photo log"},
   };
   for (const Case &c : cases) {
     TempFolder root;

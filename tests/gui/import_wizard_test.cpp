@@ -421,7 +421,7 @@ TEST_F(ImportWizardTests, TabGoesThroughTheOptionsInReadingOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard()));
   Control<QRadioButton>("moveButton")->setFocus();
   QStringList order;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 9; ++i) {
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus->isVisible());
@@ -430,7 +430,8 @@ TEST_F(ImportWizardTests, TabGoesThroughTheOptionsInReadingOrder) {
   }
   // The radio buttons are one stop, as a group of them is.
   EXPECT_EQ(order, QStringList({"moveButton", "skipImportedBox", "rawVideoBox", "intervalBox",
-                                "destinationEdit", "browseButton", "cancelButton", "startButton"}));
+                                "takenTimeBox", "destinationEdit", "browseButton", "cancelButton",
+                                "startButton"}));
 }
 
 } // namespace
