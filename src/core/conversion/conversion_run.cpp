@@ -444,7 +444,7 @@ private:
   void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
              const std::string &path, Sha256Digest *digest) {
     try {
-      pipeline.Write(i, picture, path, log_, digest);
+      pipeline.Write(i, picture, path, digest);
     } catch (const LumoraError &e) {
       throw OutputNotWritten(e, picture.encoded.size());
     }
