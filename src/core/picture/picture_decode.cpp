@@ -55,24 +55,21 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
                        EmbeddedProfile &profile, std::atomic<bool> *sourceRead,
                        Sha256 *sourceHash) {
   const Format format = FormatOf(path);
-  // A file other than a BMP larger than this is read in chunks while it is decoded instead of
-  // whole beforehand; the source then counts as read only once decoding is done.
+  // A file larger than this is read in chunks while it is decoded instead of whole beforehand;
+  // the source then counts as read only once decoding is done.
   constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
   bitmap.depth = ColorDepth::Millions;
   bitmap.damaged = false;
   bitmap.partTaken.clear();
   bitmap.toSrgb.Reset();
-  UniqueFile file;
+  UniqueFile file = OpenForReading(path);
   std::uint64_t fileSize = 0;
-  if (format != Format::Bmp) {
-    file = OpenForReading(path);
-    const std::optional<FileStatus> status =
-        file.Valid() ? file.Status() : std::optional<FileStatus>();
-    if (status && status->isRegular && status->size > kReadWholeLimit) {
-      fileSize = status->size;
-    } else {
-      file = UniqueFile(); // read whole below, which also reports what went wrong
-    }
+  const std::optional<FileStatus> status =
+      file.Valid() ? file.Status() : std::optional<FileStatus>();
+  if (status && status->isRegular && status->size > kReadWholeLimit) {
+    fileSize = status->size;
+  } else {
+    file = UniqueFile(); // read whole below, which also reports what went wrong
   }
   if (fileSize == 0) {
     ReadWholeFile(path, bitmap.fileBuffer);
@@ -94,7 +91,7 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
                                : ByteSource(file, fileSize, sourceHash);
   switch (format) {
   case Format::Bmp:
-    DecodeBmpRows(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), sink, &profile);
+    DecodeBmpRows(bytes, sink, &profile);
     break;
   case Format::Jpeg:
     DecodeJpegRows(bytes, sink, bitmap.damaged, &profile);
