@@ -318,7 +318,6 @@ private:
         pipeline.Prepare(i + 2); // picture i's slot is free: its turn is over
       }
       log_.StepProgress();
-      log_.PumpEvents();
     }
   }
 
@@ -327,7 +326,6 @@ private:
   // no more files.
   bool PictureTurn(PicturePipeline &pipeline, std::size_t i) {
     const std::string &name = pictures_[i];
-    log_.PumpEvents();
     log_.AddLine(DisplayText(name));
     // Only inside a source folder that is still there: one that vanished (a card taken out)
     // is not made again on the disk below, so the writes fail instead of landing there.
@@ -430,7 +428,6 @@ private:
     const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
     Write(pipeline, i, p.output, path, options_.WriteChecksums ? &outputDigest : nullptr);
-    log_.PumpEvents();
     if (!options_.CreatePdf) {
       return;
     }
@@ -438,7 +435,6 @@ private:
     pdfPictures_.push_back(copyPath);
     ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, copyPath);
     Write(pipeline, i, p.pdfCopy, copyPath, nullptr);
-    log_.PumpEvents();
   }
 
   void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,

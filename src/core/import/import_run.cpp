@@ -308,7 +308,6 @@ public:
       }
       log_.AddLine(DisplayText(list_[i].Path));
       log_.StepProgress();
-      log_.PumpEvents();
       ++outcome_.handled;
       if (!ImportEntry(list_[i])) {
         StopForDestination(list_.size() - i);
