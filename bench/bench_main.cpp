@@ -13,6 +13,7 @@
 #include "large_pictures.h"
 #include "more_formats.h"
 #include "picture/picture.h"
+#include "picture/upright.h"
 
 #include <lcms2.h>
 #include <sched.h>
@@ -244,8 +245,10 @@ StageFigures MeasureStages(const std::string &file, const std::string &smallFile
   s.renderPdfCopy =
       Best(repeats, none, [&] { RenderJpeg(decoded, copy, frame.width, frame.height, 90); });
   JpegPicture turned;
+  RgbImage spare;
   s.rotate = Best(
-      repeats, [&] { turned = copy; }, [&] { RotateJPG(turned); });
+      repeats, [&] { turned = copy; },
+      [&] { TurnUpright(turned, Orientation::TurnAnticlockwise, spare); });
   const auto restore = [&] {
     work.Resize(decoded.width, decoded.height);
     std::memcpy(work.pixels.data(), decoded.pixels.data(), decoded.pixels.size());
@@ -689,7 +692,7 @@ int Main(int argc, char **argv) {
   step("RenderJpeg 4000x3000 -> 640x480", st.render);
   step("EncodePicture 640x480 q90", st.encode);
   step("RenderJpeg 4000x3000 -> 707x530 (PDF copy)", st.renderPdfCopy);
-  step("RotateJPG 707x530", st.rotate);
+  step("Quarter turn 707x530 (PDF copy)", st.rotate);
   step("ReduceColors Hundreds (palette)", st.hundreds);
   step("ReduceColors Thousands (5-6-5)", st.thousands);
   step("DecodeJpeg 1600x1200", st.decodeSmall);

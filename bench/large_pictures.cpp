@@ -376,7 +376,7 @@ void ShrinkOnLoadDifference(const CorpusSet &large, const CorpusSet &small) {
               "(outputs as written, q90)\n");
   std::printf("  %-24s %10s %10s   target\n", "", "mean", "largest");
   WorkBitmap whole;
-  WorkBitmap streamed;
+  PictureWorkspace streamed;
   JpegPicture before;
   JpegPicture after;
   JpegPicture unused;
@@ -396,7 +396,7 @@ void ShrinkOnLoadDifference(const CorpusSet &large, const CorpusSet &small) {
         plan.outputLong = box.longSide;
         plan.outputShort = box.shortSide;
         ConvertPicture(file, plan, streamed, after, unused);
-        streamed.toSrgb.Apply(after);
+        streamed.bitmap.toSrgb.Apply(after);
         AsWritten(before, a);
         AsWritten(after, b);
         const double d = MeanAbsoluteDifference(a, b);

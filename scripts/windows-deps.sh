@@ -59,43 +59,43 @@ sort_versions_desc() {
   for version in $sorted; do echo "$version"; done
 }
 
-# Adds deb-src entries mirroring the Debian deb entries when apt has no source lists yet
-# (deb822 .sources files and one-line sources.list alike), then refreshes the package lists.
+# The Windows libraries are built from Debian's source packages, so apt must list them. When it
+# does not, the deb-src entries that mirror this machine's Debian deb entries are printed (deb822
+# .sources files and one-line sources.list alike) with the commands that add them; the system's
+# apt sources are left as they are.
 ensure_deb_src() {
   apt-cache showsrc libpng1.6 >/dev/null 2>&1 && [ -n "$(listed_versions libpng1.6)" ] && return 0
-  [ "$(id -u)" -eq 0 ] || fail "apt has no deb-src entries; as root, add 'deb-src' to the Debian \
-entries in /etc/apt/sources.list.d/*.sources (Types: deb deb-src) and run apt-get update"
-  list=/etc/apt/sources.list.d/lumora-deb-src.sources
-  : >"$list.new"
+  say "apt lists no Debian source packages, which the Windows libraries are built from."
+  stanzas=""
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
     # Each stanza of a Debian archive becomes the same stanza with Types: deb-src.
-    awk 'function flush() { if (text != "" && types ~ /(^| )deb( |$)/ && uris ~ /debian/)
+    stanzas="$stanzas$(awk 'function flush() { if (text != "" && types ~ /(^| )deb( |$)/ && uris ~ /debian/)
                               print text "\n"; text = ""; types = ""; uris = "" }
          /^[ \t]*$/ { flush(); next }
          /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types); $0 = "Types: deb-src" }
          /^URIs:/ { uris = $0 }
          { text = text (text == "" ? "" : "\n") $0 }
-         END { flush() }' "$file" >>"$list.new"
+         END { flush() }' "$file")"
   done
+  lines=""
   if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^[ \t]*deb[ \t]\(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list \
-      >/etc/apt/sources.list.d/lumora-deb-src.list
-    [ -s /etc/apt/sources.list.d/lumora-deb-src.list ] ||
-      rm -f /etc/apt/sources.list.d/lumora-deb-src.list
+    lines=$(sed -n 's/^[ \t]*deb[ \t]\(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list)
   fi
-  if [ -s "$list.new" ]; then mv "$list.new" "$list"; else rm -f "$list.new"; fi
-  # Said once: the next run finds the source lists and changes nothing.
-  say "apt listed no Debian source packages, which the Windows libraries are built from; this"
-  say "machine's apt now also lists the sources of its Debian archives, in:"
-  for added in "$list" /etc/apt/sources.list.d/lumora-deb-src.list; do
-    [ -f "$added" ] || continue
-    say "  $added:"
-    sed 's/^/    /' "$added" >&2
-  done
-  say "(delete those files to undo this); refreshing the package lists"
-  apt-get update >&2
-  [ -n "$(listed_versions libpng1.6)" ] || fail "apt still lists no source packages"
+  if [ -n "$stanzas" ]; then
+    say "Add them as root with (the stanzas unindented, as deb822 wants them):"
+    say "cat >/etc/apt/sources.list.d/deb-src.sources <<'END'"
+    printf '%s\n' "$stanzas" >&2
+    say "END"
+  fi
+  if [ -n "$lines" ]; then
+    say "Add them as root with:"
+    printf '%s\n' "$lines" | while IFS= read -r line; do
+      say "  echo '$line' >>/etc/apt/sources.list.d/deb-src.list"
+    done
+  fi
+  [ -n "$stanzas$lines" ] || say "Add a deb-src entry for each Debian archive apt uses."
+  fail "then run 'apt-get update' and make windows again"
 }
 
 # Unpacks a Debian source package into $2 (patches applied by dpkg-source -x). The wanted version

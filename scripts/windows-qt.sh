@@ -52,7 +52,7 @@ else
   rm -rf "$work" && mkdir -p "$work"
   say "fetching qt6-base $version (Debian's source, patches applied)"
   (cd "$work" && apt-get source -q "qt6-base=$version" >apt-source.log 2>&1) ||
-    fail "apt-get source qt6-base=$version failed; see $work/apt-source.log (make windows adds deb-src)"
+    fail "apt-get source qt6-base=$version failed; see $work/apt-source.log (apt needs deb-src entries: make windows prints them)"
   source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base*' | head -n 1)
   [ -n "$source_dir" ] || fail "apt-get source unpacked nothing"
   say "configuring (log: $work/configure.log)"

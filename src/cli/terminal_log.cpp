@@ -43,6 +43,9 @@ bool TerminalLog::CancelRequested() {
   if (StopSignals::Caught() != 0 || outputBroken_) {
     RequestCancel();
   }
+  if (width_ && width_->MayHaveChanged()) {
+    DrawBar(); // a resize is shown while a long picture is still being worked on
+  }
   return TextProgressLog::CancelRequested();
 }
 
@@ -106,12 +109,6 @@ void TerminalLog::LastLineChanged(const std::string &line) {
 
 void TerminalLog::ProgressChanged() {
   DrawBar();
-}
-
-void TerminalLog::Pumped() {
-  if (width_ && width_->MayHaveChanged()) {
-    DrawBar(); // a resize is shown while a long picture is still being worked on
-  }
 }
 
 void TerminalLog::ClearBar() {

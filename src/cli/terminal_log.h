@@ -26,7 +26,8 @@ public:
   void Flush();
   // The end of the run: prints what is held back and takes the bar away for good.
   void End();
-  // Also true after a stop signal or a failed write to standard output.
+  // Also true after a stop signal or a failed write to standard output. Redraws the bar after a
+  // resize: the run reads the flag while a long picture is still being worked on.
   bool CancelRequested() override;
   // "lumora-cli: NAME: REASON" on standard error, after the picture's own log line.
   void PictureProblem(const std::string &name, const std::string &reason) override;
@@ -37,7 +38,6 @@ protected:
   void LineAdded(const std::string &line) override;
   void LastLineChanged(const std::string &line) override;
   void ProgressChanged() override;
-  void Pumped() override;
 
 private:
   void PrintPending();

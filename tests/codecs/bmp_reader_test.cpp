@@ -4,6 +4,8 @@
 #include "support/file_bytes.h"
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/sha256.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -169,6 +171,46 @@ TEST_P(BmpSuiteTest, DecodesToReferenceOrRejects) {
     mismatches += ref + ": " + diff + "; ";
   }
   ADD_FAILURE() << "decoded picture matches no reference: " << mismatches;
+}
+
+// Read from the file a band of rows (or a block of runs) at a time, each file gives what it gives
+// from memory: the same pixels and profile, or the same refusal; with a hash, the file's bytes
+// are hashed whole.
+TEST_P(BmpSuiteTest, ReadFromTheFileAsFromMemory) {
+  const SuiteFile &row = GetParam();
+  const fs::path path = kSuite / row.group / row.file;
+  const auto bytes = FileBytes(path);
+  RgbImage fromMemory;
+  EmbeddedProfile memoryProfile;
+  std::string memoryError;
+  try {
+    DecodeBmp(bytes.data(), bytes.size(), fromMemory, memoryProfile);
+  } catch (const LumoraError &e) {
+    memoryError = e.what();
+  }
+  UniqueFile file = OpenForReading(path.string());
+  ASSERT_TRUE(file.Valid());
+  Sha256 hash;
+  const ByteSource source(file, bytes.size(), &hash);
+  RgbImage fromFile;
+  EmbeddedProfile fileProfile;
+  ImageSink sink(fromFile, "The BMP picture");
+  std::string fileError;
+  try {
+    DecodeBmpRows(source, sink, &fileProfile);
+    source.HashRest();
+  } catch (const LumoraError &e) {
+    fileError = e.what();
+  }
+  ASSERT_EQ(fileError, memoryError);
+  if (memoryError.empty()) {
+    EXPECT_EQ(fromFile.width, fromMemory.width);
+    EXPECT_EQ(fromFile.height, fromMemory.height);
+    EXPECT_TRUE(fromFile.pixels == fromMemory.pixels);
+    EXPECT_TRUE(fileProfile.icc == memoryProfile.icc);
+    EXPECT_EQ(fileProfile.problem, memoryProfile.problem);
+    EXPECT_TRUE(hash.Finish() == Sha256::Of(bytes.data(), bytes.size()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteTest, ::testing::ValuesIn(LoadSuite()),

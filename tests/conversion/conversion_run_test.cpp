@@ -271,9 +271,9 @@ TEST_F(ConversionRunTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
   for (int i = 0; i < 10; ++i) {
     WriteJpeg(source + "/pic" + std::to_string(i) + ".jpg", 32, 24);
   }
-  // A click handled while the third picture is in progress: the header has four lines, so the
-  // third picture's line is the seventh.
-  log.onPump = [](MemoryLog &l) {
+  // A click while the third picture is in progress: the header has four lines, so the third
+  // picture's line is the seventh.
+  log.onReport = [](MemoryLog &l) {
     if (l.Lines().size() == 7) {
       l.RequestCancel();
     }
@@ -472,7 +472,7 @@ TEST_F(ConversionRunTest, CancelledRunMakesTheBookButNoArchiveAndLeavesNoEarlier
   testing::WriteBytes(Output() + "/Lumora.zip", "older archive");
   options.CreatePdf = true;
   options.CreateZip = true;
-  log.onPump = [](MemoryLog &l) {
+  log.onReport = [](MemoryLog &l) {
     if (l.Lines().size() == 5) { // the first picture's line
       l.RequestCancel();
     }

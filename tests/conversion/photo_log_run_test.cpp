@@ -193,7 +193,7 @@ TEST_F(PhotoLogRun, ACancelLeavesRowsForThePicturesItKeptFromConversion) {
   }
   MemoryLog log;
   // The header has five lines: the second picture's line is the seventh.
-  log.onPump = [](MemoryLog &l) {
+  log.onReport = [](MemoryLog &l) {
     if (l.Lines().size() == 7) {
       l.RequestCancel();
     }

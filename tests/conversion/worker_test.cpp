@@ -1,5 +1,5 @@
-// Waiting on background work: the window's events go on, and a cancel is seen even while the
-// work never ends.
+// Waiting on background work: the cancel flag is read while it goes on, and a cancel is seen even
+// while the work never ends.
 #include "conversion/worker.h"
 
 #include "support/memory_log.h"
@@ -15,13 +15,13 @@ TEST(AwaitUnlessCancelled, ACancelEndsTheWaitOnWorkThatNeverFinishes) {
   std::promise<void> never; // like a read that hangs
   std::future<void> done = never.get_future();
   MemoryLog log;
-  log.onPump = [](MemoryLog &l) {
-    if (l.PumpCount() == 3) {
+  log.onCancelCheck = [](MemoryLog &l) {
+    if (l.CancelChecks() == 3) {
       l.RequestCancel();
     }
   };
   EXPECT_FALSE(AwaitUnlessCancelled(done, log, [] { return true; }));
-  EXPECT_EQ(log.PumpCount(), 3);
+  EXPECT_EQ(log.CancelChecks(), 3);
 }
 
 // Work that may not be left (a picture whose source is read, which only computes from then on)
@@ -30,24 +30,24 @@ TEST(AwaitUnlessCancelled, WorkThatMayNotBeLeftIsWaitedForDespiteACancel) {
   std::promise<void> work;
   std::future<void> done = work.get_future();
   MemoryLog log;
-  log.onPump = [&](MemoryLog &l) {
-    if (l.PumpCount() == 2) {
+  log.onCancelCheck = [&](MemoryLog &l) {
+    if (l.CancelChecks() == 2) {
       l.RequestCancel();
     }
-    if (l.PumpCount() == 4) {
+    if (l.CancelChecks() == 4) {
       work.set_value();
     }
   };
   EXPECT_TRUE(AwaitUnlessCancelled(done, log, [] { return false; }));
-  EXPECT_EQ(log.PumpCount(), 4);
+  EXPECT_EQ(log.CancelChecks(), 4);
 }
 
 TEST(AwaitUnlessCancelled, WorkDoneBeforeTheCancelIsSeenCountsAsDone) {
   std::promise<void> work;
   std::future<void> done = work.get_future();
   MemoryLog log;
-  log.onPump = [&](MemoryLog &l) {
-    if (l.PumpCount() == 2) {
+  log.onCancelCheck = [&](MemoryLog &l) {
+    if (l.CancelChecks() == 2) {
       work.set_exception(std::make_exception_ptr(std::runtime_error("failed")));
       l.RequestCancel();
     }

@@ -288,7 +288,7 @@ TEST_F(ConversionFaults, CardTakenOutMidRun) {
     testing::WriteNoiseJpeg(source + "/" + name, 96, 72);
   }
   const std::vector<std::string> order = CollectPictures(source);
-  log->onPump = [&](MemoryLog &l) {
+  log->onReport = [&](MemoryLog &l) {
     if (l.Position() == 3) { // after the second picture's progress step
       umount2(card.c_str(), MNT_DETACH);
     }
@@ -326,16 +326,16 @@ struct SourceFaultCase {
 class SourceChangesMidRun : public ConversionFaults,
                             public ::testing::WithParamInterface<SourceFaultCase> {};
 
-// The next picture's file is hit at every point where the run lets events through, one run per
-// point. Decoding runs ahead on a second thread, so the picture may already be in memory and then
-// converts from what was read; either way its line carries the error suffix exactly when it got
-// no output, and every other picture converts.
+// The next picture's file is hit at every line and progress step the run reports once it has
+// listed its pictures, one run per point. Decoding runs ahead on a second thread, so the picture
+// may already be in memory and then converts from what was read; either way its line carries the
+// error suffix exactly when it got no output, and every other picture converts.
 TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
   const SourceFaultCase c = GetParam();
   int failedRuns = 0;
   int convertedRuns = 0;
   for (int hitAt = 1; hitAt <= 10; ++hitAt) {
-    SCOPED_TRACE("fault at event point " + std::to_string(hitAt));
+    SCOPED_TRACE("fault at report " + std::to_string(hitAt));
     source = tmp / ("Pictures" + std::to_string(hitAt));
     std::filesystem::create_directory(source);
     for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}) {
@@ -347,9 +347,9 @@ TEST_P(SourceChangesMidRun, ThePictureFailsExactlyWhenItGotNoOutput) {
     const std::string victimPath = source + "/" + victim;
 
     log = std::make_unique<ReasonLog>();
-    int pumps = 0;
-    log->onPump = [&](MemoryLog &) {
-      if (++pumps != hitAt) {
+    int reports = 0;
+    log->onReport = [&](MemoryLog &l) {
+      if (!l.ProgressShown() || ++reports != hitAt) { // from the listed pictures' progress on
         return;
       }
       switch (c.fault) {

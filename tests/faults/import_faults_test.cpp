@@ -252,7 +252,7 @@ TEST_P(CardRemoved, MidRun) {
     cardView = tmp / "card-view";
   }
   const ImportList list = MakeCard({2000, 2000, 2000, 2000, 2000});
-  log.onPump = [&](MemoryLog &l) {
+  log.onReport = [&](MemoryLog &l) {
     if (l.Position() != 3) {
       return;
     }

@@ -108,7 +108,7 @@ TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
 
   int minimized = 0;
   QTimer poll;
-  poll.setInterval(0); // at every turn of the event loop, also inside the run's PumpEvents
+  poll.setInterval(0); // at every turn of the event loop, while the run goes on
   QObject::connect(&poll, &QTimer::timeout, [&] {
     // Asks the window manager to minimize the window (WM_CHANGE_STATE), twice during the run.
     if (report.Running() && minimized < 2 && logView->blockCount() > 8 + 12 * minimized &&

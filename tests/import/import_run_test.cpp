@@ -278,7 +278,7 @@ TEST_F(ImportRun, NoListWithoutTheOptionAndAnUnwritableListIsAnError) {
   ImportOptions options = Options(ImportOperation::Copy);
   options.WriteChecksums = true;
   ReasonLog log;
-  log.onPump = [this](MemoryLog &) {
+  log.onReport = [this](MemoryLog &) {
     std::filesystem::create_directories(testing::FsPath(dest + "/" + kRun + "/Lumora.sha256/x"));
   };
   EXPECT_EQ(RunImport(options, {list}, log, kStart).Errors(), 1);
@@ -407,8 +407,8 @@ TEST_F(ImportRun, CancelDuringTheThirdOfTenLeavesTheRestUntouched) {
     list.push_back(MakePicture(src + "/card/IMG_" + std::to_string(i) + ".JPG", At(10, i, 0)));
   }
   testing::WriteBytes(src + "/card/Thumbs.db", "thumbs");
-  log.onPump = [](MemoryLog &l) {
-    if (l.PumpCount() == 3) {
+  log.onReport = [](MemoryLog &l) {
+    if (l.Position() == 3) { // after the third entry's progress step
       l.RequestCancel();
     }
   };

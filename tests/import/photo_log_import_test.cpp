@@ -141,7 +141,7 @@ TEST_F(PhotoLogImport, ACancelLeavesRowsForTheFilesItKeptOnTheCard) {
     MakePicture(src + "/DCIM/100CANON/IMG_000" + std::to_string(i) + ".JPG", At(10, i, 0));
   }
   MemoryLog log;
-  log.onPump = [](MemoryLog &l) {
+  log.onReport = [](MemoryLog &l) {
     if (l.Lines().size() == 7) { // the second picture's line: the header has six lines
       l.RequestCancel();
     }

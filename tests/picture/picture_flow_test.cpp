@@ -68,7 +68,8 @@ Outputs WholePicture(const std::string &path, const PicturePlan &plan,
   WorkBitmap bitmap;
   LoadPicture(path, bitmap);
   ReduceColors(bitmap, plan.depth);
-  TurnUpright(bitmap, orientation);
+  RgbImage spare;
+  TurnUpright(bitmap, orientation, spare);
   Outputs o;
   JpegPicture picture;
   if (plan.outputLong == 0) {
@@ -91,10 +92,11 @@ Outputs WholePicture(const std::string &path, const PicturePlan &plan,
 }
 
 Outputs OnePass(const std::string &path, const PicturePlan &plan) {
-  WorkBitmap bitmap;
+  PictureWorkspace workspace;
+  const WorkBitmap &bitmap = workspace.bitmap;
   JpegPicture output;
   JpegPicture copy;
-  ConvertPicture(path, plan, bitmap, output, copy);
+  ConvertPicture(path, plan, workspace, output, copy);
   EXPECT_EQ(bitmap.depth, plan.depth);
   Outputs o;
   if (plan.outputLong == 0) {

@@ -59,18 +59,65 @@ TEST(TurnUpright, EveryOrientationOfAThreeByTwoPicture) {
     JpegPicture picture;
     static_cast<RgbImage &>(picture) = Letters({"abc", "def"});
     picture.quality = 77;
-    TurnUpright(picture, c.orientation);
+    RgbImage spare;
+    TurnUpright(picture, c.orientation, spare);
     EXPECT_EQ(RowsOf(picture), c.upright);
     EXPECT_EQ(picture.pixels.size(), 18u);
     EXPECT_EQ(picture.quality, 77);
   }
-  // The quarter turn anticlockwise is the book's own turn.
-  const RgbImage stored = Letters({"abc", "def"});
-  RgbImage turned;
-  Rotate(stored, turned);
-  RgbImage upright = stored;
-  TurnUpright(upright, Orientation::TurnAnticlockwise);
-  EXPECT_EQ(upright.pixels, turned.pixels);
+}
+
+RgbImage Labelled(int w, int h) {
+  RgbImage image;
+  image.Resize(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t *p = image.Row(y) + x * 3;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(x >> 8);
+      p[2] = static_cast<std::uint8_t>(y);
+    }
+  }
+  return image;
+}
+
+TEST(TurnUpright, FourQuarterTurnsGiveTheOriginal) {
+  const RgbImage original = Labelled(37, 11);
+  RgbImage a = original;
+  RgbImage spare;
+  for (int i = 0; i < 4; ++i) {
+    TurnUpright(a, Orientation::TurnAnticlockwise, spare);
+  }
+  EXPECT_EQ(a.width, 37);
+  EXPECT_EQ(a.pixels, original.pixels);
+}
+
+// The picture book's quarter turn on a copy of its size, across many tiles, with a spare buffer
+// that held another picture before.
+TEST(TurnUpright, BookCopyTurnsAnticlockwiseKeepingItsQuality) {
+  JpegPicture picture;
+  static_cast<RgbImage &>(picture) = Labelled(707, 530);
+  picture.quality = 70;
+  const RgbImage before = picture;
+  RgbImage spare = Labelled(13, 9);
+  TurnUpright(picture, Orientation::TurnAnticlockwise, spare);
+  ASSERT_EQ(picture.width, 530);
+  ASSERT_EQ(picture.height, 707);
+  EXPECT_EQ(picture.pixels.size(), 530u * 707u * 3u);
+  EXPECT_EQ(picture.quality, 70);
+  // The first column holds the old top row read from right to left.
+  for (int y = 0; y < 707; ++y) {
+    const std::uint8_t *p = picture.Row(y);
+    const std::uint8_t *q = before.Row(0) + (706 - y) * 3;
+    ASSERT_EQ(p[0], q[0]);
+    ASSERT_EQ(p[1], q[1]);
+    ASSERT_EQ(p[2], q[2]);
+  }
+  // The source's bottom-left corner lands in the bottom-right corner.
+  const std::uint8_t *corner = picture.Row(706) + 529 * 3;
+  const std::uint8_t *old = before.Row(529);
+  EXPECT_EQ(corner[0], old[0]);
+  EXPECT_EQ(corner[2], old[2]);
 }
 
 // Any band of upright rows equals those rows of the whole turn.
@@ -84,7 +131,8 @@ TEST(UprightRows, BandsAreRowsOfTheWholeTurn) {
     const auto orientation = static_cast<Orientation>(value);
     SCOPED_TRACE(value);
     RgbImage whole = stored;
-    TurnUpright(whole, orientation);
+    RgbImage spare;
+    TurnUpright(whole, orientation, spare);
     const UprightSize size = UprightSizeOf(stored.width, stored.height, orientation);
     ASSERT_EQ(whole.width, size.width);
     ASSERT_EQ(whole.height, size.height);

@@ -1,5 +1,6 @@
-// The ProgressLog of the tests: lines in memory, with a hook that can press "Cancel" at a chosen
-// point, the way a user's click arrives during PumpEvents.
+// The ProgressLog of the tests: lines in memory, with hooks that can press "Cancel" (or change the
+// disk) at a chosen point of the run: at a line or progress step it reports, or at a reading of
+// the cancel flag, the way a user's click arrives while the run goes on.
 #pragma once
 
 #include "common/text_progress_log.h"
@@ -10,14 +11,29 @@ namespace lumora::testing {
 
 class MemoryLog : public TextProgressLog {
 public:
-  std::function<void(MemoryLog &)> onPump; // called at every PumpEvents
+  std::function<void(MemoryLog &)> onReport;      // after every line added and progress change
+  std::function<void(MemoryLog &)> onCancelCheck; // at every reading of the cancel flag
+
+  bool CancelRequested() override {
+    ++cancelChecks_;
+    if (onCancelCheck) {
+      onCancelCheck(*this);
+    }
+    return TextProgressLog::CancelRequested();
+  }
+  int CancelChecks() const { return cancelChecks_; }
 
 protected:
-  void Pumped() override {
-    if (onPump) {
-      onPump(*this);
+  void LineAdded(const std::string & /*line*/) override { Report(); }
+  void ProgressChanged() override { Report(); }
+
+private:
+  void Report() {
+    if (onReport) {
+      onReport(*this);
     }
   }
+  int cancelChecks_ = 0;
 };
 
 class FixedAnswer : public Confirmation {

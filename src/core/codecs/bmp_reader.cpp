@@ -1,5 +1,6 @@
 // Our own BMP reader: parses the file and info headers, checks every size and offset against the
-// data, then decodes palette, true-colour, bit-field and RLE pixels into an RgbImage.
+// file's size, then decodes palette, true-colour, bit-field and RLE pixels, reading the rows of a
+// band (or the runs, in order) where they lie in the file.
 #include "codecs/bmp_reader.h"
 
 #include "codecs/bmp_pvt.h"
@@ -17,6 +18,10 @@ namespace {
 // end of bitmap skip pixels without data, so four times that rate is allowed; a picture beyond
 // it is taken as impossible for its data, so that a tiny file cannot claim a huge picture.
 constexpr std::uint64_t kRlePixelsPerByte = 510;
+
+// The headers, the masks and the palette lie within the file's first bytes: a v5 header ends at
+// byte 138, and a palette of 256 entries of 4 bytes follows at most there.
+constexpr std::size_t kHeadBytes = 2048;
 
 bool IsOs2v2Header(std::uint32_t headerSize) {
   return headerSize >= kOs2v2MinSize && headerSize <= kOs2v2MaxSize &&
@@ -41,7 +46,9 @@ struct HeaderFields {
   std::uint64_t afterHeader = 0; // file offset just after the info header
 };
 
-HeaderFields ReadHeaderFields(const unsigned char *data, std::size_t size, BmpLayout &layout) {
+// `data` holds the file's first bytes (kHeadBytes, or the whole file when it is shorter); `size`
+// is the file's size.
+HeaderFields ReadHeaderFields(const unsigned char *data, std::uint64_t size, BmpLayout &layout) {
   if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') {
     throw LumoraError("Not a BMP file", "not a BMP picture");
   }
@@ -110,7 +117,7 @@ void CheckFormat(const HeaderFields &fields, const BmpLayout &layout) {
 
 // The encoding and the channel masks: the defaults of BI_RGB, or the ones the file gives for
 // BI_BITFIELDS, in the header or (for a 40-byte header) just after it, which moves afterHeader.
-void ReadMasks(const unsigned char *data, std::size_t size, HeaderFields &fields,
+void ReadMasks(const unsigned char *data, std::uint64_t size, HeaderFields &fields,
                BmpLayout &layout) {
   const int bits = layout.bitCount;
   if (bits == 16) {
@@ -174,7 +181,7 @@ void ReadPalette(const unsigned char *data, const HeaderFields &fields, BmpLayou
 }
 
 // Checks that the pixel data can hold the picture, and sets the row stride of uncompressed data.
-void CheckDataSize(std::size_t size, BmpLayout &layout) {
+void CheckDataSize(std::uint64_t size, BmpLayout &layout) {
   const std::uint64_t available = size - layout.pixelOffset;
   const std::uint64_t pixelCount =
       static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
@@ -195,7 +202,8 @@ void CheckDataSize(std::size_t size, BmpLayout &layout) {
   }
 }
 
-BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
+// `data` as for ReadHeaderFields.
+BmpLayout ParseLayout(const unsigned char *data, std::uint64_t size) {
   BmpLayout layout;
   HeaderFields fields = ReadHeaderFields(data, size, layout);
   CheckFormat(fields, layout);
@@ -217,8 +225,10 @@ BmpLayout ParseLayout(const unsigned char *data, std::size_t size) {
 // The profile a v5 header embeds (colour space type 'MBED'): its offset counts from the start of
 // the info header, and it must lie whole inside the file. Other colour space types (sRGB, the
 // Windows default, calibrated values) are taken as sRGB; a linked profile file is not read.
-void ReadEmbeddedProfile(const unsigned char *data, std::size_t size, EmbeddedProfile &profile) {
+void ReadEmbeddedProfile(const unsigned char *data, const ByteSource &bytes,
+                         EmbeddedProfile &profile) {
   profile = EmbeddedProfile{};
+  const std::uint64_t size = bytes.Size();
   if (ReadU32(data + kFileHeaderSize) != kV5HeaderSize) {
     return;
   }
@@ -237,7 +247,11 @@ void ReadEmbeddedProfile(const unsigned char *data, std::size_t size, EmbeddedPr
     profile.Ignore("wrong profile size");
     return;
   }
-  TakeProfileBytes(std::vector<std::uint8_t>(data + offset, data + offset + length), profile);
+  std::vector<std::uint8_t> icc(static_cast<std::size_t>(length));
+  if (bytes.ReadAt(offset, icc.data(), icc.size()) != icc.size()) {
+    Fail("BMP file is truncated");
+  }
+  TakeProfileBytes(std::move(icc), profile);
 }
 
 void DecodePaletteRow(const BmpLayout &layout, const unsigned char *src, std::uint8_t *dst) {
@@ -304,48 +318,90 @@ struct MaskDecoder {
   }
 };
 
+// The stored rows of uncompressed pixel data, a band at a time: in place when the bytes are in
+// memory, else read from the file into a buffer of their own.
+class StoredRows {
+public:
+  StoredRows(const ByteSource &bytes, const BmpLayout &layout)
+      : bytes_(bytes), layout_(layout),
+        rowData_((static_cast<std::uint64_t>(layout.width) * layout.bitCount + 7) / 8) {}
+
+  // Stored rows first .. first + count - 1, counted in the file's order; Row(i) is row first + i.
+  void Load(std::uint64_t first, int count) {
+    const std::uint64_t offset = layout_.pixelOffset + first * layout_.stride;
+    // The last row may lack its padding.
+    const auto length =
+        static_cast<std::size_t>(layout_.stride * static_cast<std::uint64_t>(count - 1) + rowData_);
+    if (bytes_.InMemory()) {
+      base_ = bytes_.Data() + offset;
+      return;
+    }
+    buffer_.resize(length);
+    if (bytes_.ReadAt(offset, buffer_.data(), length) != length) {
+      Fail("BMP file is truncated");
+    }
+    base_ = buffer_.data();
+  }
+  const unsigned char *Row(int i) const {
+    return base_ + static_cast<std::size_t>(i) * layout_.stride;
+  }
+
+private:
+  const ByteSource &bytes_;
+  const BmpLayout &layout_;
+  const std::uint64_t rowData_;
+  std::vector<unsigned char> buffer_;
+  const unsigned char *base_ = nullptr;
+};
+
+constexpr int kBand = 16;
+
 // True when any pixel has a non-zero value under the alpha mask.
-bool AnyAlpha(const BmpLayout &layout, const unsigned char *data, const MaskDecoder &decoder) {
+bool AnyAlpha(const BmpLayout &layout, StoredRows &rows, const MaskDecoder &decoder) {
   const std::size_t width = static_cast<std::size_t>(layout.width);
-  const std::size_t height = static_cast<std::size_t>(layout.height);
-  for (std::size_t y = 0; y < height; ++y) {
-    const unsigned char *src = data + layout.pixelOffset + y * layout.stride;
-    for (std::size_t x = 0; x < width; ++x, src += decoder.bytesPerPixel) {
-      std::uint32_t pixel = 0;
-      for (unsigned i = 0; i < decoder.bytesPerPixel; ++i) {
-        pixel |= std::uint32_t{src[i]} << (8 * i);
-      }
-      if ((pixel & decoder.alpha.mask) != 0) {
-        return true;
+  const int height = static_cast<int>(layout.height);
+  for (int y0 = 0; y0 < height; y0 += kBand) {
+    const int count = std::min(kBand, height - y0);
+    rows.Load(static_cast<std::uint64_t>(y0), count);
+    for (int i = 0; i < count; ++i) {
+      const unsigned char *src = rows.Row(i);
+      for (std::size_t x = 0; x < width; ++x, src += decoder.bytesPerPixel) {
+        std::uint32_t pixel = 0;
+        for (unsigned b = 0; b < decoder.bytesPerPixel; ++b) {
+          pixel |= std::uint32_t{src[b]} << (8 * b);
+        }
+        if ((pixel & decoder.alpha.mask) != 0) {
+          return true;
+        }
       }
     }
   }
   return false;
 }
 
-// Calls decodeRow(stored row, output row) for every row from the top, where it lies in the data,
-// and hands the output rows to `sink` in bands.
+// Calls decodeRow(stored row, output row) for every row from the top, the stored rows of a band
+// read together, and hands the output rows to `sink` in bands.
 template <typename RowDecoder>
-void ForEachRow(const BmpLayout &layout, const unsigned char *data, RowSink &sink,
-                RowDecoder decodeRow) {
-  constexpr int kBand = 16;
+void ForEachRow(const BmpLayout &layout, StoredRows &rows, RowSink &sink, RowDecoder decodeRow) {
   const int height = static_cast<int>(layout.height);
   const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
   std::vector<std::uint8_t> band(rowBytes * kBand);
   for (int y = 0; y < height; y += kBand) {
     const int count = std::min(kBand, height - y);
+    // The band's stored rows are next to each other: in the same order top-down, reversed
+    // bottom-up.
+    const int first = layout.topDown ? y : height - (y + count);
+    rows.Load(static_cast<std::uint64_t>(first), count);
     for (int i = 0; i < count; ++i) {
-      const std::uint64_t storedRow = layout.topDown
-                                          ? static_cast<std::uint64_t>(y + i)
-                                          : static_cast<std::uint64_t>(height - 1 - (y + i));
-      decodeRow(data + layout.pixelOffset + storedRow * layout.stride,
-                band.data() + rowBytes * static_cast<std::size_t>(i));
+      const int storedRow = layout.topDown ? y + i : height - 1 - (y + i);
+      decodeRow(rows.Row(storedRow - first), band.data() + rowBytes * static_cast<std::size_t>(i));
     }
     sink.Rows(band.data(), count, rowBytes);
   }
 }
 
-void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RowSink &out) {
+void DecodeUncompressed(const BmpLayout &layout, const ByteSource &bytes, RowSink &out) {
+  StoredRows data(bytes, layout);
   const auto width = static_cast<std::size_t>(layout.width);
   if (layout.encoding == Encoding::Palette) {
     ForEachRow(layout, data, out, [&](const unsigned char *src, std::uint8_t *dst) {
@@ -379,10 +435,41 @@ void DecodeUncompressed(const BmpLayout &layout, const unsigned char *data, RowS
   });
 }
 
+// The bytes from an offset on, in order, read from the file in blocks when not in memory.
+class SequentialBytes {
+public:
+  SequentialBytes(const ByteSource &bytes, std::uint64_t from) : bytes_(bytes), pos_(from) {}
+
+  // Makes up to `count` bytes from the position on available at Data(): the number available,
+  // fewer only at the end of the file.
+  std::size_t Available(std::size_t count) {
+    const std::uint64_t left = bytes_.Size() - std::min(pos_, bytes_.Size());
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
+    if (!bytes_.InMemory() && pos_ + count > bufferPos_ + buffer_.size()) {
+      constexpr std::size_t kBlock = 64 * 1024;
+      buffer_.resize(std::max(count, kBlock));
+      buffer_.resize(bytes_.ReadAt(pos_, buffer_.data(), buffer_.size()));
+      bufferPos_ = pos_;
+      count = std::min(count, buffer_.size());
+    }
+    return count;
+  }
+  const unsigned char *Data() const {
+    return bytes_.InMemory() ? bytes_.Data() + pos_ : buffer_.data() + (pos_ - bufferPos_);
+  }
+  // Moves past `count` bytes made available.
+  void Skip(std::size_t count) { pos_ += count; }
+
+private:
+  const ByteSource &bytes_;
+  std::uint64_t pos_;
+  std::vector<unsigned char> buffer_;
+  std::uint64_t bufferPos_ = 0;
+};
+
 // RLE4/RLE8. Pixels the data never sets (skipped by deltas, end of line or end of bitmap)
 // keep palette colour 0. Runs past the right edge are clipped; rows past the last are ignored.
-void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t size,
-               RgbImage &out) {
+void DecodeRle(const BmpLayout &layout, const ByteSource &bytes, RgbImage &out) {
   const std::int64_t width = layout.width;
   const std::int64_t height = layout.height;
   const bool rle4 = layout.encoding == Encoding::Rle4;
@@ -401,14 +488,14 @@ void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t s
     ++x;
   };
 
-  std::size_t pos = static_cast<std::size_t>(layout.pixelOffset);
+  SequentialBytes data(bytes, layout.pixelOffset);
   while (y < height) {
-    if (size - pos < 2) {
+    if (data.Available(2) < 2) {
       Fail("BMP file is truncated");
     }
-    const unsigned count = data[pos];
-    const unsigned value = data[pos + 1];
-    pos += 2;
+    const unsigned count = data.Data()[0];
+    const unsigned value = data.Data()[1];
+    data.Skip(2);
     if (count > 0) {
       for (unsigned i = 0; i < count && x < width; ++i) {
         put(rle4 ? ((i & 1U) == 0 ? value >> 4 : value & 0x0F) : value);
@@ -421,22 +508,26 @@ void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t s
     } else if (value == 1) { // end of bitmap
       break;
     } else if (value == 2) { // delta: move right and down
-      if (size - pos < 2) {
+      if (data.Available(2) < 2) {
         Fail("BMP file is truncated");
       }
-      x += data[pos];
-      y += data[pos + 1];
-      pos += 2;
+      x += data.Data()[0];
+      y += data.Data()[1];
+      data.Skip(2);
     } else { // absolute run of `value` pixels, padded to an even number of bytes
-      const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-      if (size - pos < bytes) {
+      const std::size_t runBytes = rle4 ? (value + 1) / 2 : value;
+      if (data.Available(runBytes) < runBytes) {
         Fail("BMP file is truncated");
       }
+      const unsigned char *run = data.Data();
       for (unsigned i = 0; i < value && x < width; ++i) {
-        const unsigned byte = data[pos + (rle4 ? i / 2 : i)];
+        const unsigned byte = run[rle4 ? i / 2 : i];
         put(rle4 ? ((i & 1U) == 0 ? byte >> 4 : byte & 0x0F) : byte);
       }
-      pos += std::min(bytes + (bytes & 1U), size - pos);
+      data.Skip(runBytes);
+      if ((runBytes & 1U) != 0) {
+        data.Skip(data.Available(1)); // the padding, which the file's last run may lack
+      }
     }
   }
 }
@@ -444,13 +535,17 @@ void DecodeRle(const BmpLayout &layout, const unsigned char *data, std::size_t s
 } // namespace
 } // namespace bmp
 
-void DecodeBmpRows(const unsigned char *data, std::size_t size, RowSink &sink,
-                   EmbeddedProfile *profile) {
-  const bmp::BmpLayout layout = bmp::ParseLayout(data, size);
-  // Every size is now known to fit the data.
+void DecodeBmpRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *profile) {
+  std::vector<unsigned char> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.Size(), bmp::kHeadBytes)));
+  if (bytes.ReadAt(0, head.data(), head.size()) != head.size()) {
+    bmp::Fail("BMP file is truncated");
+  }
+  const bmp::BmpLayout layout = bmp::ParseLayout(head.data(), bytes.Size());
+  // Every size is now known to fit the file.
   EmbeddedProfile found;
   if (profile != nullptr) {
-    bmp::ReadEmbeddedProfile(data, size, found);
+    bmp::ReadEmbeddedProfile(head.data(), bytes, found);
     *profile = found;
   }
   const int width = static_cast<int>(layout.width);
@@ -461,25 +556,25 @@ void DecodeBmpRows(const unsigned char *data, std::size_t size, RowSink &sink,
     CheckWholePicture("The run-length compressed BMP picture", layout.width, layout.height);
     RgbImage whole;
     whole.Resize(width, height);
-    bmp::DecodeRle(layout, data, size, whole);
+    bmp::DecodeRle(layout, bytes, whole);
     sink.Begin(width, height, found);
     sink.Rows(whole.pixels.data(), height, static_cast<std::size_t>(width) * 3);
   } else {
     sink.Begin(width, height, found);
-    bmp::DecodeUncompressed(layout, data, sink);
+    bmp::DecodeUncompressed(layout, bytes, sink);
   }
   sink.End();
 }
 
 void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out) {
   ImageSink sink(out, "The BMP picture");
-  DecodeBmpRows(data, size, sink, nullptr);
+  DecodeBmpRows(ByteSource(data, size), sink, nullptr);
 }
 
 void DecodeBmp(const unsigned char *data, std::size_t size, RgbImage &out,
                EmbeddedProfile &profile) {
   ImageSink sink(out, "The BMP picture");
-  DecodeBmpRows(data, size, sink, &profile);
+  DecodeBmpRows(ByteSource(data, size), sink, &profile);
 }
 
 } // namespace lumora

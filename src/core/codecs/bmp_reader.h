@@ -2,6 +2,7 @@
 // BITFIELDS. Every size and offset is checked against the data before anything is read.
 #pragma once
 
+#include "codecs/byte_source.h"
 #include "codecs/colour_profile.h"
 #include "codecs/row_sink.h"
 #include "common/rgb_image.h"
@@ -10,11 +11,10 @@
 
 namespace lumora {
 
-// The picture in bands of rows from the top, each read where it lies in the data; the profile a
-// v5 header embeds in `profile` when given. A run-length compressed picture is decoded whole
-// first (within kWholePictureLimit).
-void DecodeBmpRows(const unsigned char *data, std::size_t size, RowSink &sink,
-                   EmbeddedProfile *profile);
+// The picture in bands of rows from the top, the stored rows of each band read together where
+// they lie in the file; the profile a v5 header embeds in `profile` when given. A run-length
+// compressed picture is decoded whole first (within kWholePictureLimit), its runs read in order.
+void DecodeBmpRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *profile);
 
 // Decodes a whole BMP file held in memory into `out` (RGB, alpha composited onto white).
 // Throws LumoraError when the data is not a BMP it can read.

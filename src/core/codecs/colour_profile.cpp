@@ -180,24 +180,18 @@ void SrgbConversion::Reset() {
   problem_.clear();
 }
 
-// The conversions last prepared on this thread, by profile: the pictures of one camera or one
-// export share their profile, and preparing costs more than converting a 640x480 output.
-struct PreparedEntry {
-  std::vector<std::uint8_t> icc;
-  bool grey = false;
-  std::shared_ptr<const void> transform; // the SrgbConversion's, or null for none needed
-  std::string problem;
-};
-thread_local std::vector<PreparedEntry> preparedOnThisThread;
-constexpr std::size_t kPreparedKept = 4;
-
-void SrgbConversion::Prepare(const EmbeddedProfile &profile) {
+void SrgbConversion::Prepare(const EmbeddedProfile &profile, PreparedConversions *recent) {
   Reset();
   problem_ = profile.problem;
   if (profile.icc.empty()) {
     return;
   }
-  for (const PreparedEntry &entry : preparedOnThisThread) {
+  if (recent == nullptr) {
+    PrepareNew(profile);
+    return;
+  }
+  std::vector<PreparedConversions::Entry> &entries = recent->entries_;
+  for (const PreparedConversions::Entry &entry : entries) {
     if (entry.grey == profile.grey && entry.icc == profile.icc) {
       transform_ = std::static_pointer_cast<const Transform>(entry.transform);
       problem_ = entry.problem;
@@ -205,10 +199,10 @@ void SrgbConversion::Prepare(const EmbeddedProfile &profile) {
     }
   }
   PrepareNew(profile);
-  if (preparedOnThisThread.size() == kPreparedKept) {
-    preparedOnThisThread.erase(preparedOnThisThread.begin());
+  if (entries.size() == PreparedConversions::kKept) {
+    entries.erase(entries.begin());
   }
-  preparedOnThisThread.push_back({profile.icc, profile.grey, transform_, problem_});
+  entries.push_back({profile.icc, profile.grey, transform_, problem_});
 }
 
 void SrgbConversion::PrepareNew(const EmbeddedProfile &profile) {

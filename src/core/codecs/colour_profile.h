@@ -35,6 +35,22 @@ struct EmbeddedProfile {
 // or records why they are ignored. Trailing bytes after the stated size are dropped.
 void TakeProfileBytes(std::vector<std::uint8_t> bytes, EmbeddedProfile &profile);
 
+// The conversions a worker prepared last, by profile: the pictures of one camera or one export
+// share their profile, and preparing costs more than converting a 640x480 output. Each worker
+// keeps its own and hands it to SrgbConversion::Prepare.
+class PreparedConversions {
+private:
+  friend class SrgbConversion;
+  struct Entry {
+    std::vector<std::uint8_t> icc;
+    bool grey = false;
+    std::shared_ptr<const void> transform; // the SrgbConversion's, or null for none needed
+    std::string problem;
+  };
+  static constexpr std::size_t kKept = 4;
+  std::vector<Entry> entries_;
+};
+
 // The conversion of one picture's pixels to sRGB (relative colorimetric, black-point
 // compensation). It is inactive for pictures that need none: untagged, tagged with a profile
 // that renders as sRGB, or whose profile is ignored.
@@ -42,8 +58,9 @@ void TakeProfileBytes(std::vector<std::uint8_t> bytes, EmbeddedProfile &profile)
 class SrgbConversion {
 public:
   // Prepares the conversion for an RGB profile, or a grey one for grey pixels. A damaged,
-  // unsupported or mismatched profile leaves it inactive, with the reason in Problem().
-  void Prepare(const EmbeddedProfile &profile);
+  // unsupported or mismatched profile leaves it inactive, with the reason in Problem(). With
+  // `recent`, a conversion prepared there for the same profile is taken instead of a new one.
+  void Prepare(const EmbeddedProfile &profile, PreparedConversions *recent = nullptr);
   void Reset();
 
   bool Active() const { return transform_ != nullptr; }

@@ -1,7 +1,7 @@
 // What a run reports to the window it runs in: its log lines, its status and progress, and the
 // cancel request it reads. How the run ended is its return value (RunOutcome), not a call here.
-// The progress window implements it with its controls, the command line on the terminal, the
-// tests in memory.
+// The progress window implements it by posting to its own thread (the run has a thread of its
+// own), the command line on the terminal, the tests in memory.
 #pragma once
 
 #include <string>
@@ -22,8 +22,7 @@ public:
   virtual void SetProgress(int minimum, int maximum, int position) = 0;
   // Position + 1; a position beyond the maximum shows a full bar.
   virtual void StepProgress() = 0;
-  // Lets pending events (painting, a "Cancel" click) be handled, then returns.
-  virtual void PumpEvents() = 0;
+  // Read by the run between its steps and while it waits for its workers, at least every 25 ms.
   virtual bool CancelRequested() = 0;
   // Why a picture failed, or that it converted only in part ("damaged, decoded in part"), by
   // its file name (the import: by its path; also a source folder that could not be listed),

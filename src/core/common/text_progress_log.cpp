@@ -33,9 +33,4 @@ void TextProgressLog::StepProgress() {
   ProgressChanged();
 }
 
-void TextProgressLog::PumpEvents() {
-  ++pumpCount_;
-  Pumped();
-}
-
 } // namespace lumora

@@ -17,7 +17,6 @@ public:
   void SetStatus(const std::string &text) override;
   void SetProgress(int minimum, int maximum, int position) override;
   void StepProgress() override;
-  void PumpEvents() override;
   bool CancelRequested() override { return cancel_.load(); }
 
   // Sets the cancel flag, as the "Cancel" button does. Safe from a signal handler's thread.
@@ -29,14 +28,12 @@ public:
   int Maximum() const { return maximum_; }
   int Position() const { return position_; }
   bool ProgressShown() const { return progressShown_; }
-  int PumpCount() const { return pumpCount_; }
 
 protected:
   // Hooks for faces that show the log as it grows (the command line prints each line).
   virtual void LineAdded(const std::string & /*line*/) {}
   virtual void LastLineChanged(const std::string & /*line*/) {}
   virtual void ProgressChanged() {}
-  virtual void Pumped() {}
 
 private:
   std::vector<std::string> lines_;
@@ -45,7 +42,6 @@ private:
   int maximum_ = 0;
   int position_ = 0;
   bool progressShown_ = false;
-  int pumpCount_ = 0;
   std::atomic<bool> cancel_{false};
 };
 

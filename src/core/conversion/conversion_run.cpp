@@ -332,7 +332,6 @@ private:
         pipeline.Prepare(i + 2); // picture i's slot is free: its turn is over
       }
       log_.StepProgress();
-      log_.PumpEvents();
     }
     for (; options_.WritePhotoLog && next < pictures_.size(); ++next) {
       RecordNotConverted(next);
@@ -355,7 +354,6 @@ private:
   // no more files.
   bool PictureTurn(PicturePipeline &pipeline, std::size_t i) {
     const std::string &name = pictures_[i];
-    log_.PumpEvents();
     log_.AddLine(DisplayText(name));
     // Only inside a source folder that is still there: one that vanished (a card taken out)
     // is not made again on the disk below, so the writes fail instead of landing there.
@@ -524,7 +522,6 @@ private:
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
     Write(pipeline, i, p.output, path,
           options_.WriteChecksums || options_.WritePhotoLog ? &outputDigest : nullptr);
-    log_.PumpEvents();
     if (options_.CreatePdf) {
       ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, "");
     }
@@ -533,7 +530,7 @@ private:
   void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
              const std::string &path, Sha256Digest *digest) {
     try {
-      pipeline.Write(i, picture, path, log_, digest);
+      pipeline.Write(i, picture, path, digest);
     } catch (const LumoraError &e) {
       throw OutputNotWritten(e, picture.encoded.size());
     }

@@ -5,8 +5,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/file_system.h"
 #include "pdfgen/picture_book.h"
-
-#include <chrono>
+#include "picture/upright.h"
 
 namespace lumora {
 
@@ -24,14 +23,6 @@ template <typename Step> bool Attempt(PreparedPicture &p, PrepareStep step, Step
   }
 }
 
-// Waits for a write with the window kept alive; rethrows the write's failure.
-void AwaitWrite(std::future<void> done, ProgressLog &log) {
-  while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
-    log.PumpEvents();
-  }
-  done.get();
-}
-
 } // namespace
 
 PicturePipeline::PicturePipeline(const ConversionOptions &options, const std::string &sourceFolder,
@@ -44,16 +35,17 @@ PicturePipeline::PicturePipeline(const ConversionOptions &options, const std::st
 }
 
 void PicturePipeline::Prepare(std::size_t i) {
-  WorkBitmap &bitmap = bitmaps_[i % 2];
+  PictureWorkspace &workspace = workspaces_[i % 2];
   PreparedPicture &p = prepared_[i % 2];
   p.sourceRead = false;
-  ready_[i % 2] = workers_[i % 2].Post(
-      [this, &bitmap, &p, path = sourceFolder_ + pictures_[i]] { PrepareInSlot(path, bitmap, p); });
+  ready_[i % 2] = workers_[i % 2].Post([this, &workspace, &p, path = sourceFolder_ + pictures_[i]] {
+    PrepareInSlot(path, workspace, p);
+  });
 }
 
-// Everything of one picture that leaves no trace: decoding, colour depth, scaling, turning and
+// Everything of one picture that leaves no trace: decoding, colour depth, resampling, turning and
 // encoding, in one pass over the picture's rows. A decoding failure fails the slot's future.
-void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
+void PicturePipeline::PrepareInSlot(const std::string &path, PictureWorkspace &workspace,
                                     PreparedPicture &p) const {
   p.failedAt = PrepareStep::None;
   p.failure = nullptr;
@@ -69,7 +61,8 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
   }
   plan.hashSource = options_.WriteChecksums || options_.WritePhotoLog;
   p.facts = options_.WritePhotoLog ? ReadExifFacts(path) : ExifFacts{};
-  ConvertPicture(path, plan, bitmap, p.output, p.pdfCopy, &p.sourceRead);
+  ConvertPicture(path, plan, workspace, p.output, p.pdfCopy, &p.sourceRead);
+  const WorkBitmap &bitmap = workspace.bitmap;
   p.sourceDigest = bitmap.sourceDigest;
   p.storedWidth = bitmap.storedWidth;
   p.storedHeight = bitmap.storedHeight;
@@ -90,7 +83,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, WorkBitmap &bitmap,
           bitmap.toSrgb.Apply(p.pdfCopy);
         }
         if (turn) {
-          RotateJPG(p.pdfCopy);
+          TurnUpright(p.pdfCopy, Orientation::TurnAnticlockwise, workspace.turnSpare);
           p.pdfCopy.quality = kTurnedBookCopyQuality;
         }
       })) {
@@ -108,16 +101,17 @@ const PreparedPicture *PicturePipeline::Await(std::size_t i, ProgressLog &log) {
 }
 
 void PicturePipeline::Write(std::size_t i, const JpegPicture &picture, const std::string &path,
-                            ProgressLog &log, Sha256Digest *digest) {
-  // The slot's worker is idle once its picture is prepared.
-  AwaitWrite(workers_[i % 2].Post([&picture, &path, digest] {
-    DeleteFile(path); // a stale file that cannot be removed fails the save below
-    WriteEncoded(picture, path);
-    if (digest != nullptr) {
-      *digest = Sha256::Of(picture.encoded.data(), picture.encoded.size());
-    }
-  }),
-             log);
+                            Sha256Digest *digest) {
+  // The slot's worker is idle once its picture is prepared. get() rethrows the write's failure.
+  workers_[i % 2]
+      .Post([&picture, &path, digest] {
+        DeleteFile(path); // a stale file that cannot be removed fails the save below
+        WriteEncoded(picture, path);
+        if (digest != nullptr) {
+          *digest = Sha256::Of(picture.encoded.data(), picture.encoded.size());
+        }
+      })
+      .get();
 }
 
 } // namespace lumora

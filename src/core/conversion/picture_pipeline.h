@@ -1,5 +1,6 @@
-// Two pictures of a conversion run are worked on at once, each on a core of its own: decoded
-// into a bitmap of its own, brought to its colour depth, scaled, turned and encoded into memory.
+// Two pictures of a conversion run are worked on at once, each on a core of its own with a
+// workspace of its own: decoded, brought to its colour depth, converted to sRGB, resampled,
+// turned and encoded into memory (picture_stages.h).
 // The run writes a picture's files on the same worker when its turn comes, while the other
 // worker prepares the next picture. Nothing a user can observe changes: the log, the names, the
 // writing and the cancel test stay in the order of the run's thread, and a picture prepared
@@ -24,9 +25,9 @@ namespace lumora {
 // The background step at which a prepared picture failed. The steps after it were not done.
 enum class PrepareStep {
   None,       // both outputs are ready
-  DrawOutput, // scaling the sized output failed
+  DrawOutput, // converting the sized output to sRGB failed
   SaveOutput, // encoding the sized output failed
-  DrawCopy,   // scaling or turning the picture book's copy failed
+  DrawCopy,   // converting or turning the picture book's copy failed
   SaveCopy,   // encoding the picture book's copy failed
 };
 
@@ -59,20 +60,21 @@ public:
   // Starts the preparation of picture i. Picture i - 2 must have had its turn: they share a slot.
   void Prepare(std::size_t i);
 
-  // Waits for picture i's preparation while the window handles its events. Null when a cancel
-  // came while its source was still being read (a stalled network share may never answer); the
+  // Waits for picture i's preparation, watching the cancel flag. Null when a cancel came while
+  // its source was still being read (a stalled network share may never answer); the
   // picture is then left alone. Throws the decoding failure; a later failure is kept in the
   // result for the step at which the turn meets it.
   const PreparedPicture *Await(std::size_t i, ProgressLog &log);
 
   // Writes an encoded picture of picture i at `path` on its slot's worker, replacing an older
-  // file, and waits with the window kept alive. A write is not given up on a cancel: the
-  // picture it belongs to is completed. With `digest`, the SHA-256 of the bytes written.
-  void Write(std::size_t i, const JpegPicture &picture, const std::string &path, ProgressLog &log,
+  // file, and waits for it. A write is not given up on a cancel: the picture it belongs to is
+  // completed. With `digest`, the SHA-256 of the bytes written.
+  void Write(std::size_t i, const JpegPicture &picture, const std::string &path,
              Sha256Digest *digest = nullptr);
 
 private:
-  void PrepareInSlot(const std::string &path, WorkBitmap &bitmap, PreparedPicture &p) const;
+  void PrepareInSlot(const std::string &path, PictureWorkspace &workspace,
+                     PreparedPicture &p) const;
 
   const ConversionOptions &options_;
   const std::string &sourceFolder_;
@@ -81,8 +83,8 @@ private:
   const bool frameUpright_; // one picture per page: the frame stands upright
   int pdfLong_ = 0;         // the picture book's frame, long and short side
   int pdfShort_ = 0;
-  std::array<WorkBitmap, 2> bitmaps_;
-  std::array<PreparedPicture, 2> prepared_; // buffers reused from picture to picture
+  std::array<PictureWorkspace, 2> workspaces_; // each worker's own
+  std::array<PreparedPicture, 2> prepared_;    // buffers reused from picture to picture
   std::array<std::future<void>, 2> ready_;
   // Declared after the pictures they write into, so that they finish before those go away.
   std::array<Worker, 2> workers_;

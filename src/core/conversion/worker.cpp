@@ -46,9 +46,8 @@ void Worker::Loop() {
 bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log,
                           const std::function<bool()> &mayGiveUp) {
   while (done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
-    log.PumpEvents();
-    // Work that finished during the events counts as done: the cancel then comes too late for
-    // it, as for any picture already in its turn.
+    // Work that finished while the cancel was read counts as done: the cancel then comes too
+    // late for it, as for any picture already in its turn.
     if (log.CancelRequested() && mayGiveUp() &&
         done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       return false;

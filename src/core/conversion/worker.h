@@ -1,5 +1,5 @@
 // One background thread that runs posted tasks in order. The conversion run keeps its workers
-// for the whole run, so that per-thread buffers of the codecs and the resampler are reused.
+// for the whole run; each works on the picture workspace of its slot (picture_pipeline.h).
 #pragma once
 
 #include "common/progress_log.h"
@@ -32,8 +32,8 @@ private:
   std::thread thread_;
 };
 
-// Waits for background work while the window handles its events (PumpEvents at least every
-// 25 ms) and watches the cancel flag. True when the work is done (its result or failure is then
+// Waits for background work and watches the cancel flag (read at least every 25 ms). True when
+// the work is done (its result or failure is then
 // ready in `done`); false when a cancel was requested while `mayGiveUp` said the work may be
 // left (it may never end), which takes no longer than one wait however long the work would.
 bool AwaitUnlessCancelled(std::future<void> &done, ProgressLog &log,

@@ -170,7 +170,6 @@ public:
       const std::size_t i = next++;
       log_.AddLine(DisplayText(list_[i].Path));
       log_.StepProgress();
-      log_.PumpEvents();
       ++outcome_.handled;
       if (!ImportEntry(list_[i])) {
         StopForDestination(list_.size() - i);

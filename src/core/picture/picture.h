@@ -1,10 +1,11 @@
-// The picture operations of one conversion: decode, colour depth, fit, render, encode, turn.
+// The picture operations of one conversion: decode, colour depth, fit, render, encode.
 #pragma once
 
 #include "codecs/colour_profile.h"
 #include "common/option_ranges.h"
 #include "common/rgb_image.h"
 #include "common/sha256.h"
+#include "picture/resample.h"
 
 #include <atomic>
 #include <string>
@@ -36,6 +37,16 @@ struct WorkBitmap : RgbImage {
 struct JpegPicture : RgbImage {
   int quality = kDefaultJpegQuality;
   std::vector<unsigned char> encoded; // reused encoder output
+};
+
+// What one worker reuses from picture to picture: made once per worker and passed in, so that
+// nothing is kept per thread (MinGW-w64 frees thread storage before its destructors run).
+struct PictureWorkspace {
+  WorkBitmap bitmap;               // the decode's buffers; the picture when held whole
+  PreparedConversions conversions; // to sRGB, by profile
+  RowResampler outputStretch;      // the fitted output's
+  RowResampler copyStretch;        // the picture book copy's
+  RgbImage turnSpare;              // the buffer a turn is made in
 };
 
 struct FittedSize {
@@ -84,10 +95,10 @@ struct PicturePlan {
 // `upright` the sizes are fitted to the upright picture and the outputs are upright: the fitted
 // output and the copy are drawn from the stored rows and turned once drawn; a full-size output
 // that needs turning is encoded from the picture held whole (within kWholePictureLimit). The
-// picture is never held whole at full size except for the palette and that turn. `bitmap` gives its
-// file buffer, damage flag and colour conversion; `sourceRead` as for LoadPicture. Throws
-// LumoraError like LoadPicture.
-void ConvertPicture(const std::string &path, const PicturePlan &plan, WorkBitmap &bitmap,
+// picture is never held whole at full size except for the palette and that turn. The stages
+// are in picture_stages.h. workspace.bitmap gives its file buffer, damage flag and colour
+// conversion; `sourceRead` as for LoadPicture. Throws LumoraError like LoadPicture.
+void ConvertPicture(const std::string &path, const PicturePlan &plan, PictureWorkspace &workspace,
                     JpegPicture &output, JpegPicture &copy,
                     std::atomic<bool> *sourceRead = nullptr);
 
@@ -112,12 +123,5 @@ void SaveJpeg(JpegPicture &picture, const std::string &path);
 // WriteEncoded writes it to `path` (created or replaced; never left half-written).
 void EncodePicture(JpegPicture &picture);
 void WriteEncoded(const JpegPicture &picture, const std::string &path);
-
-// Quarter turn anticlockwise: destination is source.height x source.width, and
-// D(col y, row w-1-x) = S(col x, row y).
-void Rotate(const RgbImage &source, RgbImage &destination);
-
-// Turns the picture a quarter turn anticlockwise in place; its quality stays.
-void RotateJPG(JpegPicture &picture);
 
 } // namespace lumora

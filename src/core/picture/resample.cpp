@@ -486,7 +486,7 @@ void ResampleImage(const RgbImage &source, RgbImage &target, int width, int heig
     std::memcpy(target.pixels.data(), source.pixels.data(), source.pixels.size());
     return;
   }
-  thread_local ResampleScratch scratch;
+  ResampleScratch scratch; // a stretch that repeats (a run's pictures) keeps a RowResampler
   PreparePlans(scratch, source.width, source.height, width, height);
   const AxisFilter &v = scratch.vertical;
   const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 3;

@@ -31,8 +31,8 @@ struct AxisFilter {
 AxisFilter MakeAxisFilter(int sourceSize, int targetSize, int total);
 
 // `target` becomes width x height and holds the whole of `source` stretched onto it. Both sizes
-// must be positive. Scratch memory is kept per thread and reused, so repeated calls of the
-// same size allocate nothing.
+// must be positive. Its filter tables are made for the call; a RowResampler keeps its own from
+// picture to picture.
 void ResampleImage(const RgbImage &source, RgbImage &target, int width, int height);
 
 // The same stretch fed with the source rows in bands, top to bottom: each target row is made as

@@ -54,31 +54,46 @@ void UprightRows(const RgbImage &stored, Orientation orientation, int first, int
       orientation == Orientation::TurnClockwise || orientation == Orientation::Transverse;
   const bool firstColumnAtBottom =
       orientation == Orientation::Transverse || orientation == Orientation::TurnAnticlockwise;
-  for (int sy = 0; sy < h; ++sy) {
-    const std::uint8_t *from = stored.Row(sy);
-    std::uint8_t *to = out + static_cast<std::size_t>(firstRowOnRight ? h - 1 - sy : sy) * 3;
-    for (int i = 0; i < count; ++i) {
-      const int y = first + i;
-      const int sx = firstColumnAtBottom ? w - 1 - y : y;
-      CopyPixel(from + static_cast<std::size_t>(sx) * 3,
-                to + outStride * static_cast<std::size_t>(i));
+  // Local copies: the bytes written could otherwise alias the picture's own fields, which would
+  // then be read again for every pixel.
+  const std::uint8_t *pixels = stored.pixels.data();
+  const std::size_t width = static_cast<std::size_t>(w);
+  constexpr int kTile = 32;
+  for (int sy0 = 0; sy0 < h; sy0 += kTile) {
+    const int sy1 = std::min(h, sy0 + kTile);
+    for (int i0 = 0; i0 < count; i0 += kTile) {
+      const int i1 = std::min(count, i0 + kTile);
+      for (int i = i0; i < i1; ++i) {
+        const int y = first + i;
+        const std::size_t sx = static_cast<std::size_t>(firstColumnAtBottom ? w - 1 - y : y);
+        std::uint8_t *to = out + outStride * static_cast<std::size_t>(i);
+        // Along the upright row: the pixels written one after the other, taken down a column.
+        std::size_t from = (static_cast<std::size_t>(sy0) * width + sx) * 3;
+        std::ptrdiff_t at = static_cast<std::ptrdiff_t>(firstRowOnRight ? h - 1 - sy0 : sy0) * 3;
+        const std::ptrdiff_t step = firstRowOnRight ? -3 : 3;
+        for (int sy = sy0; sy < sy1; ++sy, from += width * 3, at += step) {
+          CopyPixel(pixels + from, to + at);
+        }
+      }
     }
   }
 }
 
-void TurnUpright(RgbImage &picture, Orientation orientation) {
+void TurnUpright(RgbImage &picture, Orientation orientation, RgbImage &spare) {
   if (orientation == Orientation::AsStored) {
     return;
   }
-  const UprightSize size = UprightSizeOf(picture.width, picture.height, orientation);
-  RgbImage upright;
-  upright.Resize(size.width, size.height);
-  if (size.width > 0 && size.height > 0) {
-    UprightRows(picture, orientation, 0, size.height, upright.pixels.data());
+  if (&spare == &picture) {
+    throw LumoraError("Cannot turn a picture into itself");
   }
-  picture.width = upright.width;
-  picture.height = upright.height;
-  picture.pixels.swap(upright.pixels);
+  const UprightSize size = UprightSizeOf(picture.width, picture.height, orientation);
+  spare.Resize(size.width, size.height);
+  if (size.width > 0 && size.height > 0) {
+    UprightRows(picture, orientation, 0, size.height, spare.pixels.data());
+  }
+  picture.width = spare.width;
+  picture.height = spare.height;
+  picture.pixels.swap(spare.pixels);
 }
 
 } // namespace lumora

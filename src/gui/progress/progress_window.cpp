@@ -127,8 +127,6 @@ public:
   void StepProgress() override {
     Post([](ProgressWindow &w) { w.StepProgress(); });
   }
-  // The window thread handles its events on its own; the run has nothing to let through.
-  void PumpEvents() override {}
   bool CancelRequested() override { return cancel_->load(); }
   // The reason stands on its own indented line under the picture's line.
   void PictureProblem(const std::string &, const std::string &reason) override {
