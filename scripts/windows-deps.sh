@@ -59,43 +59,12 @@ sort_versions_desc() {
   for version in $sorted; do echo "$version"; done
 }
 
-# The Windows libraries are built from Debian's source packages, so apt must list them. When it
-# does not, the deb-src entries that mirror this machine's Debian deb entries are printed (deb822
-# .sources files and one-line sources.list alike) with the commands that add them; the system's
-# apt sources are left as they are.
+# The Windows libraries are built from Debian's source packages, so apt must list them; where it
+# does not, deb-src.sh prints the entries to add, and the system's apt sources are left as they
+# are.
 ensure_deb_src() {
   apt-cache showsrc libpng1.6 >/dev/null 2>&1 && [ -n "$(listed_versions libpng1.6)" ] && return 0
-  say "apt lists no Debian source packages, which the Windows libraries are built from."
-  stanzas=""
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    # Each stanza of a Debian archive becomes the same stanza with Types: deb-src.
-    stanzas="$stanzas$(awk 'function flush() { if (text != "" && types ~ /(^| )deb( |$)/ && uris ~ /debian/)
-                              print text "\n"; text = ""; types = ""; uris = "" }
-         /^[ \t]*$/ { flush(); next }
-         /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types); $0 = "Types: deb-src" }
-         /^URIs:/ { uris = $0 }
-         { text = text (text == "" ? "" : "\n") $0 }
-         END { flush() }' "$file")"
-  done
-  lines=""
-  if [ -f /etc/apt/sources.list ]; then
-    lines=$(sed -n 's/^[ \t]*deb[ \t]\(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list)
-  fi
-  if [ -n "$stanzas" ]; then
-    say "Add them as root with (the stanzas unindented, as deb822 wants them):"
-    say "cat >/etc/apt/sources.list.d/deb-src.sources <<'END'"
-    printf '%s\n' "$stanzas" >&2
-    say "END"
-  fi
-  if [ -n "$lines" ]; then
-    say "Add them as root with:"
-    printf '%s\n' "$lines" | while IFS= read -r line; do
-      say "  echo '$line' >>/etc/apt/sources.list.d/deb-src.list"
-    done
-  fi
-  [ -n "$stanzas$lines" ] || say "Add a deb-src entry for each Debian archive apt uses."
-  fail "then run 'apt-get update' and make windows again"
+  "$root/scripts/deb-src.sh" || fail "then make windows again"
 }
 
 # Unpacks a Debian source package into $2 (patches applied by dpkg-source -x). The wanted version
