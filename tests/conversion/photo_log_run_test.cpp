@@ -59,19 +59,11 @@ protected:
   }
   std::string Output() const { return source + "/Case 4711 Revised"; }
   // The log's rows by their "Source file", each a map from the header's names.
-  std::map<std::string, std::map<std::string, std::string>> Rows() const {
+  std::map<std::string, testing::CsvRow> Rows() const {
     const testing::CsvReading csv = testing::ReadCsv(Output() + "/Lumora.csv");
     EXPECT_TRUE(csv.byteOrderMark);
     EXPECT_TRUE(csv.crlfOnly);
-    std::map<std::string, std::map<std::string, std::string>> rows;
-    for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-      std::map<std::string, std::string> row;
-      for (std::size_t c = 0; c < csv.rows[0].size() && c < csv.rows[r].size(); ++c) {
-        row[csv.rows[0][c]] = csv.rows[r][c];
-      }
-      rows[row["Source file"]] = row;
-    }
-    return rows;
+    return testing::RowsBy(csv, "Source file");
   }
   std::string BookText(int first, int last) const {
     return Shell("pdftotext -layout -f " + std::to_string(first) + " -l " + std::to_string(last) +
@@ -132,7 +124,7 @@ TEST_F(PhotoLogRun, EachSourceLeadsToItsOutputAndItsPageInTheBook) {
     EXPECT_EQ(rows[name]["Source bytes"],
               std::to_string(std::filesystem::file_size(testing::FsPath(source + "/" + name))));
   }
-  std::map<std::string, std::string> &first = rows["IMG_0001.JPG"];
+  testing::CsvRow &first = rows["IMG_0001.JPG"];
   EXPECT_EQ(first["Number"], "2"); // the broken file comes first in the run's order
   EXPECT_EQ(first["Taken"], "2024-05-03T14:22:05+02:00");
   EXPECT_EQ(first["Camera"], "Canon EOS R6");

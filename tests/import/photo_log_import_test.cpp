@@ -64,18 +64,10 @@ protected:
     return RunImport(options, found, log, start);
   }
   // The rows of a run folder's log by their path on the card.
-  std::map<std::string, std::map<std::string, std::string>> Rows(const LocalDateTime &start) {
+  std::map<std::string, testing::CsvRow> Rows(const LocalDateTime &start) {
     const testing::CsvReading csv = testing::ReadCsv(Run(start) + "/Lumora.csv");
     EXPECT_TRUE(csv.byteOrderMark && csv.crlfOnly);
-    std::map<std::string, std::map<std::string, std::string>> rows;
-    for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-      std::map<std::string, std::string> row;
-      for (std::size_t c = 0; c < csv.rows[0].size() && c < csv.rows[r].size(); ++c) {
-        row[csv.rows[0][c]] = csv.rows[r][c];
-      }
-      rows[row["Path on the card"]] = row;
-    }
-    return rows;
+    return testing::RowsBy(csv, "Path on the card");
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include "support/shell.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,21 @@ inline CsvReading ReadCsv(const std::string &path) {
     }
   }
   return reading;
+}
+
+// The rows after the header row, each as a map from the header's names to its fields, found by
+// the value of its `key` column.
+using CsvRow = std::map<std::string, std::string>;
+inline std::map<std::string, CsvRow> RowsBy(const CsvReading &reading, const std::string &key) {
+  std::map<std::string, CsvRow> rows;
+  for (std::size_t r = 1; r < reading.rows.size(); ++r) {
+    CsvRow row;
+    for (std::size_t c = 0; c < reading.rows[0].size() && c < reading.rows[r].size(); ++c) {
+      row[reading.rows[0][c]] = reading.rows[r][c];
+    }
+    rows[row[key]] = row;
+  }
+  return rows;
 }
 
 } // namespace lumora::testing

@@ -4,6 +4,7 @@
 #include "common/display_text.h"
 #include "common/errors.h"
 #include "common/file_system.h"
+#include "common/output_step.h"
 
 namespace lumora {
 
@@ -58,17 +59,8 @@ void WriteChecksumList(const std::string &folder, const std::vector<ChecksumEntr
 std::optional<std::string> WriteChecksumListStep(const std::string &folder,
                                                  const std::vector<ChecksumEntry> &entries,
                                                  ProgressLog &log, const char *name) {
-  try {
-    WriteChecksumList(folder, entries, name);
-  } catch (const LumoraError &e) {
-    log.AddLine("Checksum error: " + DisplayText(e.what()));
-    return e.Reason();
-  } catch (const std::exception &e) {
-    log.AddLine("Checksum error: " + DisplayText(e.what()));
-    return std::string(e.what());
-  }
-  log.AddLine(std::string("Checksums: ") + name);
-  return std::nullopt;
+  return OutputStep(log, std::string("Checksums: ") + name,
+                    "Checksum error: ", [&] { WriteChecksumList(folder, entries, name); });
 }
 
 } // namespace lumora

@@ -1,9 +1,8 @@
 // Writing the photo log (see the header).
 #include "common/photo_log.h"
 
-#include "common/display_text.h"
-#include "common/errors.h"
 #include "common/file_system.h"
+#include "common/output_step.h"
 
 namespace lumora {
 
@@ -55,7 +54,7 @@ std::string PhotoLogTable::Text() const {
 
 std::optional<std::string> WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
                                              ProgressLog &log, Sha256Digest *digest) {
-  try {
+  return OutputStep(log, std::string("Photo log: ") + kPhotoLogName, "Photo log error: ", [&] {
     const std::string text = table.Text();
     OutputFile file(folder + kPhotoLogName);
     file.Write(text.data(), text.size());
@@ -63,15 +62,7 @@ std::optional<std::string> WritePhotoLogStep(const std::string &folder, const Ph
     if (digest != nullptr) {
       *digest = Sha256::Of(text.data(), text.size());
     }
-  } catch (const LumoraError &e) {
-    log.AddLine("Photo log error: " + DisplayText(e.what()));
-    return e.Reason();
-  } catch (const std::exception &e) {
-    log.AddLine("Photo log error: " + DisplayText(e.what()));
-    return std::string(e.what());
-  }
-  log.AddLine(std::string("Photo log: ") + kPhotoLogName);
-  return std::nullopt;
+  });
 }
 
 std::string SizeText(int width, int height) {
