@@ -72,8 +72,8 @@ void CheckExifFacts(const std::uint8_t *data, std::size_t size, lumora::Orientat
   const lumora::ExifFacts segment = lumora::ExifFactsFromSegment(data, size);
   Require(segment.orientation == 0 || segment.orientation == static_cast<int>(orientation),
           "the facts and the orientation reader disagree on the orientation");
-  for (const lumora::ExifFacts &facts :
-       {segment, lumora::ExifFactsFromTiff(data, size), lumora::ExifFactsFromFileHead(data, size)}) {
+  for (const lumora::ExifFacts &facts : {segment, lumora::ExifFactsFromTiff(data, size),
+                                         lumora::ExifFactsFromFileHead(data, size)}) {
     Require(facts.orientation >= 0 && facts.orientation <= 8, "an orientation outside 0 to 8");
     Require(facts.make.size() <= 256 && facts.model.size() <= 256 && facts.serial.size() <= 256,
             "a name longer than its limit");

@@ -4,9 +4,9 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "common/checksum_list.h"
-#include "common/photo_log.h"
 #include "common/display_text.h"
 #include "common/paths.h"
+#include "common/photo_log.h"
 
 #include <cstdio>
 #include <string_view>

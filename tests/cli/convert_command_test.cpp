@@ -118,8 +118,8 @@ TEST(ConvertCommand, UprightTurnsCameraPicturesAndSaysSo) {
   EXPECT_NE(RunCommand(kCli, {"--help"}).out.find("[--upright]"), std::string::npos);
 }
 
-// A requested PDF, ZIP, checksum list or photo log that could not be written (a folder holds its name) is a
-// failure of the run: exit 1, and standard error says which file is missing.
+// A requested PDF, ZIP, checksum list or photo log that could not be written (a folder holds its
+// name) is a failure of the run: exit 1, and standard error says which file is missing.
 TEST(ConvertCommand, MissingPdfZipOrChecksumListExitsWithOneAndSaysWhich) {
   struct Case {
     std::vector<std::string> options;
