@@ -2,45 +2,12 @@
 #include "common/paths.h"
 
 #include "common/display_text.h"
+#include "common/paths_system.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace lumora {
-
-bool IsPathSeparator(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
-bool IsAbsolutePath(std::string_view path) {
-#ifdef _WIN32
-  return path.size() >= 2 && path[1] == ':';
-#else
-  return !path.empty() && path.front() == '/';
-#endif
-}
-
-bool IsDriveRoot(std::string_view path) {
-#ifdef _WIN32
-  return (path.size() == 2 || (path.size() == 3 && IsPathSeparator(path[2]))) && path[1] == ':';
-#else
-  (void)path;
-  return false;
-#endif
-}
-
-bool IsHiddenName(std::string_view name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  return !name.empty() && name.front() == '.';
-#endif
-}
 
 namespace {
 
@@ -53,20 +20,12 @@ struct NameCharacter {
 
 NameCharacter FirstNameCharacter(std::string_view text) {
   const Utf8Char c = DecodeUtf8Char(text);
-  if (c.length == 0) {
-    return {1, 1};
-  }
-#ifdef _WIN32
-  return {c.length, c.code >= 0x10000 ? 2u : 1u}; // beyond U+FFFF: a surrogate pair
-#else
-  return {c.length, c.length};
-#endif
+  return c.length == 0 ? NameCharacter{1, 1} : NameCharacter{c.length, NameUnits(c)};
 }
 
 } // namespace
 
 std::size_t NameLength(std::string_view name) {
-#ifdef _WIN32
   std::size_t units = 0;
   for (std::size_t at = 0; at < name.size();) {
     const NameCharacter c = FirstNameCharacter(name.substr(at));
@@ -74,9 +33,6 @@ std::size_t NameLength(std::string_view name) {
     units += c.units;
   }
   return units;
-#else
-  return name.size();
-#endif
 }
 
 std::string_view NameStart(std::string_view name, std::size_t length) {
@@ -111,15 +67,6 @@ std::string WithoutTrailingSeparator(std::string_view folder) {
 
 namespace {
 
-// True for the characters that end a folder part: "/" everywhere, "\" and ":" on Windows.
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-  return IsPathSeparator(c) || c == ':';
-#else
-  return IsPathSeparator(c);
-#endif
-}
-
 std::size_t AfterLastDelimiter(std::string_view path) {
   for (std::size_t i = path.size(); i > 0; --i) {
     if (IsPathDelimiter(path[i - 1])) {
@@ -152,60 +99,19 @@ std::string WithoutExtension(std::string_view path) {
   return std::string(path.substr(0, path.size() - ExtensionOf(path).size()));
 }
 
-namespace {
-
-// Length of the root at the start of an absolute path ("/" on Linux; "C:\", "C:",
-// "\\server\share\" or "\" on Windows), 0 for a relative one.
-std::size_t RootLength(std::string_view path) {
-#ifdef _WIN32
-  if (path.size() >= 2 && path[1] == ':') {
-    return path.size() >= 3 && IsPathSeparator(path[2]) ? 3 : 2;
-  }
-  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-    // A network path: its root is the server and the share, which ".." never leaves.
-    const auto server = std::find_if(path.begin() + 2, path.end(), IsPathSeparator);
-    if (server == path.end()) {
-      return path.size();
-    }
-    const auto share = std::find_if(server + 1, path.end(), IsPathSeparator);
-    return share == path.end() ? path.size() : static_cast<std::size_t>(share - path.begin()) + 1;
-  }
-#endif
-  return !path.empty() && IsPathSeparator(path[0]) ? 1 : 0;
-}
-
-} // namespace
-
 std::string NormalizePath(std::string_view path, std::string_view currentFolder) {
   std::string full;
   const std::size_t givenRoot = RootLength(path);
   if (givenRoot == 0) {
     full = AppendSeparator(currentFolder);
     full += path;
-#ifdef _WIN32
   } else if (givenRoot == 1) {
-    // "\Pics" is on the current folder's drive (or share), as the system reads it.
-    std::string_view drive = currentFolder.substr(0, RootLength(currentFolder));
-    while (!drive.empty() && IsPathSeparator(drive.back())) {
-      drive.remove_suffix(1);
-    }
-    full = std::string(drive) + std::string(path);
-#endif
+    full = OnCurrentRoot(path, currentFolder); // "\Pics" on Windows: the current drive's
   } else {
     full = path;
   }
   const std::size_t rootLength = RootLength(full);
-  std::string root = full.substr(0, rootLength);
-#ifdef _WIN32
-  for (char &c : root) {
-    if (c == '/') {
-      c = '\\';
-    }
-  }
-  if (!root.empty() && root.back() != '\\') {
-    root += '\\'; // "C:" alone is taken as the drive's root, "\\server\share" as the share's
-  }
-#endif
+  const std::string root = NormalRoot(full.substr(0, rootLength));
   std::vector<std::string_view> parts;
   const std::string_view rest = std::string_view(full).substr(rootLength);
   std::size_t start = 0;
