@@ -253,8 +253,8 @@ StageFigures MeasureStages(const std::string &file, const std::string &smallFile
     work.Resize(decoded.width, decoded.height);
     std::memcpy(work.pixels.data(), decoded.pixels.data(), decoded.pixels.size());
   };
-  s.hundreds = Best(repeats, restore, [&] { ReduceColors(work, ColorDepth::Hundreds); });
-  s.thousands = Best(repeats, restore, [&] { ReduceColors(work, ColorDepth::Thousands); });
+  s.hundreds = Best(repeats, restore, [&] { ReduceColours(work, ColourDepth::Hundreds); });
+  s.thousands = Best(repeats, restore, [&] { ReduceColours(work, ColourDepth::Thousands); });
   ReadWholeFile(smallFile, bytes);
   s.decodeSmall = Best(repeats, none, [&] { DecodeJpeg(bytes.data(), bytes.size(), decoded); });
   s.renderSmall = Best(repeats, none, [&] { RenderJpeg(decoded, picture, 640, 480, 90); });
@@ -310,7 +310,7 @@ ProfiledFigures MeasureProfiled(const std::string &file, const std::string &scra
   JpegPicture picture;
   const auto convert = [&](const std::string &path) {
     LoadPicture(path, bitmap);
-    ReduceColors(bitmap, ColorDepth::Millions);
+    ReduceColours(bitmap, ColourDepth::Millions);
     const FittedSize size = FitSize(bitmap.width, bitmap.height, 640, 480);
     RenderJpeg(bitmap, picture, size.width, size.height, 90);
     bitmap.toSrgb.Apply(picture);
@@ -693,8 +693,8 @@ int Main(int argc, char **argv) {
   step("EncodePicture 640x480 q90", st.encode);
   step("RenderJpeg 4000x3000 -> 707x530 (PDF copy)", st.renderPdfCopy);
   step("Quarter turn 707x530 (PDF copy)", st.rotate);
-  step("ReduceColors Hundreds (palette)", st.hundreds);
-  step("ReduceColors Thousands (5-6-5)", st.thousands);
+  step("ReduceColours Hundreds (palette)", st.hundreds);
+  step("ReduceColours Thousands (5-6-5)", st.thousands);
   step("DecodeJpeg 1600x1200", st.decodeSmall);
   step("RenderJpeg 1600x1200 -> 640x480", st.renderSmall);
   step("4000x3000 untagged: load, scale, encode 640x480", profiled.untagged);

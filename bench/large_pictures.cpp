@@ -388,7 +388,7 @@ void ShrinkOnLoadDifference(const CorpusSet &large, const CorpusSet &small) {
       double largest = 0;
       for (const std::string &file : set->files) {
         LoadPicture(file, whole);
-        ReduceColors(whole, ColorDepth::Millions);
+        ReduceColours(whole, ColourDepth::Millions);
         const FittedSize size = FitSize(whole.width, whole.height, box.longSide, box.shortSide);
         RenderJpeg(whole, before, size.width, size.height, 90);
         whole.toSrgb.Apply(before);

@@ -102,11 +102,11 @@ std::vector<Option> ConvertOptions(ConvertArguments &parsed) {
       {"--colors", true,
        [&o](const std::string &v) {
          if (v == "millions") {
-           o.colorDepth = ColorDepth::Millions;
+           o.colourDepth = ColourDepth::Millions;
          } else if (v == "thousands") {
-           o.colorDepth = ColorDepth::Thousands;
+           o.colourDepth = ColourDepth::Thousands;
          } else if (v == "hundreds") {
-           o.colorDepth = ColorDepth::Hundreds;
+           o.colourDepth = ColourDepth::Hundreds;
          } else {
            throw BadArguments{"--colors must be millions, thousands or hundreds" + NotValue(v)};
          }

@@ -298,7 +298,7 @@ struct BmpBuilder {
   std::uint16_t planes = 1;
   std::uint16_t bitCount = 24;
   std::uint32_t compression = 0;
-  std::uint32_t colorsUsed = 0;
+  std::uint32_t coloursUsed = 0;
   std::vector<std::uint32_t> palette; // 0x00RRGGBB
   std::vector<unsigned char> pixels;
   std::int64_t pixelOffset = -1; // -1: right after the palette
@@ -329,7 +329,7 @@ struct BmpBuilder {
     u32(0);
     u32(2835);
     u32(2835);
-    u32(colorsUsed);
+    u32(coloursUsed);
     u32(0);
     for (std::uint32_t c : palette) {
       u32(c);
@@ -371,7 +371,7 @@ TEST(BmpReaderTest, SmallPictureDecodesBottomUpAndTopDown) {
 // read as black.
 TEST(BmpReaderTest, OversizedPaletteCountAndIndexesPastThePalette) {
   BmpBuilder b = SmallPal8();
-  b.colorsUsed = 0xFFFFFFFF;
+  b.coloursUsed = 0xFFFFFFFF;
   b.pixels = {1, 0, 0, 0, 0, 7, 0, 0};
   RgbImage image;
   Decode(b.Build(), image);

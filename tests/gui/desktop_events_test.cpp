@@ -58,7 +58,9 @@ using WizardOnTheDesktop = WizardTest;
 TEST_F(WizardOnTheDesktop, ChoicesAndListSurviveARestoreAndTheImportRunsOnce) {
   TempFolder source;
   TempFolder target;
-  WritePictures(source / "DCIM", 20);
+  // Enough pictures that the run is still going when the window sees its seventh line, also on
+  // a loaded machine where the copies of a few small files are done in one time slice.
+  WritePictures(source / "DCIM", 150);
   OpenAndScan(source.Path());
   Control<QRadioButton>("copyButton")->setChecked(true);
   Control<DirectoryEdit>("destinationField")->setText(QString::fromStdString(target.Path()));
@@ -66,7 +68,7 @@ TEST_F(WizardOnTheDesktop, ChoicesAndListSurviveARestoreAndTheImportRunsOnce) {
   RestoreFromTaskbar(&wizard());
   EXPECT_TRUE(Control<QRadioButton>("copyButton")->isChecked()); // Start must not move now
   EXPECT_EQ(Control<DirectoryEdit>("destinationField")->text().toStdString(), target.Path());
-  EXPECT_EQ(wizard().Pictures().size(), 20u);
+  EXPECT_EQ(wizard().Pictures().size(), 150u);
 
   ProgressWindow &progress = *windows.progress;
   OnceWhen midImport([&] { return progress.Running() && LogLines(progress).size() > 6; },
@@ -88,7 +90,7 @@ TEST_F(WizardOnTheDesktop, ChoicesAndListSurviveARestoreAndTheImportRunsOnce) {
   for (const auto &entry : fs::recursive_directory_iterator(target.Path())) {
     copies += entry.is_regular_file() ? 1 : 0;
   }
-  EXPECT_EQ(copies, 20);
+  EXPECT_EQ(copies, 150);
   EXPECT_TRUE(fs::exists(source / "DCIM/IMG_001.jpg")); // copied, not moved
 }
 

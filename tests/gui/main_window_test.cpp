@@ -63,7 +63,7 @@ void ExpectDefaults(const MainWindow &w) {
   const ConversionOptions options = w.ReadConversionOptions();
   EXPECT_EQ(options.reduceTo, ReduceTo::Size640x480);
   EXPECT_EQ(options.JpegQuality, 90);
-  EXPECT_EQ(options.colorDepth, ColorDepth::Millions);
+  EXPECT_EQ(options.colourDepth, ColourDepth::Millions);
   EXPECT_FALSE(options.RenameAll);
   EXPECT_EQ(options.BaseName, "Type File Name Here");
   EXPECT_FALSE(options.CreatePdf);
@@ -80,7 +80,7 @@ TEST(MainWindow, ShowingResetsEveryOptionToItsDefault) {
   const ConversionOptions changed = w.ReadConversionOptions();
   EXPECT_EQ(changed.reduceTo, ReduceTo::Size1024x768);
   EXPECT_EQ(changed.JpegQuality, 75);
-  EXPECT_EQ(changed.colorDepth, ColorDepth::Hundreds);
+  EXPECT_EQ(changed.colourDepth, ColourDepth::Hundreds);
   EXPECT_TRUE(changed.RenameAll);
   EXPECT_EQ(changed.BaseName, "Smith, John");
   EXPECT_TRUE(changed.CreatePdf);

@@ -1,5 +1,5 @@
 // ConvertPicture, the one pass from the file's rows to the outputs, against the whole-picture
-// steps it replaces: LoadPicture, ReduceColors, RenderJpeg, the conversion to sRGB and EncodeJpeg.
+// steps it replaces: LoadPicture, ReduceColours, RenderJpeg, the conversion to sRGB and EncodeJpeg.
 // Where nothing is reduced on load the results are the same to the byte.
 #include "picture/picture.h"
 
@@ -67,7 +67,7 @@ Outputs WholePicture(const std::string &path, const PicturePlan &plan,
                      Orientation orientation = Orientation::AsStored) {
   WorkBitmap bitmap;
   LoadPicture(path, bitmap);
-  ReduceColors(bitmap, plan.depth);
+  ReduceColours(bitmap, plan.depth);
   RgbImage spare;
   TurnUpright(bitmap, orientation, spare);
   Outputs o;
@@ -117,17 +117,17 @@ Outputs OnePass(const std::string &path, const PicturePlan &plan) {
 
 struct FlowCase {
   int width, height; // heights that do not divide into the decoders' bands of 16 rows
-  ColorDepth depth;
+  ColourDepth depth;
 };
 
 class FlowSizes : public ::testing::TestWithParam<FlowCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FlowSizes,
-                         ::testing::Values(FlowCase{61, 45, ColorDepth::Millions},
-                                           FlowCase{37, 131, ColorDepth::Thousands},
-                                           FlowCase{200, 17, ColorDepth::Hundreds},
-                                           FlowCase{90, 33, ColorDepth::Hundreds},
-                                           FlowCase{16, 2, ColorDepth::Thousands}));
+                         ::testing::Values(FlowCase{61, 45, ColourDepth::Millions},
+                                           FlowCase{37, 131, ColourDepth::Thousands},
+                                           FlowCase{200, 17, ColourDepth::Hundreds},
+                                           FlowCase{90, 33, ColourDepth::Hundreds},
+                                           FlowCase{16, 2, ColourDepth::Thousands}));
 
 // At full size every format's output is the very file the whole-picture steps write, and the
 // book's copy is drawn from the same converted pixels.
@@ -226,8 +226,8 @@ TEST(ConvertPicture, UprightOutputsAreThoseOfThePictureTurnedFirst) {
         testing::WithSegments(std::string(jpeg.begin(), jpeg.end()),
                               testing::App1Segment(testing::ExifContent(value, value % 2 == 0)));
     Write(path, Bytes(tagged.begin(), tagged.end()));
-    for (const ColorDepth depth :
-         {ColorDepth::Millions, ColorDepth::Thousands, ColorDepth::Hundreds}) {
+    for (const ColourDepth depth :
+         {ColourDepth::Millions, ColourDepth::Thousands, ColourDepth::Hundreds}) {
       for (const bool fullSize : {true, false}) {
         SCOPED_TRACE("orientation " + std::to_string(value) + ", depth " +
                      std::to_string(static_cast<int>(depth)) + (fullSize ? ", full size" : ""));

@@ -87,11 +87,11 @@ TEST_F(LoadPictureTest, DecoderFollowsTheExtensionInAnyCase) {
   for (const auto &c : cases) {
     const std::string path = CopyAs(*c.source, c.name);
     if (c.loads) {
-      bitmap.depth = ColorDepth::Hundreds;
+      bitmap.depth = ColourDepth::Hundreds;
       EXPECT_NO_THROW(LoadPicture(path, bitmap)) << c.name;
       EXPECT_GT(bitmap.width, 0) << c.name;
       EXPECT_EQ(bitmap.pixels.size(), static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
-      EXPECT_EQ(bitmap.depth, ColorDepth::Millions) << c.name;
+      EXPECT_EQ(bitmap.depth, ColourDepth::Millions) << c.name;
     } else {
       EXPECT_THROW(LoadPicture(path, bitmap), LumoraError) << c.name;
     }

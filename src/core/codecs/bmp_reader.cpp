@@ -42,7 +42,7 @@ struct HeaderFields {
   bool core = false;  // OS/2 v1
   bool os2v2 = false; // OS/2 v2, where compression 3 means Huffman 1D
   std::uint32_t compression = kBiRgb;
-  std::uint32_t colorsUsed = 0;
+  std::uint32_t coloursUsed = 0;
   std::uint64_t afterHeader = 0; // file offset just after the info header
 };
 
@@ -81,7 +81,7 @@ HeaderFields ReadHeaderFields(const unsigned char *data, std::uint64_t size, Bmp
       fields.compression = ReadU32(h + 16);
     }
     if (fields.headerSize >= 36) {
-      fields.colorsUsed = ReadU32(h + 32);
+      fields.coloursUsed = ReadU32(h + 32);
     }
   }
   if (planes != 1) {
@@ -167,8 +167,9 @@ void ReadPalette(const unsigned char *data, const HeaderFields &fields, BmpLayou
   const int bits = layout.bitCount;
   const std::uint64_t entrySize = fields.core ? 3 : 4;
   const std::uint64_t maxEntries = std::uint64_t{1} << bits;
-  std::uint64_t count =
-      fields.colorsUsed == 0 ? maxEntries : std::min<std::uint64_t>(fields.colorsUsed, maxEntries);
+  std::uint64_t count = fields.coloursUsed == 0
+                            ? maxEntries
+                            : std::min<std::uint64_t>(fields.coloursUsed, maxEntries);
   count = std::min(count, (layout.pixelOffset - fields.afterHeader) / entrySize);
   if (count == 0) {
     Fail("BMP palette is missing");

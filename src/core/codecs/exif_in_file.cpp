@@ -2,6 +2,8 @@
 #include "codecs/exif_in_file.h"
 
 #include "codecs/exif_orientation.h"
+#include "codecs/jpeg_header.h"
+#include "common/errors.h"
 #include "common/file_system.h"
 
 #include <cstring>
@@ -27,29 +29,23 @@ std::uint32_t LittleEndian32(const unsigned char *p) {
          (std::uint32_t{p[3]} << 24);
 }
 
-// The marker segments from SOI up to the start of the scan; the first Exif APP1 decides.
+// The marker segments from SOI up to the start of the scan; the first Exif APP1 decides. Headers
+// cut short (by the end of the head read) give no facts.
 ExifFacts FromJpeg(const unsigned char *data, std::size_t size) {
-  std::size_t at = 2;
-  while (at + 4 <= size && data[at] == 0xFF) {
-    const unsigned char marker = data[at + 1];
-    if (marker == 0xFF) { // fill bytes before a marker
-      ++at;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) { // start of scan, end of picture
-      break;
-    }
-    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
-    if (length < 2 || length > size - at - 2) {
-      break;
-    }
-    const unsigned char *content = data + at + 4;
-    if (marker == 0xE1 && IsExifSegment(content, length - 2)) {
-      return ExifFactsFromSegment(content, length - 2);
-    }
-    at += 2 + length;
+  ExifFacts facts;
+  try {
+    WalkJpegSegments(data, size,
+                     [&](unsigned char marker, const unsigned char *content, std::size_t length) {
+                       if (marker != 0xE1 || !IsExifSegment(content, length)) {
+                         return true;
+                       }
+                       facts = ExifFactsFromSegment(content, length);
+                       return false;
+                     });
+  } catch (const LumoraError &) {
+    // Damaged or cut short before the Exif segment: whatever was found stays.
   }
-  return {};
+  return facts;
 }
 
 // The chunks up to the picture data; eXIf holds the TIFF data itself.

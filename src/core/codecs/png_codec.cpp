@@ -179,18 +179,18 @@ void CheckSize(png_structp png, png_infop info, std::uint64_t size) {
 // Asks libpng for 8-bit RGB or RGBA rows from every colour type and depth; no gamma correction
 // is asked for, so gAMA has no effect. Returns the number of interlace passes.
 int RequestRgb8(png_structp png, png_infop info) {
-  const int colorType = png_get_color_type(png, info);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+  const int colourType = png_get_color_type(png, info);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
     png_set_palette_to_rgb(png);
   }
-  if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) {
+  if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) {
     png_set_expand_gray_1_2_4_to_8(png);
   }
   if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
     png_set_tRNS_to_alpha(png);
   }
   png_set_scale_16(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
     png_set_gray_to_rgb(png);
   }
   const int passes = png_set_interlace_handling(png);

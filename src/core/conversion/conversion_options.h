@@ -16,7 +16,7 @@ struct ConversionOptions {
   std::string SourceFolder;
   ReduceTo reduceTo = ReduceTo::Size640x480;
   int JpegQuality = kDefaultJpegQuality; // kJpegQualityRange
-  ColorDepth colorDepth = ColorDepth::Millions;
+  ColourDepth colourDepth = ColourDepth::Millions;
   bool RenameAll = false;
   std::string BaseName = "Type File Name Here";
   bool CreatePdf = false;

@@ -50,7 +50,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, PictureWorkspace &w
   p.failedAt = PrepareStep::None;
   p.failure = nullptr;
   PicturePlan plan;
-  plan.depth = options_.colorDepth;
+  plan.depth = options_.colourDepth;
   plan.quality = options_.JpegQuality;
   plan.upright = options_.TurnUpright;
   plan.outputLong = box_.width;

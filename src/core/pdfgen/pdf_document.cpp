@@ -1,5 +1,5 @@
 // The PDF writer: object table, cross-reference table and trailer, plus the value formatting
-// (numbers, WinAnsi strings, dates) and the JPEG frame-header reader the picture book needs.
+// (numbers, WinAnsi strings, dates).
 #include "pdfgen/pdf_document.h"
 
 #include "common/display_text.h"
@@ -30,16 +30,6 @@ std::string Integer(std::int64_t value) {
 
 std::string Reference(int objectNumber) {
   return Integer(objectNumber) + " 0 R";
-}
-
-// Frame-header markers whose coding DCTDecode handles: baseline, extended and progressive
-// Huffman (SOF0, SOF1, SOF2). The other SOF markers are lossless, hierarchical or arithmetic.
-bool IsSupportedFrame(unsigned char marker) {
-  return marker >= 0xC0 && marker <= 0xC2;
-}
-
-bool IsOtherFrame(unsigned char marker) {
-  return marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // Unicode code point -> WinAnsiEncoding byte, or 0 when the encoding lacks it.
@@ -141,72 +131,6 @@ std::vector<unsigned char> Deflate(const std::vector<unsigned char> &data) {
 
 unsigned char WinAnsiCode(char32_t c) {
   return WinAnsiByte(c);
-}
-
-JpegInfo ReadJpegInfo(const unsigned char *data, std::size_t size) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
-    throw LumoraError("Not a JPEG file");
-  }
-  // The walk goes on past the frame header to the start of the scan, so that a file cut short
-  // in its tables is refused here rather than shown as a broken picture.
-  std::optional<JpegInfo> frame;
-  std::size_t pos = 2;
-  while (true) {
-    if (pos >= size || data[pos] != 0xFF) {
-      throw LumoraError("Damaged JPEG file: truncated header");
-    }
-    while (pos < size && data[pos] == 0xFF) { // fill bytes may precede a marker
-      ++pos;
-    }
-    if (pos >= size) {
-      throw LumoraError("Damaged JPEG file: truncated header");
-    }
-    const unsigned char marker = data[pos++];
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a segment
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0x00 || marker == 0xD8) {
-      throw LumoraError("Damaged JPEG file: no picture data");
-    }
-    if (size - pos < 2) {
-      throw LumoraError("Damaged JPEG file: truncated header");
-    }
-    const std::size_t length = (std::size_t{data[pos]} << 8) | data[pos + 1];
-    if (length < 2 || size - pos < length) {
-      throw LumoraError("Damaged JPEG file: truncated header");
-    }
-    if (marker == 0xDA) {
-      if (!frame) {
-        throw LumoraError("Damaged JPEG file: no frame header");
-      }
-      return *frame;
-    }
-    if (IsSupportedFrame(marker)) {
-      if (frame || length < 8) {
-        throw LumoraError("Damaged JPEG file: bad frame header");
-      }
-      const unsigned char *header = data + pos + 2;
-      const int precision = header[0];
-      JpegInfo info;
-      info.height = (header[1] << 8) | header[2];
-      info.width = (header[3] << 8) | header[4];
-      info.components = header[5];
-      if (precision != 8) {
-        throw LumoraError("Unsupported JPEG file: " + Integer(precision) + "-bit samples");
-      }
-      if (info.width == 0 || info.height == 0) {
-        throw LumoraError("Unsupported JPEG file: no picture size in the frame header");
-      }
-      if (info.components != 1 && info.components != 3) {
-        throw LumoraError("Unsupported JPEG file: " + Integer(info.components) +
-                          " colour components");
-      }
-      frame = info;
-    } else if (IsOtherFrame(marker)) {
-      throw LumoraError("Unsupported JPEG file: lossless, hierarchical or arithmetic coding");
-    }
-    pos += length;
-  }
 }
 
 std::string PdfNumber(std::int64_t hundredths) {

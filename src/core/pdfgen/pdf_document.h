@@ -3,6 +3,7 @@
 // other captions, held in memory until written in one piece.
 #pragma once
 
+#include "codecs/jpeg_header.h"
 #include "common/local_time.h"
 #include "common/sha256.h"
 
@@ -14,18 +15,6 @@
 #include <vector>
 
 namespace lumora {
-
-// What a PDF image object needs to know about a JPEG stream, read from its frame header.
-struct JpegInfo {
-  int width = 0;
-  int height = 0;
-  int components = 0; // 1 (grey) or 3 (colour)
-};
-
-// Walks the JPEG markers through the frame header to the start of the scan. Throws LumoraError
-// for data that is not a JPEG a PDF reader can show with DCTDecode (headers cut short, no frame
-// header, 12-bit, lossless, arithmetic coding, CMYK).
-JpegInfo ReadJpegInfo(const unsigned char *data, std::size_t size);
 
 // A length given in hundredths of a point, written the way PDF wants numbers: classic locale,
 // at most two decimals, trailing zeros dropped (1105 -> "11.05", 79800 -> "798", -50 -> "-0.5").

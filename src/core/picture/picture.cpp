@@ -5,7 +5,7 @@
 #include "codecs/jpeg_codec.h"
 #include "common/errors.h"
 #include "common/file_system.h"
-#include "picture/color_reduction.h"
+#include "picture/colour_reduction.h"
 #include "picture/picture_decode.h"
 #include "picture/picture_stages.h"
 #include "picture/resample.h"
@@ -44,14 +44,14 @@ std::string PartTakenMark(const std::string &partTaken) {
   return mark + ".";
 }
 
-void ReduceColors(WorkBitmap &bitmap, ColorDepth depth) {
+void ReduceColours(WorkBitmap &bitmap, ColourDepth depth) {
   switch (depth) {
-  case ColorDepth::Millions:
+  case ColourDepth::Millions:
     break;
-  case ColorDepth::Thousands:
+  case ColourDepth::Thousands:
     ReduceTo565(bitmap);
     break;
-  case ColorDepth::Hundreds:
+  case ColourDepth::Hundreds:
     ReduceToPalette(bitmap, 256);
     break;
   }

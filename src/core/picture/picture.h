@@ -13,11 +13,11 @@
 
 namespace lumora {
 
-enum class ColorDepth { Millions, Thousands, Hundreds };
+enum class ColourDepth { Millions, Thousands, Hundreds };
 
 // The decoded working picture of a run: made once, decoded into again for every picture.
 struct WorkBitmap : RgbImage {
-  ColorDepth depth = ColorDepth::Millions;
+  ColourDepth depth = ColourDepth::Millions;
   bool damaged = false; // the last decode made up lost parts of the picture (a damaged JPEG)
   // What the last decode took of a file that holds more than one picture ("first page of 3
   // only"); empty when it took the whole file.
@@ -69,7 +69,7 @@ std::string PartTakenMark(const std::string &partTaken);
 // What one pass over a picture makes: the output, fitted into a box or at full size, and
 // optionally the picture book's copy fitted into its frame.
 struct PicturePlan {
-  ColorDepth depth = ColorDepth::Millions;
+  ColourDepth depth = ColourDepth::Millions;
   int quality = kDefaultJpegQuality;
   int outputLong = 0; // the output's box (long and short side); 0: the output at full size
   int outputShort = 0;
@@ -104,7 +104,7 @@ void ConvertPicture(const std::string &path, const PicturePlan &plan, PictureWor
 
 // Brings the picture to 24 (no change), 16 (5-6-5) or 8 bits (a palette of at most 256
 // colours chosen for the picture), without dithering.
-void ReduceColors(WorkBitmap &bitmap, ColorDepth depth);
+void ReduceColours(WorkBitmap &bitmap, ColourDepth depth);
 
 // Long side to `longLimit`, short side to `shortLimit`: ratio = the larger of the two ratios,
 // in double precision; each side rounded to nearest, halves to even, and at least 1, so that a

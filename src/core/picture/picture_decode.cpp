@@ -58,7 +58,7 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
   // A file larger than this is read in chunks while it is decoded instead of whole beforehand;
   // the source then counts as read only once decoding is done.
   constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
-  bitmap.depth = ColorDepth::Millions;
+  bitmap.depth = ColourDepth::Millions;
   bitmap.damaged = false;
   bitmap.partTaken.clear();
   bitmap.toSrgb.Reset();

@@ -1,7 +1,7 @@
 // The stages of a picture's pass and the flow through them (see the header).
 #include "picture/picture_stages.h"
 
-#include "picture/color_reduction.h"
+#include "picture/colour_reduction.h"
 #include "picture/upright.h"
 
 #include <algorithm>
@@ -15,12 +15,12 @@ namespace lumora {
 void ColourStage::Begin(int width, int height, bool turnWhole) {
   width_ = width;
   height_ = height;
-  if (depth_ == ColorDepth::Hundreds) {
+  if (depth_ == ColourDepth::Hundreds) {
     CheckWholePicture("The picture to be brought to 256 colours", width, height);
   } else if (turnWhole) {
     CheckWholePicture("The picture to be turned upright at full size", width, height);
   }
-  holdWhole_ = depth_ == ColorDepth::Hundreds || turnWhole;
+  holdWhole_ = depth_ == ColourDepth::Hundreds || turnWhole;
   if (holdWhole_) {
     whole_.Resize(width, height);
     kept_ = 0;
@@ -28,7 +28,7 @@ void ColourStage::Begin(int width, int height, bool turnWhole) {
 }
 
 bool ColourStage::Rows(std::uint8_t *rows, int count, std::size_t stride) {
-  if (depth_ == ColorDepth::Thousands) {
+  if (depth_ == ColourDepth::Thousands) {
     for (int i = 0; i < count; ++i) {
       ReduceRowTo565(rows + stride * static_cast<std::size_t>(i), width_);
     }
@@ -44,7 +44,7 @@ bool ColourStage::Rows(std::uint8_t *rows, int count, std::size_t stride) {
 }
 
 void ColourStage::End() {
-  if (holdWhole_ && depth_ == ColorDepth::Hundreds) {
+  if (holdWhole_ && depth_ == ColourDepth::Hundreds) {
     ReduceToPalette(whole_, 256);
   }
 }

@@ -21,7 +21,7 @@ namespace lumora {
 class ColourStage {
 public:
   // The picture, when held whole, goes into `whole`.
-  ColourStage(ColorDepth depth, WorkBitmap &whole) : depth_(depth), whole_(whole) {}
+  ColourStage(ColourDepth depth, WorkBitmap &whole) : depth_(depth), whole_(whole) {}
 
   // With `turnWhole`, a full-size output is turned upright and the picture is held whole for
   // it. Refuses a picture to be held whole above kWholePictureLimit.
@@ -34,7 +34,7 @@ public:
   void End();
 
 private:
-  const ColorDepth depth_;
+  const ColourDepth depth_;
   WorkBitmap &whole_;
   int width_ = 0;
   int height_ = 0;

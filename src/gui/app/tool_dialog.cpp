@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kCaptionHeight = 26;
 constexpr int kBorder = 1;
-const QColor kCaptionColor(0x0d, 0x1b, 0x3e);
+const QColor kCaptionColour(0x0d, 0x1b, 0x3e);
 
 // Windows draws a title bar without buttons for a tool window that asks for a title only.
 bool NativeFrameWithoutButtons() {
@@ -37,7 +37,7 @@ public:
     setTextFormat(Qt::PlainText);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, kCaptionColor);
+    colours.setColor(QPalette::Window, kCaptionColour);
     colours.setColor(QPalette::WindowText, Qt::white);
     setPalette(colours);
     QFont bold = font();
@@ -209,7 +209,7 @@ void ToolDialog::paintEvent(QPaintEvent *event) {
   if (caption_ != nullptr) {
     // The thin border a frameless window needs to stand out from what lies behind it.
     QPainter painter(this);
-    painter.setPen(kCaptionColor);
+    painter.setPen(kCaptionColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 }

@@ -54,12 +54,12 @@ namespace {
 constexpr int kBandHeight = 90;
 constexpr int kLeftColumnWidth = 456;
 // The band's own colours, whatever the desktop's palette: white on the banner's navy.
-const QColor kBandColor(0x0d, 0x1b, 0x3e);
-const QColor kBandTextColor(Qt::white);
+const QColor kBandColour(0x0d, 0x1b, 0x3e);
+const QColor kBandTextColour(Qt::white);
 // Wished-for colours of texts, each made readable against its background (KeepTextReadable).
-const QColor kNoticeColor(0xc0, 0x39, 0x2b);
-const QColor kPromotionTitleColor(0x13, 0x31, 0x5c);
-const QColor kPromotionMottoColor(0x1f, 0x8a, 0x9e);
+const QColor kNoticeColour(0xc0, 0x39, 0x2b);
+const QColor kPromotionTitleColour(0x13, 0x31, 0x5c);
+const QColor kPromotionMottoColour(0x1f, 0x8a, 0x9e);
 
 const char *const kMediaInstructions =
     "Let Lumora Import your pictures from your cameras SD card!\n"
@@ -331,8 +331,8 @@ QWidget *MainWindow::MakeBand() {
   band->setFixedHeight(kBandHeight);
   band->setAutoFillBackground(true);
   QPalette palette = band->palette();
-  palette.setColor(QPalette::Window, kBandColor);
-  palette.setColor(QPalette::WindowText, kBandTextColor);
+  palette.setColor(QPalette::Window, kBandColour);
+  palette.setColor(QPalette::WindowText, kBandTextColour);
   band->setPalette(palette);
   auto *grid = new QGridLayout(band);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -464,14 +464,14 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   quality->addLayout(ends, 1);
   column->addWidget(qualityGroup);
 
-  auto *colorGroup = new QGroupBox(QStringLiteral("Number of colors"), tab);
-  auto *colors = new QGridLayout(colorGroup);
+  auto *colourGroup = new QGroupBox(QStringLiteral("Number of colors"), tab);
+  auto *colors = new QGridLayout(colourGroup);
   millionsButton_ =
-      Named(new QRadioButton(QStringLiteral("&Millions"), colorGroup), "millionsButton");
+      Named(new QRadioButton(QStringLiteral("&Millions"), colourGroup), "millionsButton");
   thousandsButton_ =
-      Named(new QRadioButton(QStringLiteral("&Thousands"), colorGroup), "thousandsButton");
+      Named(new QRadioButton(QStringLiteral("&Thousands"), colourGroup), "thousandsButton");
   hundredsButton_ =
-      Named(new QRadioButton(QStringLiteral("&Hundreds"), colorGroup), "hundredsButton");
+      Named(new QRadioButton(QStringLiteral("&Hundreds"), colourGroup), "hundredsButton");
   TabToCheckedButton({millionsButton_, thousandsButton_, hundredsButton_});
   colors->addWidget(millionsButton_, 0, 0);
   colors->addWidget(thousandsButton_, 1, 0);
@@ -479,11 +479,11 @@ QWidget *MainWindow::MakeAdvancedOptions() {
   colors->addWidget(PlainLabel(QStringLiteral("You can reduce number of colors and create a "
                                               "smaller file. Not all files can have color "
                                               "reduction. If not sure, leave Millions of colors."),
-                               colorGroup),
+                               colourGroup),
                     0, 1, 3, 1);
   colors->setColumnStretch(1, 1);
   colors->setHorizontalSpacing(18);
-  column->addWidget(colorGroup);
+  column->addWidget(colourGroup);
 
   uprightBox_ =
       Named(new QCheckBox(QStringLiteral("Turn pictures &upright (camera orientation)"), tab),
@@ -579,7 +579,7 @@ QWidget *MainWindow::MakeMediaPage() {
   font.setBold(true);
   font.setPixelSize(16);
   newMediaNotice_->setFont(font);
-  KeepTextReadable(newMediaNotice_, [](const QPalette &) { return kNoticeColor; });
+  KeepTextReadable(newMediaNotice_, [](const QPalette &) { return kNoticeColour; });
   newMediaNotice_->hide();
   auto *buttons = new QHBoxLayout();
   buttons->addStretch(1);
@@ -606,7 +606,7 @@ QWidget *MainWindow::MakeRightColumn() {
   panel->AddText(
       PromotionText(QStringLiteral("<span style='font-size:22px; font-weight:bold'>Share your "
                                    "pictures the light way</span>"),
-                    panel, kPromotionTitleColor),
+                    panel, kPromotionTitleColour),
       4);
   panel->AddText(PromotionText(QStringLiteral("<p style='font-size:14px; line-height:150%'>Lumora "
                                               "shrinks a whole folder of photographs in one go, "
@@ -625,7 +625,7 @@ QWidget *MainWindow::MakeRightColumn() {
   panel->AddText(
       PromotionText(QStringLiteral("<span style='font-size:15px; font-weight:bold'>Fast &bull; "
                                    "Safe for your originals &bull; Free</span>"),
-                    panel, kPromotionMottoColor),
+                    panel, kPromotionMottoColour),
       3);
   column->addWidget(panel, 1);
 
@@ -799,9 +799,9 @@ ConversionOptions MainWindow::ReadConversionOptions() const {
     options.reduceTo = ReduceTo::None;
   }
   options.JpegQuality = qualitySlider_->value();
-  options.colorDepth = hundredsButton_->isChecked()    ? ColorDepth::Hundreds
-                       : thousandsButton_->isChecked() ? ColorDepth::Thousands
-                                                       : ColorDepth::Millions;
+  options.colourDepth = hundredsButton_->isChecked()    ? ColourDepth::Hundreds
+                        : thousandsButton_->isChecked() ? ColourDepth::Thousands
+                                                        : ColourDepth::Millions;
   options.RenameAll = renameBox_->isChecked();
   options.BaseName = baseNameField_->text().toStdString();
   options.CreatePdf = pdfBox_->isChecked();

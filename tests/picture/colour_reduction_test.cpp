@@ -1,5 +1,5 @@
-// ReduceColors: 5-6-5 levels for Thousands, at most 256 well-chosen colours for Hundreds.
-#include "picture/color_reduction.h"
+// ReduceColours: 5-6-5 levels for Thousands, at most 256 well-chosen colours for Hundreds.
+#include "picture/colour_reduction.h"
 #include "picture/picture.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ WorkBitmap PhotoLike(int w, int h, unsigned seed) {
   return image;
 }
 
-std::size_t DistinctColors(const RgbImage &image) {
+std::size_t DistinctColours(const RgbImage &image) {
   std::vector<bool> seen(1 << 24);
   std::size_t count = 0;
   for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
@@ -52,15 +52,15 @@ double MeanError(const RgbImage &a, const RgbImage &b) {
   return sum / static_cast<double>(a.pixels.size());
 }
 
-TEST(ReduceColors, MillionsLeavesThePixels) {
+TEST(ReduceColours, MillionsLeavesThePixels) {
   WorkBitmap image = PhotoLike(120, 80, 1);
   const WorkBitmap original = image;
-  ReduceColors(image, ColorDepth::Millions);
+  ReduceColours(image, ColourDepth::Millions);
   EXPECT_EQ(image.pixels, original.pixels);
-  EXPECT_EQ(image.depth, ColorDepth::Millions);
+  EXPECT_EQ(image.depth, ColourDepth::Millions);
 }
 
-TEST(ReduceColors, ThousandsGivesNearest565Levels) {
+TEST(ReduceColours, ThousandsGivesNearest565Levels) {
   WorkBitmap image;
   image.Resize(256, 1);
   for (int v = 0; v < 256; ++v) {
@@ -68,8 +68,8 @@ TEST(ReduceColors, ThousandsGivesNearest565Levels) {
         static_cast<std::uint8_t>(v);
   }
   const WorkBitmap original = image;
-  ReduceColors(image, ColorDepth::Thousands);
-  EXPECT_EQ(image.depth, ColorDepth::Thousands);
+  ReduceColours(image, ColourDepth::Thousands);
+  EXPECT_EQ(image.depth, ColourDepth::Thousands);
   for (int v = 0; v < 256; ++v) {
     const int r = image.pixels[v * 3];
     const int g = image.pixels[v * 3 + 1];
@@ -85,15 +85,15 @@ TEST(ReduceColors, ThousandsGivesNearest565Levels) {
   EXPECT_EQ(image.pixels[255 * 3 + 1], 255);
 }
 
-TEST(ReduceColors, HundredsGivesAtMost256CloseColours) {
+TEST(ReduceColours, HundredsGivesAtMost256CloseColours) {
   // The large picture has its palette chosen from samples; every pixel is still mapped.
   for (const auto &[w, h, seed] : {std::tuple{400, 300, 1u}, std::tuple{2500, 1700, 2u}}) {
     WorkBitmap image = PhotoLike(w, h, seed);
     const WorkBitmap original = image;
-    ASSERT_GT(DistinctColors(original), 5000u);
-    ReduceColors(image, ColorDepth::Hundreds);
-    EXPECT_EQ(image.depth, ColorDepth::Hundreds);
-    const std::size_t colors = DistinctColors(image);
+    ASSERT_GT(DistinctColours(original), 5000u);
+    ReduceColours(image, ColourDepth::Hundreds);
+    EXPECT_EQ(image.depth, ColourDepth::Hundreds);
+    const std::size_t colors = DistinctColours(image);
     EXPECT_LE(colors, 256u);
     EXPECT_GT(colors, 200u); // the palette is used, not a handful of colours
     // A palette chosen for the picture beats a fixed uniform one of as many colours (6x7x6).
@@ -107,7 +107,7 @@ TEST(ReduceColors, HundredsGivesAtMost256CloseColours) {
   }
 }
 
-TEST(ReduceColors, HundredsKeepsAPictureOfFewColoursExactly) {
+TEST(ReduceColours, HundredsKeepsAPictureOfFewColoursExactly) {
   for (const int count : {1, 2, 200, 256}) {
     WorkBitmap image;
     image.Resize(97, 61);
@@ -118,12 +118,12 @@ TEST(ReduceColors, HundredsKeepsAPictureOfFewColoursExactly) {
       image.pixels[i * 3 + 2] = static_cast<std::uint8_t>(255 - k);
     }
     const WorkBitmap original = image;
-    ReduceColors(image, ColorDepth::Hundreds);
+    ReduceColours(image, ColourDepth::Hundreds);
     EXPECT_EQ(image.pixels, original.pixels) << count << " colours";
   }
 }
 
-TEST(ReduceColors, PaletteOfManyNearColoursStaysNear) {
+TEST(ReduceColours, PaletteOfManyNearColoursStaysNear) {
   // 300 colours packed into few histogram cells: the palette must still land near each.
   WorkBitmap image;
   image.Resize(300, 40);
@@ -138,7 +138,7 @@ TEST(ReduceColors, PaletteOfManyNearColoursStaysNear) {
   const WorkBitmap original = image;
   const std::vector<std::uint32_t> palette = ReduceToPalette(image, 256);
   EXPECT_LE(palette.size(), 256u);
-  EXPECT_LE(DistinctColors(image), 256u);
+  EXPECT_LE(DistinctColours(image), 256u);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     EXPECT_LE(std::abs(image.pixels[i] - original.pixels[i]), 3) << i;
   }

@@ -15,11 +15,11 @@ void ReduceTo565(RgbImage &image);
 // is the picture reduced whole.
 void ReduceRowTo565(std::uint8_t *row, int width);
 
-// 8 bits per pixel: every pixel is replaced by a colour of a palette of at most `maxColors`
+// 8 bits per pixel: every pixel is replaced by a colour of a palette of at most `maxColours`
 // colours chosen for this picture (median cut by variance over a 6-6-6 bit histogram; each colour
-// mapped to its nearest palette colour). A picture that already has no more than `maxColors`
+// mapped to its nearest palette colour). A picture that already has no more than `maxColours`
 // distinct colours is left exactly as it is. Returns the palette used (the picture's own colours in
 // the second case), as 0xRRGGBB values.
-std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors = 256);
+std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColours = 256);
 
 } // namespace lumora

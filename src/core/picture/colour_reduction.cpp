@@ -1,5 +1,5 @@
 // 5-6-5 quantisation and an optimised 256-colour palette (median cut), both without dithering.
-#include "picture/color_reduction.h"
+#include "picture/colour_reduction.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ std::array<std::uint8_t, 256> NearestLevels(int bits) {
 }
 
 // The picture's distinct colours if there are at most `limit` of them; otherwise empty.
-std::vector<std::uint32_t> FewColors(const RgbImage &image, int limit) {
+std::vector<std::uint32_t> FewColours(const RgbImage &image, int limit) {
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   std::vector<std::uint32_t> table(4096, kEmpty); // open addressing, at least 8x the limit
   std::vector<std::uint32_t> colors;
@@ -100,12 +100,12 @@ void Measure(const std::vector<Cell> &cells, Box &box) {
 
 // Median cut, variance flavour: the box with the largest squared error is split along its axis
 // of largest variance, at the place that leaves the least squared error along that axis, until
-// there are `maxColors` boxes or none can be split.
-std::vector<Box> MedianCut(std::vector<Cell> &cells, int maxColors) {
+// there are `maxColours` boxes or none can be split.
+std::vector<Box> MedianCut(std::vector<Cell> &cells, int maxColours) {
   std::vector<Box> boxes(1);
   boxes[0].end = cells.size();
   Measure(cells, boxes[0]);
-  while (static_cast<int>(boxes.size()) < maxColors) {
+  while (static_cast<int>(boxes.size()) < maxColours) {
     std::size_t pick = boxes.size();
     double bestError = 0;
     for (std::size_t b = 0; b < boxes.size(); ++b) {
@@ -160,15 +160,15 @@ std::vector<Box> MedianCut(std::vector<Cell> &cells, int maxColors) {
   return boxes;
 }
 
-struct PaletteColor {
+struct PaletteColour {
   int c[3];
 };
 
 // Index of the palette colour nearest to the point (coordinates doubled), the palette sorted
 // by green so that the search can stop once green alone is farther than the best match.
-int Nearest(const std::vector<PaletteColor> &palette, const int q[3]) {
+int Nearest(const std::vector<PaletteColour> &palette, const int q[3]) {
   const auto start = std::lower_bound(palette.begin(), palette.end(), q[1],
-                                      [](const PaletteColor &p, int g) { return p.c[1] * 2 < g; });
+                                      [](const PaletteColour &p, int g) { return p.c[1] * 2 < g; });
   const int n = static_cast<int>(palette.size());
   int best = 0;
   int bestDistance = std::numeric_limits<int>::max();
@@ -260,8 +260,9 @@ std::vector<Cell> SampledCells(const RgbImage &image, std::size_t count) {
 
 // Each box's colour is the pixel-weighted mean of its cells' centres (cell c spans the 8-bit
 // values 4c .. 4c+3, centre 4c + 1.5).
-std::vector<PaletteColor> BoxColors(const std::vector<Cell> &cells, const std::vector<Box> &boxes) {
-  std::vector<PaletteColor> palette;
+std::vector<PaletteColour> BoxColours(const std::vector<Cell> &cells,
+                                      const std::vector<Box> &boxes) {
+  std::vector<PaletteColour> palette;
   for (const Box &box : boxes) {
     std::uint64_t sum[3] = {0, 0, 0};
     for (std::size_t i = box.begin; i < box.end; ++i) {
@@ -269,7 +270,7 @@ std::vector<PaletteColor> BoxColors(const std::vector<Cell> &cells, const std::v
         sum[a] += std::uint64_t{cells[i].count} * (8u * cells[i].c[a] + 3u);
       }
     }
-    PaletteColor color{};
+    PaletteColour color{};
     for (int a = 0; a < 3; ++a) {
       color.c[a] = static_cast<int>((sum[a] + box.pixels) / (2 * box.pixels));
     }
@@ -280,9 +281,9 @@ std::vector<PaletteColor> BoxColors(const std::vector<Cell> &cells, const std::v
 
 } // namespace
 
-std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
-  maxColors = std::clamp(maxColors, 1, 256);
-  std::vector<std::uint32_t> own = FewColors(image, maxColors);
+std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColours) {
+  maxColours = std::clamp(maxColours, 1, 256);
+  std::vector<std::uint32_t> own = FewColours(image, maxColours);
   const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
   if (!own.empty() || count == 0) {
     return own;
@@ -290,10 +291,10 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
 
   // The palette is chosen from a sample of the pixels.
   std::vector<Cell> cells = SampledCells(image, count);
-  const std::vector<Box> boxes = MedianCut(cells, maxColors); // reorders the cells into boxes
-  std::vector<PaletteColor> palette = BoxColors(cells, boxes);
+  const std::vector<Box> boxes = MedianCut(cells, maxColours); // reorders the cells into boxes
+  std::vector<PaletteColour> palette = BoxColours(cells, boxes);
   std::sort(palette.begin(), palette.end(),
-            [](const PaletteColor &x, const PaletteColor &y) { return x.c[1] < y.c[1]; });
+            [](const PaletteColour &x, const PaletteColour &y) { return x.c[1] < y.c[1]; });
 
   // Each cell met is mapped once, from its centre, to its nearest palette colour; cells that the
   // samples missed are mapped when the first pixel of theirs comes along.
@@ -302,7 +303,7 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
   const auto map = [&palette](int index) {
     const int q[3] = {8 * (index >> (2 * kBits)) + 3, 8 * ((index >> kBits) & kMask) + 3,
                       8 * (index & kMask) + 3};
-    const PaletteColor &color = palette[static_cast<std::size_t>(Nearest(palette, q))];
+    const PaletteColour &color = palette[static_cast<std::size_t>(Nearest(palette, q))];
     return static_cast<std::uint32_t>(color.c[0] | (color.c[1] << 8) | (color.c[2] << 16));
   };
   // Pixels are read 4 bytes at a time (3 for the last): fewer operations than byte by byte.
@@ -329,7 +330,7 @@ std::vector<std::uint32_t> ReduceToPalette(RgbImage &image, int maxColors) {
   recolor(out, pixel);
 
   std::vector<std::uint32_t> result;
-  for (const PaletteColor &color : palette) {
+  for (const PaletteColour &color : palette) {
     result.push_back((static_cast<std::uint32_t>(color.c[0]) << 16) |
                      (static_cast<std::uint32_t>(color.c[1]) << 8) |
                      static_cast<std::uint32_t>(color.c[2]));
