@@ -338,12 +338,18 @@ private:
     }
   }
 
-  // A picture the run did not reach: it was cancelled or stopped before.
-  void RecordNotConverted(std::size_t i) {
+  // Picture i's record as far as its file tells: its number, name and size.
+  ConvertedPictureRecord RecordOf(std::size_t i) const {
     ConvertedPictureRecord record;
     record.number = static_cast<int>(i) + 1;
     record.sourceName = pictures_[i];
     record.sourceBytes = FileSize(folders_.source + pictures_[i]);
+    return record;
+  }
+
+  // A picture the run did not reach: it was cancelled or stopped before.
+  void RecordNotConverted(std::size_t i) {
+    ConvertedPictureRecord record = RecordOf(i);
     record.result = ConvertedPictureRecord::Result::NotConverted;
     record.remark = Stopped() ? "the run stopped: " + outcome_.message : "the run was cancelled";
     photoLog_.Add(std::move(record));
@@ -411,10 +417,7 @@ private:
   // A converted picture's record, from what its preparation found and the files written.
   void RecordDone(std::size_t i, const PreparedPicture &p, const std::string &baseName,
                   const Sha256Digest &outputDigest) {
-    ConvertedPictureRecord record;
-    record.number = static_cast<int>(i) + 1;
-    record.sourceName = pictures_[i];
-    record.sourceBytes = FileSize(folders_.source + pictures_[i]);
+    ConvertedPictureRecord record = RecordOf(i);
     record.sourceDigest = p.sourceDigest;
     record.facts = p.facts;
     record.sourceWidth = p.storedWidth;
@@ -454,10 +457,7 @@ private:
   // may have come before the preparation read it whole.
   void RecordFailed(std::size_t i, const std::string &reason) {
     const std::string path = folders_.source + pictures_[i];
-    ConvertedPictureRecord record;
-    record.number = static_cast<int>(i) + 1;
-    record.sourceName = pictures_[i];
-    record.sourceBytes = FileSize(path);
+    ConvertedPictureRecord record = RecordOf(i);
     record.sourceDigest = FileDigest(path);
     record.facts = ReadExifFacts(path);
     record.result = ConvertedPictureRecord::Result::Failed;

@@ -8,7 +8,6 @@
 #include "import/numbering_gaps.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace lumora {
 
@@ -43,13 +42,9 @@ std::string LocalIsoText(std::int64_t ns) {
   const std::int64_t seconds =
       ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond);
   const LocalDateTime local = ToLocal(seconds * kNsPerSecond);
-  const std::int64_t offset = (LocalSeconds(local) - seconds) / 60;
-  const std::int64_t size = offset < 0 ? -offset : offset;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.year,
-                local.month, local.day, local.hour, local.minute, local.second,
-                offset < 0 ? '-' : '+', static_cast<int>(size / 60), static_cast<int>(size % 60));
-  return text;
+  const int offsetMinutes = static_cast<int>((LocalSeconds(local) - seconds) / 60);
+  return IsoText(
+      {local.year, local.month, local.day, local.hour, local.minute, local.second, offsetMinutes});
 }
 
 void ImportPhotoLog::AddFile(const ImportFileRecord &record, std::optional<std::int64_t> fileTimeNs,
