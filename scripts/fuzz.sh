@@ -171,6 +171,8 @@ run_target() {
       grep -E 'ERROR: |SUMMARY: |fuzz check failed|runtime error|uncaught exception' "$log" | head -n 5
       for file in "${found[@]}"; do
         echo "  input: $file"
+        # A small input in full, so that a log from another machine is enough to reproduce it.
+        [ "$(stat -c %s "$file")" -le 4096 ] && echo "  base64: $(base64 -w 0 "$file")"
       done
       echo "  reproduce: $binary <input>"
       echo FAILED >"$report.status"
@@ -199,16 +201,25 @@ for target in "${targets[@]}"; do
 done
 wait
 
-status=0
+# The reports, the failed ones last, so that the end of a long log names what failed.
+failed=()
 for target in "${targets[@]}"; do
+  report="$build/fuzz_$target.report"
+  if [ "$(cat "$report.status" 2>/dev/null)" = ok ]; then
+    cat "$report"
+  else
+    failed+=("$target")
+  fi
+done
+for target in "${failed[@]}"; do
   report="$build/fuzz_$target.report"
   if [ -f "$report" ]; then
     cat "$report"
-  fi
-  if [ "$(cat "$report.status" 2>/dev/null)" != ok ]; then
-    [ -f "$report" ] || echo "fuzz_$target did not run" >&2
-    status=1
+  else
+    echo "fuzz_$target did not run" >&2
   fi
 done
-
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: failed: ${failed[*]}"
+  exit 1
+fi

@@ -22,6 +22,9 @@ std::size_t ByteSource::ReadAt(std::uint64_t offset, void *out, std::size_t coun
     return 0;
   }
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+  if (count == 0) {
+    return 0; // `out` may be the data of an empty buffer, which may be null
+  }
   if (file_ == nullptr) {
     std::memcpy(out, data_ + offset, count);
     return count;
