@@ -3,7 +3,8 @@
 # fresh Wine prefix of its own (make test-windows-gui, after make windows-gui):
 #   1. the window tests offscreen;
 #   2. the tests that need the Windows platform on a display (the AutoPlay answer, minimizing
-#      during a run, the dialogs' frames and places);
+#      during a run, the dialogs' frames and places, and the fit of every window with the fonts
+#      and frames of the Windows platform);
 #   3. lumora.exe started from the installed program folder shows its main window (screenshot);
 #   4. AutoPlay end to end: a drive letter mapped to a card folder, of the type Wine reports as
 #      removable, beside an empty one (a reader's slot without a card); a program standing in
@@ -75,16 +76,19 @@ say "Wine prefix ready in $(($(date +%s) - start)) s"
 runtime="Z:$qt/bin;Z:$(dirname "$($mingw_triplet-gcc-posix -print-libgcc-file-name)");Z:/usr/$mingw_triplet/lib"
 tests=$(windows_path "$build_dir/tests")
 # 1. Wine keeps QT_* variables of Linux away from Windows programs: the platform is set inside.
+# Qt's offscreen platform on Windows reads fonts from one folder only, and without one it draws
+# every character as a square box twice as wide as a letter: it gets the fonts the Linux runs use.
 say "window tests, offscreen"
+fonts=$(windows_path /usr/share/fonts/truetype/dejavu)
 (unset DISPLAY && WINEPATH="$runtime" wine cmd /c \
-  "set QT_QPA_PLATFORM=offscreen&& Z:$tests\\test_gui.exe --gtest_brief=1") ||
+  "set QT_QPA_PLATFORM=offscreen&& set QT_QPA_FONTDIR=Z:$fonts&& Z:$tests\\test_gui.exe --gtest_brief=1") ||
   fail "window tests (offscreen)"
 # The Wine session started without a display keeps to it: a new one for the display.
 wineserver --kill
 wineserver --wait
 # 2.
 say "window tests on the display"
-WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*:OnDesktop.*' \
+WINEPATH="$runtime" wine "$build_dir/tests/test_gui.exe" --gtest_filter='AutoPlayQuery.*:OnDesktop.*:Fit.*' \
   --gtest_brief=1 || fail "window tests on the display"
 
 shot() { import -window root "$out/$1.png"; }

@@ -42,6 +42,8 @@ void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scroll
                          qobject_cast<const QAbstractSpinBox *>(child) != nullptr ||
                          qobject_cast<const QSlider *>(child) != nullptr;
     const auto *label = qobject_cast<const QLabel *>(child);
+    const std::string shownText =
+        label != nullptr ? " \"" + label->text().left(40).toStdString() + "\"" : std::string();
     if (control) {
       EXPECT_GE(child->height(), child->minimumSizeHint().height()) << name;
       if (qobject_cast<const QCheckBox *>(child) != nullptr ||
@@ -51,7 +53,7 @@ void ExpectControlsFit(const QWidget &window, int minimum, const QWidget *scroll
       }
       EXPECT_GE(child->width(), std::min(child->minimumSizeHint().width(), 40)) << name;
     } else if (label != nullptr && label->wordWrap() && !label->text().isEmpty()) {
-      EXPECT_GE(label->height() + 2, label->heightForWidth(label->width())) << name;
+      EXPECT_GE(label->height() + 2, label->heightForWidth(label->width())) << name << shownText;
     } else {
       continue;
     }

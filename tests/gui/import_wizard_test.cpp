@@ -96,6 +96,11 @@ TEST_F(ImportWizardTests, StartSaysWhyItCannotUseTheDestinationAndStaysOpen) {
   ASSERT_FALSE(std::filesystem::exists(relative));
   const QString notes = QString::fromStdString(temp / "notes.txt");
   const QString tooLong = QString::fromStdString(temp / std::string(300, 'x'));
+#ifdef _WIN32
+  const QString example = QStringLiteral("D:\\Pictures");
+#else
+  const QString example = QStringLiteral("/home/you/Pictures");
+#endif
   const QString choose = QStringLiteral("Please choose the destination folder for the pictures: "
                                         "type its full path, or press the button beside the "
                                         "field to browse for it.");
@@ -107,11 +112,13 @@ TEST_F(ImportWizardTests, StartSaysWhyItCannotUseTheDestinationAndStaysOpen) {
       {QStringLiteral("   "), choose},
       {QStringLiteral("relative"),
        QStringLiteral("The destination \"relative\" is not a full path. Please type the whole "
-                      "path of the folder, such as /home/you/Pictures, or press the button "
-                      "beside the field to browse for it.")},
+                      "path of the folder, such as %1, or press the button beside the field to "
+                      "browse for it.")
+           .arg(example)},
       {notes, "The destination \"" + notes + "\" is a file, not a folder. Please choose a folder."},
-      {notes + "/Pictures",
-       "The destination folder \"" + notes + "/Pictures\" cannot be created: Not a directory."},
+      {notes + "/Pictures/2024", "The destination folder \"" + notes +
+                                     "/Pictures/2024\" cannot be created: \"" + notes +
+                                     "\" is a file, not a folder."},
       {tooLong,
        "The destination folder \"" + tooLong + "\" cannot be created: File name too long."},
   };

@@ -96,6 +96,23 @@ bool ShownMinimized(const QWidget &window) {
 #endif
 }
 
+// The window's rectangle as the window system keeps it on the screen: on Windows with its title
+// bar and all its borders, also those the system may leave invisible.
+QRect SystemWindowRect(const QWidget &window) {
+#ifdef _WIN32
+  RECT outer{};
+  if (!GetWindowRect(reinterpret_cast<HWND>(window.winId()), &outer)) {
+    return {};
+  }
+  const qreal ratio = window.devicePixelRatioF();
+  return QRect(qRound(outer.left / ratio), qRound(outer.top / ratio),
+               qRound((outer.right - outer.left) / ratio),
+               qRound((outer.bottom - outer.top) / ratio));
+#else
+  return window.frameGeometry();
+#endif
+}
+
 TEST_F(OnDesktop, MinimizedDuringARunTheWindowComesBackAndTheRunFinishesOnce) {
   TempFolder temp;
   const std::string source = temp / "Trip";
@@ -173,8 +190,9 @@ TEST_F(OnDesktop, DialogsHaveNoWindowManagerButtonsAndOpenOverTheMainWindowEachT
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QTest::qWait(100);
         EXPECT_TRUE(HasNoFrameButtons(*dialog));
-        // Without a frame of the window manager's (above), the window's own geometry is all.
-        const QRect frame = dialog->geometry();
+        // The window as the system keeps it on the screen: with its title bar and borders on
+        // Windows, the window alone elsewhere (no frame of the window manager's, above).
+        const QRect frame = SystemWindowRect(*dialog);
         EXPECT_TRUE(available.contains(frame));
         QRect expected(QPoint(), frame.size());
         expected.moveCenter(ownerCentre);

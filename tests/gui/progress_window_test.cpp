@@ -383,7 +383,6 @@ TEST_F(ProgressWindowTest, TheLogWrapsAndKeepsItsLinesReadingFromTheLeft) {
   const QString arabic = QString::fromUtf8("\xd8\xb5\xd9\x88\xd8\xb1\xd8\xa9_03.jpg");
   const QString longLine = QStringLiteral("PDF error: Cannot create /media/user/") +
                            QString(200, QLatin1Char('x')) + QStringLiteral("/Lumora.pdf");
-  PressWhenReady ok(&window, "okButton");
   QStringList lines;
   int wrappedLines = 0;
   Qt::LayoutDirection nameLineDirection = Qt::RightToLeft;
@@ -396,6 +395,9 @@ TEST_F(ProgressWindowTest, TheLogWrapsAndKeepsItsLinesReadingFromTheLeft) {
                  const QTextBlock nameBlock = log->document()->findBlockByNumber(0);
                  nameLineDirection = nameBlock.textDirection();
                  lines = LogLines(window);
+                 // Pressed here rather than by a timer of its own, which could close the window
+                 // before this look.
+                 Control<QPushButton>("okButton")->click();
                });
   window.Run([&](ProgressLog &log, Confirmation &) {
     log.AddLine(arabic.toStdString());

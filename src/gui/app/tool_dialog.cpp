@@ -1,6 +1,8 @@
 // The modal dialogs' frame: native on Windows, frameless with a drawn caption elsewhere.
 #include "app/tool_dialog.h"
 
+#include "app/window_frame.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -124,7 +126,14 @@ void ToolDialog::FitToScreen() {
     windowHandle()->setTransientParent(owner->windowHandle());
   }
   const QRect available = screen->availableGeometry();
-  const QMargins frame = NativeFrameWithoutButtons() ? QMargins(1, 30, 1, 1) : QMargins();
+  // The native frame as the system keeps it for this window, known once the window is made.
+  QMargins frame;
+  if (NativeFrameWithoutButtons()) {
+    frame = SystemFrameMargins(*this);
+    if (frame.isNull()) {
+      frame = QMargins(1, 30, 1, 1); // a Windows tool window's title bar and thin border
+    }
+  }
   const QSize room = available.size().shrunkBy(frame);
   // The designed size where it fits; narrower and shorter screens get what they have. Where the
   // texts then need more height than there is, the dialog grows wider instead, its wrapped texts
@@ -146,16 +155,24 @@ void ToolDialog::FitToScreen() {
   }
   // A fixed size: the window manager offers no resizing or maximizing.
   setFixedSize(size);
-  QRect placed = frameGeometry();
-  placed.setSize(size.grownBy(frame));
-  placed.moveCenter(overOwner ? owner->frameGeometry().center() : available.center());
-  // Wholly on the screen, also over a main window that reaches past its edge.
-  placed.moveLeft(std::clamp(placed.left(), available.left(),
-                             std::max(available.left(), available.right() + 1 - placed.width())));
-  placed.moveTop(std::clamp(placed.top(), available.top(),
-                            std::max(available.top(), available.bottom() + 1 - placed.height())));
-  placed_ = placed.topLeft();
+  placeCentre_ = overOwner ? owner->frameGeometry().center() : available.center();
+  placeArea_ = available;
+  // move() places the frame that Qt knows, which can leave out borders the system keeps.
+  const QMargins known = windowHandle()->frameMargins();
+  placed_ = PlaceFor(size.grownBy(frame)) +
+            QPoint(frame.left() - known.left(), frame.top() - known.top());
   move(placed_);
+}
+
+QPoint ToolDialog::PlaceFor(QSize frameSize) const {
+  QRect placed(QPoint(), frameSize);
+  placed.moveCenter(placeCentre_);
+  // Wholly on the screen, also over a main window that reaches past its edge.
+  placed.moveLeft(std::clamp(placed.left(), placeArea_.left(),
+                             std::max(placeArea_.left(), placeArea_.right() + 1 - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), placeArea_.top(),
+                            std::max(placeArea_.top(), placeArea_.bottom() + 1 - placed.height())));
+  return placed.topLeft();
 }
 
 void ToolDialog::moveEvent(QMoveEvent *event) {

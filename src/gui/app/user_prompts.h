@@ -24,6 +24,10 @@ struct UserPrompts {
 // The real boxes and dialog, captioned with the application title.
 UserPrompts StandardPrompts();
 
+// The folder dialog captioned `title`, opened at `start` where that folder exists: the chosen
+// folder, or an empty text when cancelled.
+QString ChooseFolder(QWidget *parent, const QString &title, const QString &start = QString());
+
 // The application-wide error box.
 void ShowErrorBox(QWidget *parent, const QString &text);
 

@@ -62,6 +62,13 @@ QLabel *Notice(const QString &text, QWidget *parent) {
   return label;
 }
 
+// A notice's text, and the height it needs in the notices' column: the row holding it grows to
+// that height with any font the system substitutes for Verdana, rather than cutting lines off.
+void SetNoticeText(QLabel *notice, const QString &text) {
+  notice->setText(text);
+  notice->setMinimumHeight(notice->heightForWidth(kNoticeWidth));
+}
+
 } // namespace
 
 ProgressJob ConversionJob(ConversionOptions options) {
@@ -246,6 +253,7 @@ ProgressWindow::ProgressWindow(QWidget *parent)
     notice->setMinimumWidth(kNoticeWidth);
     notice->setMaximumWidth(kNoticeWidth);
     notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    SetNoticeText(notice, notice->text());
     grid->addWidget(notice, 0, 0);
   }
   grid->addWidget(logView_, 0, 1, 1, 3);
@@ -286,7 +294,7 @@ void ProgressWindow::Reset() {
   progressBar_->hide();
   runningNotice_->show();
   finishedNotice_->hide();
-  finishedNotice_->setText(QStringLiteral("Process is completed."));
+  SetNoticeText(finishedNotice_, QStringLiteral("Process is completed."));
   finishedTone_ = EndOfRunView::Tone::Done;
   ApplyColours();
   lastOutcome_.reset();
@@ -351,7 +359,7 @@ void ProgressWindow::JobEnded(const JobEnd &end) {
 
 void ProgressWindow::ShowEnd(const EndOfRunView &view) {
   statusLine_->setText(view.status);
-  finishedNotice_->setText(view.notice);
+  SetNoticeText(finishedNotice_, view.notice);
   finishedTone_ = view.tone;
   ApplyColours();
   ShowFinishedState();

@@ -1,8 +1,9 @@
 // The destination field of the import wizard.
 #include "wizard/directory_edit.h"
 
+#include "app/user_prompts.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -39,17 +40,10 @@ void DirectoryEdit::setText(const QString &text) {
 }
 
 void DirectoryEdit::BrowseClick() {
-  QFileDialog dialog(this, QStringLiteral("Destination folder"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  // No QDir::Hidden: hidden folders are not offered.
-  dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  const QString current = Edit->text().trimmed();
-  if (!current.isEmpty() && QDir(current).exists()) {
-    dialog.setDirectory(current);
-  }
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    Edit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+  const QString chosen =
+      ChooseFolder(this, QStringLiteral("Destination folder"), Edit->text().trimmed());
+  if (!chosen.isEmpty()) {
+    Edit->setText(QDir::toNativeSeparators(chosen));
   }
 }
 

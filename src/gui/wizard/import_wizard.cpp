@@ -93,6 +93,20 @@ public:
   }
 };
 
+// The nearest existing part of the folder's path, when it is a file rather than a folder: named
+// in the message, as the systems' own reasons differ ("Not a directory", "path not found").
+std::string FileAmongParents(const std::string &folder) {
+  std::string path = folder;
+  for (std::string parent = WithoutTrailingSeparator(FolderPart(path));
+       !parent.empty() && parent != path; parent = WithoutTrailingSeparator(FolderPart(path))) {
+    if (PathExists(parent)) {
+      return FolderExists(parent) ? std::string() : parent;
+    }
+    path = parent;
+  }
+  return {};
+}
+
 // Why Start cannot use the destination field's text (which PrepareDestination has refused), in
 // the user's words: with the folder's name and the system's reason where there is one.
 QString DestinationProblem(const std::string &fieldText) {
@@ -120,6 +134,11 @@ QString DestinationProblem(const std::string &fieldText) {
     return QStringLiteral("The destination \"%1\" is a file, not a folder. Please choose a "
                           "folder.")
         .arg(shown);
+  }
+  if (const std::string file = FileAmongParents(folder); !file.empty()) {
+    return QStringLiteral("The destination folder \"%1\" cannot be created: \"%2\" is a file, "
+                          "not a folder.")
+        .arg(shown, QString::fromStdString(file));
   }
   if (!CreateFolders(folder)) {
     return QStringLiteral("The destination folder \"%1\" cannot be created: %2.")
