@@ -75,8 +75,9 @@ TEST(Fit, EveryWindowLiesInsideTheScreenWithItsControlsReadable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   QTest::qWait(50);
   EXPECT_TRUE(available.contains(main.geometry()))
-      << main.width() << "x" << main.height() << " on " << available.width() << "x"
-      << available.height();
+      << main.width() << "x" << main.height() << "+" << main.x() << "+" << main.y() << " on "
+      << available.width() << "x" << available.height() << "+" << available.x() << "+"
+      << available.y();
   auto *scroll = Child<QScrollArea>(main, "panelScroll");
   EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
   if (available.width() >= 1092 && available.height() >= 614) {
