@@ -190,15 +190,15 @@ TEST_P(BmpSuiteTest, ReadFromTheFileAsFromMemory) {
   }
   UniqueFile file = OpenForReading(path.string());
   ASSERT_TRUE(file.Valid());
-  Sha256 hash;
-  const ByteSource source(file, bytes.size(), &hash);
+  const ByteSource source(file, bytes.size(), true);
   RgbImage fromFile;
   EmbeddedProfile fileProfile;
   ImageSink sink(fromFile, "The BMP picture");
   std::string fileError;
+  std::optional<Sha256Digest> digest;
   try {
     DecodeBmpRows(source, sink, &fileProfile);
-    source.HashRest();
+    digest = source.Digest();
   } catch (const LumoraError &e) {
     fileError = e.what();
   }
@@ -209,7 +209,7 @@ TEST_P(BmpSuiteTest, ReadFromTheFileAsFromMemory) {
     EXPECT_TRUE(fromFile.pixels == fromMemory.pixels);
     EXPECT_TRUE(fileProfile.icc == memoryProfile.icc);
     EXPECT_EQ(fileProfile.problem, memoryProfile.problem);
-    EXPECT_TRUE(hash.Finish() == Sha256::Of(bytes.data(), bytes.size()));
+    EXPECT_TRUE(digest == Sha256::Of(bytes.data(), bytes.size()));
   }
 }
 

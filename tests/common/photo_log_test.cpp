@@ -45,11 +45,12 @@ TEST(PhotoLog, PythonReadsTheRowsBackAsWritten) {
   table.Add({"2", "lines \"quoted\""});           // a short row: its last field empty
   table.Add({"3", "=1+1", "-", "dropped extra"}); // fields past the header are not written
   LinesLog log;
-  Sha256Digest digest{};
-  ASSERT_FALSE(WritePhotoLogStep(folder.Path() + "/", table, log, &digest));
+  const PhotoLogStep step = WritePhotoLogStep(folder.Path() + "/", table, log, true);
+  ASSERT_FALSE(step.failure);
+  ASSERT_TRUE(step.written && step.written->digest);
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"Photo log: Lumora.csv"});
   const std::string text = testing::ReadBytes(folder / "Lumora.csv");
-  EXPECT_EQ(HexDigits(digest), HexDigits(Sha256::Of(text.data(), text.size())));
+  EXPECT_EQ(HexDigits(*step.written->digest), HexDigits(Sha256::Of(text.data(), text.size())));
 
   const testing::CsvReading reading = testing::ReadCsv(folder / "Lumora.csv");
   EXPECT_TRUE(reading.byteOrderMark);
@@ -67,8 +68,9 @@ TEST(PhotoLog, ALogThatCannotBeWrittenIsSaidWithItsReason) {
   PhotoLogTable table({"Number"});
   table.Add({"1"});
   LinesLog log;
-  const std::optional<std::string> reason =
-      WritePhotoLogStep(folder.Path() + "/", table, log, nullptr);
+  const PhotoLogStep step = WritePhotoLogStep(folder.Path() + "/", table, log);
+  EXPECT_FALSE(step.written);
+  const std::optional<std::string> &reason = step.failure;
   ASSERT_TRUE(reason.has_value());
   EXPECT_FALSE(reason->empty());
   ASSERT_EQ(log.Lines().size(), 1u);

@@ -1,5 +1,5 @@
 // WriteZip on real folders: which files go in and in what order, the log, the replaced archive,
-// and failures that leave neither a broken archive nor a temporary file behind.
+// its kept digest, and failures that leave neither a broken archive nor a temporary file behind.
 #include "zip/zip_bundle.h"
 
 #include "support/memory_log.h"
@@ -205,7 +205,7 @@ TEST_P(WriteZipFailureTest, LogsOneZipErrorLineAndLeavesNoArchive) {
     }
 #endif
     bool written = true;
-    EXPECT_NO_THROW(written = WriteZip(folder, log));
+    EXPECT_NO_THROW(written = WriteZip(folder, log).has_value());
     EXPECT_FALSE(written);
   }
 
@@ -266,6 +266,28 @@ TEST(WriteZip, BackslashesInNamesBecomeUnderscoresInEntryNames) {
       "zipinfo -1 " + testing::ShellQuote(folder + "Lumora.zip"), testing::StandardError::Merged);
   EXPECT_EQ(zipinfo.output, "_d_e.jpg\na_b (2).jpg\na_b.jpg\nc_.jpg\n");
   testing::ExpectToolsAccept(folder + "Lumora.zip");
+}
+
+// An archive whose digest is kept is the same archive, byte for byte, and the digest is that of
+// the finished file's bytes (its local headers are completed after their data): an empty entry,
+// a deflated one and a stored one.
+TEST(WriteZip, AKeptDigestIsThatOfTheFinishedArchive) {
+  TempFolder root;
+  const std::string folder = root.Path() + "/";
+  WriteBytes(folder + "empty.jpg", "");
+  WriteBytes(folder + "text.jpg", std::string(70'000, 'a'));
+  WriteBytes(folder + "noise.jpg", Noise(3000));
+  MemoryLog log;
+  const std::optional<WrittenFile> plain = WriteZip(folder, log);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->digest);
+  const std::string plainBytes = testing::ReadBytes(folder + "Lumora.zip");
+  const std::optional<WrittenFile> kept = WriteZip(folder, log, true);
+  ASSERT_TRUE(kept && kept->digest);
+  EXPECT_EQ(kept->path, folder + "Lumora.zip");
+  const std::string keptBytes = testing::ReadBytes(folder + "Lumora.zip");
+  EXPECT_EQ(keptBytes, plainBytes);
+  EXPECT_EQ(HexDigits(*kept->digest), HexDigits(Sha256::Of(keptBytes.data(), keptBytes.size())));
 }
 
 // Names that are one file where the archive is unpacked (Windows, macOS, an exFAT stick) get

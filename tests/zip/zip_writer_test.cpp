@@ -313,40 +313,5 @@ TEST_F(ZipWriterTest, APipeIsRefusedWithoutWaitingForAWriter) {
 #endif
 }
 
-// An archive written with its hash taken on the way is the same archive, byte for byte, and the
-// hash is that of its bytes: every method choice (empty, deflated, stored, Deflate exactly as
-// long as the data and one byte longer) and the Zip64 records, whose limits a file can cross.
-TEST_F(ZipWriterTest, HashedInFileOrderTheArchiveStaysTheSame) {
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"empty.jpg", ""},
-      {"text.jpg", Text(70'000)},
-      {"noise.jpg", RandomBytes(3000, 5)},
-      {"even.jpg", WithDeflateExcess(0)},
-      {"over.jpg", WithDeflateExcess(1)},
-  };
-  for (const auto &[name, content] : files) {
-    WriteBytes(folder / name, content);
-  }
-  for (const ZipLimits limits : {ZipLimits{}, ZipLimits{1000, 0xFFFF}, ZipLimits{0xFFFFFFFF, 3}}) {
-    SCOPED_TRACE(::testing::Message() << limits.sizeLimit << " " << limits.countLimit);
-    Write({"empty.jpg", "text.jpg", "noise.jpg", "even.jpg", "over.jpg"}, limits);
-    const std::string plain = testing::ReadBytes(archive);
-    Sha256 hash;
-    {
-      OutputFile out(archive);
-      ZipWriter zip(out.File(), archive, limits);
-      zip.HashInto(hash);
-      for (const auto &file : files) {
-        zip.AddFile(folder / file.first, file.first);
-      }
-      zip.Finish();
-      out.Commit();
-    }
-    const std::string hashed = testing::ReadBytes(archive);
-    EXPECT_EQ(hashed, plain);
-    EXPECT_EQ(hash.Finish(), Sha256::Of(hashed.data(), hashed.size()));
-  }
-}
-
 } // namespace
 } // namespace lumora

@@ -11,8 +11,8 @@ namespace lumora {
 
 namespace {
 
-// The largest part a decoder skips that is read for the hash at once: a JPEG marker segment is
-// at most 64 KiB. Anything further ahead is left to HashRest.
+// The largest part a decoder skips that is read for the digest at once: a JPEG marker segment is
+// at most 64 KiB. Anything further ahead is left to Digest.
 constexpr std::uint64_t kLargestSkip = 64 * 1024;
 
 } // namespace
@@ -41,7 +41,7 @@ std::size_t ByteSource::ReadAt(std::uint64_t offset, void *out, std::size_t coun
     }
     done += *got;
   }
-  if (hash_ != nullptr) {
+  if (hash_) {
     Hash(offset, static_cast<const unsigned char *>(out), done);
   }
   return done;
@@ -61,7 +61,7 @@ const unsigned char *ByteSource::WholeBytes(std::vector<unsigned char> &copy) co
 void ByteSource::Hash(std::uint64_t offset, const unsigned char *data, std::size_t count) const {
   if (offset > hashedEnd_ && offset - hashedEnd_ <= kLargestSkip) {
     std::vector<unsigned char> skipped(static_cast<std::size_t>(offset - hashedEnd_));
-    if (WithoutHash().ReadAt(hashedEnd_, skipped.data(), skipped.size()) != skipped.size()) {
+    if (WithoutDigest().ReadAt(hashedEnd_, skipped.data(), skipped.size()) != skipped.size()) {
       throw LumoraError("Cannot read the picture file",
                         "the file became shorter while it was read");
     }
@@ -75,9 +75,12 @@ void ByteSource::Hash(std::uint64_t offset, const unsigned char *data, std::size
   }
 }
 
-void ByteSource::HashRest() const {
-  if (hash_ == nullptr || file_ == nullptr) {
-    return;
+std::optional<Sha256Digest> ByteSource::Digest() const {
+  if (!hash_) {
+    return std::nullopt;
+  }
+  if (file_ == nullptr) {
+    return Sha256::Of(data_, size_);
   }
   std::vector<unsigned char> block(256 * 1024);
   while (hashedEnd_ < size_) {
@@ -87,6 +90,7 @@ void ByteSource::HashRest() const {
                         "the file became shorter while it was read");
     }
   }
+  return hash_->Finish();
 }
 
 } // namespace lumora

@@ -7,19 +7,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lumora {
 
 class ByteSource {
 public:
-  // Bytes in memory; they must outlive the source.
-  ByteSource(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
-  // An open file of `size` bytes, read where the decoder asks. With `hash`, the file's bytes are
-  // fed to it in their order as the decoder reads them; a part the decoder skips (a marker
-  // segment) is read for the hash where the decoder moves past it, and HashRest completes it.
-  ByteSource(UniqueFile &file, std::uint64_t size, Sha256 *hash = nullptr)
-      : file_(&file), size_(size), hash_(hash) {}
+  // Bytes in memory; they must outlive the source. With `keepDigest`, Digest gives their SHA-256.
+  ByteSource(const unsigned char *data, std::size_t size, bool keepDigest = false)
+      : data_(data), size_(size) {
+    if (keepDigest) {
+      hash_.emplace();
+    }
+  }
+  // An open file of `size` bytes, read where the decoder asks. With `keepDigest`, the file's
+  // bytes are hashed in their order as the decoder reads them; a part the decoder skips (a marker
+  // segment) is read for the digest where the decoder moves past it, and Digest reads the rest.
+  ByteSource(UniqueFile &file, std::uint64_t size, bool keepDigest = false)
+      : file_(&file), size_(size) {
+    if (keepDigest) {
+      hash_.emplace();
+    }
+  }
 
   std::uint64_t Size() const { return size_; }
   bool InMemory() const { return file_ == nullptr; }
@@ -34,25 +44,30 @@ public:
   // or became shorter.
   const unsigned char *WholeBytes(std::vector<unsigned char> &copy) const;
 
-  // The same bytes without the hash, for a look ahead that reads out of order (PNG's chunk walk).
-  ByteSource WithoutHash() const {
+  // The same bytes without the digest, for a look ahead that reads out of order (PNG's chunk
+  // walk).
+  ByteSource WithoutDigest() const {
     ByteSource source = *this;
-    source.hash_ = nullptr;
+    source.hash_.reset();
     return source;
   }
-  // Feeds the bytes the decoder left unread (after the picture's end) to the hash, so that it is
-  // the hash of the whole file. Throws LumoraError when the file cannot be read or became shorter.
-  void HashRest() const;
+  // Once, when the decoder is done: the SHA-256 of all the bytes, those it left unread (after the
+  // picture's end) read for it now; nothing when the source keeps no digest. Throws LumoraError
+  // when the file cannot be read or became shorter.
+  std::optional<Sha256Digest> Digest() const;
 
 private:
-  // Feeds the bytes of a read at `offset` that extend the hashed part; reads a skipped gap first.
+  // A copy would hash on its own: only WithoutDigest makes one.
+  ByteSource(const ByteSource &) = default;
+
+  // Hashes the bytes of a read at `offset` that extend the hashed part; reads a skipped gap first.
   void Hash(std::uint64_t offset, const unsigned char *data, std::size_t count) const;
 
   const unsigned char *data_ = nullptr;
   UniqueFile *file_ = nullptr;
   std::uint64_t size_ = 0;
-  Sha256 *hash_ = nullptr;
-  mutable std::uint64_t hashedEnd_ = 0; // the bytes before it have been fed to hash_
+  mutable std::optional<Sha256> hash_;  // of the file's bytes read so far, when kept
+  mutable std::uint64_t hashedEnd_ = 0; // the bytes before it have been hashed
 };
 
 } // namespace lumora

@@ -276,8 +276,8 @@ void DecodeHeifRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *pro
       heif_check_filetype(start, sizeof start) == heif_filetype_no) {
     throw LumoraError("Not a HEIF file", "not a HEIF picture");
   }
-  // libheif reads out of order; the hash is completed from the file after decoding.
-  const ByteSource source = bytes.WithoutHash();
+  // libheif reads out of order; the digest is completed from the file after decoding.
+  const ByteSource source = bytes.WithoutDigest();
   std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   if (!context) {
     throw LumoraError("Cannot start the HEIF decoder");

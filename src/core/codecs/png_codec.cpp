@@ -265,8 +265,8 @@ void DecodePngRows(const ByteSource &bytes, RowSink &sink, EmbeddedProfile *prof
   if (profile != nullptr) {
     *profile = EmbeddedProfile{}; // nothing of an earlier picture, whatever fails
   }
-  // The walk reads ahead out of order; the decoder's reads below give the file's hash.
-  CheckChunks(bytes.WithoutHash(), profile != nullptr ? &found : nullptr);
+  // The walk reads ahead out of order; the decoder's reads below give the file's digest.
+  CheckChunks(bytes.WithoutDigest(), profile != nullptr ? &found : nullptr);
   ReadGuard guard;
   png_structp png = guard.png();
   png_infop info = guard.info();

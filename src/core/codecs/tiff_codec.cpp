@@ -493,8 +493,8 @@ void DecodeTiffRows(const ByteSource &bytes, RowSink &sink, std::string &partTak
     *profile = EmbeddedProfile{};
   }
   CheckSignature(bytes);
-  // libtiff reads out of order; the hash is completed from the file after decoding.
-  Session session{bytes.WithoutHash(), 0, {}};
+  // libtiff reads out of order; the digest is completed from the file after decoding.
+  Session session{bytes.WithoutDigest(), 0, {}};
   TiffFile file = Open(session);
   TIFF *tiff = file.get();
   const tdir_t pages = TIFFNumberOfDirectories(tiff);

@@ -129,10 +129,13 @@ bool IsTemporaryName(const std::string &fileName) {
          digits(numbers.substr(dash + 1));
 }
 
-OutputFile::OutputFile(std::string path)
+OutputFile::OutputFile(std::string path, bool keepDigest)
     : path_(std::move(path)), tempPath_(TemporaryPathFor(path_)), file_(CreateNewFile(tempPath_)) {
   if (!file_.Valid()) {
     ThrowLastError("Cannot create " + path_);
+  }
+  if (keepDigest) {
+    hash_.emplace();
   }
 }
 
@@ -147,9 +150,12 @@ void OutputFile::Write(const void *data, std::size_t size) {
   if (!file_.WriteAll(data, size)) {
     ThrowLastError("Cannot write " + path_);
   }
+  if (hash_) {
+    hash_->Update(data, size);
+  }
 }
 
-void OutputFile::Commit(bool sync) {
+WrittenFile OutputFile::Commit(bool sync) {
   if (sync && !file_.Sync()) {
     ThrowLastError("Cannot write " + path_);
   }
@@ -161,6 +167,7 @@ void OutputFile::Commit(bool sync) {
   if (sync) {
     SyncFolder(FolderPart(path_));
   }
+  return {path_, hash_ ? std::optional<Sha256Digest>(hash_->Finish()) : std::nullopt};
 }
 
 } // namespace lumora

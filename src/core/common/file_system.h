@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/errors.h"
+#include "common/sha256.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -185,27 +186,38 @@ std::string TemporarySuffix(unsigned long processId, unsigned n);
 // a Lumora run is writing, or that one left behind when it was killed.
 bool IsTemporaryName(const std::string &fileName);
 
+// A file as OutputFile::Commit put it under its name: the path, and the SHA-256 of its bytes when
+// the file kept it.
+struct WrittenFile {
+  std::string path;
+  std::optional<Sha256Digest> digest;
+};
+
 // A file written under a hidden temporary name in the target's folder and renamed into place by
 // Commit, so that a failed or interrupted write never leaves a partial file under the real name.
 // Without Commit, the destructor removes the temporary file.
 class OutputFile {
 public:
-  explicit OutputFile(std::string path); // throws LumoraError when it cannot be created
+  // Throws LumoraError when it cannot be created. With `keepDigest`, the SHA-256 of the bytes
+  // written through Write is kept for Commit to hand out.
+  explicit OutputFile(std::string path, bool keepDigest = false);
   ~OutputFile();
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
 
   void Write(const void *data, std::size_t size); // throws LumoraError (disk full ...)
+  // The open file, for a writer that seeks (writes through it are not in the digest).
   UniqueFile &File() { return file_; }
   const std::string &TemporaryPath() const { return tempPath_; }
   // Flushes (with a sync to the disk when asked), closes and renames onto the real path
-  // (replacing it).
-  void Commit(bool sync = false);
+  // (replacing it). The file as written: with the digest when it was kept.
+  WrittenFile Commit(bool sync = false);
 
 private:
   std::string path_;
   std::string tempPath_;
   UniqueFile file_;
+  std::optional<Sha256> hash_; // of the bytes written, when kept
   bool committed_ = false;
 };
 

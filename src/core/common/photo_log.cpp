@@ -52,17 +52,17 @@ std::string PhotoLogTable::Text() const {
   return text;
 }
 
-std::optional<std::string> WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
-                                             ProgressLog &log, Sha256Digest *digest) {
-  return OutputStep(log, std::string("Photo log: ") + kPhotoLogName, "Photo log error: ", [&] {
-    const std::string text = table.Text();
-    OutputFile file(folder + kPhotoLogName);
-    file.Write(text.data(), text.size());
-    file.Commit(true);
-    if (digest != nullptr) {
-      *digest = Sha256::Of(text.data(), text.size());
-    }
-  });
+PhotoLogStep WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
+                               ProgressLog &log, bool keepDigest) {
+  PhotoLogStep step;
+  step.failure =
+      OutputStep(log, std::string("Photo log: ") + kPhotoLogName, "Photo log error: ", [&] {
+        const std::string text = table.Text();
+        OutputFile file(folder + kPhotoLogName, keepDigest);
+        file.Write(text.data(), text.size());
+        step.written = file.Commit(true);
+      });
+  return step;
 }
 
 std::string SizeText(int width, int height) {

@@ -4,8 +4,8 @@
 // field that a spreadsheet would take for a formula.
 #pragma once
 
+#include "common/file_system.h"
 #include "common/progress_log.h"
-#include "common/sha256.h"
 
 #include <optional>
 #include <string>
@@ -39,11 +39,17 @@ private:
   std::vector<std::vector<std::string>> rows_;
 };
 
+// What WritePhotoLogStep did: the log as written, or why it was not.
+struct PhotoLogStep {
+  std::optional<WrittenFile> written;
+  std::optional<std::string> failure; // the reason, when nothing was written
+};
+
 // Writes the log into `folder` (which ends in a separator) under a temporary name, synced and
-// renamed into place, and logs "Photo log: Lumora.csv", or "Photo log error: <message>" and then
-// returns the reason. With `digest`, the SHA-256 of the file's bytes.
-std::optional<std::string> WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
-                                             ProgressLog &log, Sha256Digest *digest = nullptr);
+// renamed into place, and logs "Photo log: Lumora.csv", or "Photo log error: <message>". With
+// `keepDigest`, the written file comes with the SHA-256 of its bytes.
+PhotoLogStep WritePhotoLogStep(const std::string &folder, const PhotoLogTable &table,
+                               ProgressLog &log, bool keepDigest = false);
 
 // "1920x1080"; empty for an unknown size.
 std::string SizeText(int width, int height);

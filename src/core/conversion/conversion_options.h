@@ -34,6 +34,10 @@ struct ConversionOptions {
   // the run takes exactly the BMP, JPEG and PNG files.
   bool MoreFormats = false;
 
+  // Whether the run keeps the SHA-256 of each source as it is read and of each output as it is
+  // written, which the checksum list and the photo log both give.
+  bool KeepsDigests() const { return WriteChecksums || WritePhotoLog; }
+
   // What is wrong with the numeric choices, or nothing when each lies in its range.
   std::optional<std::string> Validate() const {
     if (!kJpegQualityRange.Contains(JpegQuality)) {

@@ -216,7 +216,7 @@ public:
         return;
       }
       if (options_.CreatePdf) {
-        book_.StartPdf(folders_.output + "Lumora.pdf");
+        book_.StartPdf(folders_.output + "Lumora.pdf", options_.WriteChecksums);
       }
       ConvertPictures();
       step = RunStep::PictureBook;
@@ -379,20 +379,19 @@ private:
         }
         return false;
       }
-      Sha256Digest outputDigest;
-      WriteOutputs(pipeline, i, *p, base, outputDigest);
+      const WrittenFile output = WriteOutputs(pipeline, i, *p, base);
       if (options_.CreatePdf) {
         book_.AddCopy({p->pdfCopy.encoded, BookCaption(baseName)});
       }
       if (options_.WritePhotoLog) {
-        RecordDone(i, *p, baseName, outputDigest);
+        RecordDone(i, *p, baseName, output);
       }
       ++outcome_.done;
       ++outcome_.handled;
       baseNames_.MarkUsed(baseName);
       if (options_.WriteChecksums) {
-        outputSums_.push_back({baseName + OutputEnding(box_), outputDigest});
-        sourceSums_.push_back({"../" + name, p->sourceDigest});
+        outputSums_.push_back({baseName + OutputEnding(box_), output.digest.value()});
+        sourceSums_.push_back({"../" + name, p->sourceDigest.value()});
       }
       MarkRemarks(name, *p);
     } catch (const std::exception &e) {
@@ -416,14 +415,14 @@ private:
 
   // A converted picture's record, from what its preparation found and the files written.
   void RecordDone(std::size_t i, const PreparedPicture &p, const std::string &baseName,
-                  const Sha256Digest &outputDigest) {
+                  const WrittenFile &output) {
     ConvertedPictureRecord record = RecordOf(i);
     record.sourceDigest = p.sourceDigest;
     record.facts = p.facts;
     record.sourceWidth = p.storedWidth;
     record.sourceHeight = p.storedHeight;
     record.outputName = baseName + OutputEnding(box_);
-    record.outputDigest = outputDigest;
+    record.outputDigest = output.digest;
     try {
       const JpegInfo written = ReadJpegInfo(p.output.encoded.data(), p.output.encoded.size());
       record.outputWidth = written.width;
@@ -514,23 +513,23 @@ private:
     }
   }
 
-  // The sized output; then the book's copy must have been made, for the turn to hand it to the
-  // book. With the checksum list, `outputDigest` is the SHA-256 of the sized output's bytes.
-  void WriteOutputs(PicturePipeline &pipeline, std::size_t i, const PreparedPicture &p,
-                    const std::string &base, Sha256Digest &outputDigest) {
+  // The sized output as written; then the book's copy must have been made, for the turn to hand
+  // it to the book.
+  WrittenFile WriteOutputs(PicturePipeline &pipeline, std::size_t i, const PreparedPicture &p,
+                           const std::string &base) {
     const std::string path = base + OutputEnding(box_);
     ThrowIfFailed(p, PrepareStep::DrawOutput, PrepareStep::SaveOutput, path);
-    Write(pipeline, i, p.output, path,
-          options_.WriteChecksums || options_.WritePhotoLog ? &outputDigest : nullptr);
+    WrittenFile output = Write(pipeline, i, p.output, path);
     if (options_.CreatePdf) {
       ThrowIfFailed(p, PrepareStep::DrawCopy, PrepareStep::SaveCopy, "");
     }
+    return output;
   }
 
-  void Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
-             const std::string &path, Sha256Digest *digest) {
+  WrittenFile Write(PicturePipeline &pipeline, std::size_t i, const JpegPicture &picture,
+                    const std::string &path) {
     try {
-      pipeline.Write(i, picture, path, digest);
+      return pipeline.Write(i, picture, path);
     } catch (const LumoraError &e) {
       throw OutputNotWritten(e, picture.encoded.size());
     }
@@ -555,14 +554,12 @@ private:
       return;
     }
     try {
-      Sha256Digest digest;
       const std::vector<BookLogLine> logLines = photoLog_.BookLines(options_.PicturesPerPage);
-      book_.FinishPdf(options_.PicturesPerPage, options_.PdfFileNames,
-                      options_.WriteChecksums ? &digest : nullptr,
-                      options_.WritePhotoLog ? &logLines : nullptr);
+      const WrittenFile book = book_.FinishPdf(options_.PicturesPerPage, options_.PdfFileNames,
+                                               options_.WritePhotoLog ? &logLines : nullptr);
       bookWritten_ = true;
-      if (options_.WriteChecksums) {
-        bookSum_ = ChecksumEntry{"Lumora.pdf", digest};
+      if (book.digest) {
+        bookSum_ = ChecksumEntry{"Lumora.pdf", *book.digest};
       }
     } catch (const std::exception &e) {
       log_.AddLine("PDF error: " + DisplayText(e.what()));
@@ -576,12 +573,12 @@ private:
     if (!options_.CreateZip || log_.CancelRequested()) {
       return;
     }
-    Sha256Digest digest;
-    if (Stopped() ||
-        !WriteZip(folders_.output, log_, options_.WriteChecksums ? &digest : nullptr)) {
+    const std::optional<WrittenFile> archive =
+        Stopped() ? std::nullopt : WriteZip(folders_.output, log_, options_.WriteChecksums);
+    if (!archive) {
       NotWritten("Lumora.zip");
-    } else if (options_.WriteChecksums) {
-      archiveSum_ = ChecksumEntry{"Lumora.zip", digest};
+    } else if (archive->digest) {
+      archiveSum_ = ChecksumEntry{"Lumora.zip", *archive->digest};
     }
   }
 
@@ -593,11 +590,12 @@ private:
     }
     const std::optional<int> bookPages =
         bookWritten_ ? std::optional<int>(options_.PicturesPerPage) : std::nullopt;
-    Sha256Digest digest;
-    if (WritePhotoLogStep(folders_.output, photoLog_.Table(bookPages), log_, &digest)) {
+    const PhotoLogStep step = WritePhotoLogStep(folders_.output, photoLog_.Table(bookPages), log_,
+                                                options_.WriteChecksums);
+    if (!step.written) {
       NotWritten(kPhotoLogName);
-    } else {
-      photoLogSum_ = ChecksumEntry{kPhotoLogName, digest};
+    } else if (step.written->digest) {
+      photoLogSum_ = ChecksumEntry{kPhotoLogName, *step.written->digest};
     }
   }
 

@@ -59,7 +59,7 @@ void PicturePipeline::PrepareInSlot(const std::string &path, PictureWorkspace &w
     plan.copyLong = pdfLong_;
     plan.copyShort = pdfShort_;
   }
-  plan.hashSource = options_.WriteChecksums || options_.WritePhotoLog;
+  plan.keepSourceDigest = options_.KeepsDigests();
   p.facts = options_.WritePhotoLog ? ReadExifFacts(path) : ExifFacts{};
   ConvertPicture(path, plan, workspace, p.output, p.pdfCopy, &p.sourceRead);
   const WorkBitmap &bitmap = workspace.bitmap;
@@ -100,18 +100,17 @@ const PreparedPicture *PicturePipeline::Await(std::size_t i, ProgressLog &log) {
   return &prepared_[i % 2];
 }
 
-void PicturePipeline::Write(std::size_t i, const JpegPicture &picture, const std::string &path,
-                            Sha256Digest *digest) {
+WrittenFile PicturePipeline::Write(std::size_t i, const JpegPicture &picture,
+                                   const std::string &path) {
   // The slot's worker is idle once its picture is prepared. get() rethrows the write's failure.
+  WrittenFile written;
   workers_[i % 2]
-      .Post([&picture, &path, digest] {
+      .Post([&picture, &path, &written, keepDigest = options_.KeepsDigests()] {
         DeleteFile(path); // a stale file that cannot be removed fails the save below
-        WriteEncoded(picture, path);
-        if (digest != nullptr) {
-          *digest = Sha256::Of(picture.encoded.data(), picture.encoded.size());
-        }
+        written = WriteEncoded(picture, path, keepDigest);
       })
       .get();
+  return written;
 }
 
 } // namespace lumora

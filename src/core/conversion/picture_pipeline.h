@@ -17,6 +17,7 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,12 @@ struct PreparedPicture {
   JpegPicture output;  // the sized output; at full size only its encoded bytes
   JpegPicture pdfCopy; // the copy for the picture book
   PrepareStep failedAt = PrepareStep::None;
-  std::exception_ptr failure;  // the failure of `failedAt`
-  bool damaged = false;        // decoded with parts of the picture made up
-  std::string partTaken;       // as WorkBitmap::partTaken
-  std::string colourProblem;   // why the picture's colour profile was ignored
-  Sha256Digest sourceDigest{}; // of the source file as read, with a checksum list or photo log
+  std::exception_ptr failure; // the failure of `failedAt`
+  bool damaged = false;       // decoded with parts of the picture made up
+  std::string partTaken;      // as WorkBitmap::partTaken
+  std::string colourProblem;  // why the picture's colour profile was ignored
+  // Of the source file as read, when the run keeps digests (ConversionOptions::KeepsDigests).
+  std::optional<Sha256Digest> sourceDigest;
   // For the photo log: the source's own size and its Exif facts.
   int storedWidth = 0;
   int storedHeight = 0;
@@ -68,9 +70,8 @@ public:
 
   // Writes an encoded picture of picture i at `path` on its slot's worker, replacing an older
   // file, and waits for it. A write is not given up on a cancel: the picture it belongs to is
-  // completed. With `digest`, the SHA-256 of the bytes written.
-  void Write(std::size_t i, const JpegPicture &picture, const std::string &path,
-             Sha256Digest *digest = nullptr);
+  // completed. The file comes with its SHA-256 when the run keeps digests.
+  WrittenFile Write(std::size_t i, const JpegPicture &picture, const std::string &path);
 
 private:
   void PrepareInSlot(const std::string &path, PictureWorkspace &workspace,

@@ -148,6 +148,8 @@ public:
     if (options.WritePhotoLog) {
       photoLog_.emplace(destination_);
     }
+    // Listed or logged copies are verified, and their digests are those the verification read.
+    buffers_.keepDigests = options.WriteChecksums || options.WritePhotoLog;
   }
 
   RunOutcome Run() {
@@ -386,11 +388,9 @@ private:
     }
     const std::int64_t modified =
         file.ModifiedNs ? ToDosPrecisionNs(*file.ModifiedNs) : FromLocal(file.Time);
-    const bool listed = options_.WriteChecksums || options_.WritePhotoLog;
-    Sha256Digest digest;
     CopyOutcome copy =
-        CopyPictureInto(file.Path, groupFolder, modified, moving_ || listed, buffers_, name,
-                        listed ? &digest : nullptr, &groupNames_[groupFolder]);
+        CopyPictureInto(file.Path, groupFolder, modified, moving_ || buffers_.keepDigests, buffers_,
+                        name, &groupNames_[groupFolder]);
     if (copy.problem) {
       record.problems.push_back(std::move(*copy.problem)); // a failure, or a time not set
     }
@@ -411,11 +411,9 @@ private:
     if (imported_ && copy.status == CopyOutcome::Status::Copied) {
       imported_->Add(copy.target, FileSize(copy.target).value_or(0));
     }
-    if (listed) {
-      record.digest = digest;
-    }
+    record.digest = copy.digest;
     if (options_.WriteChecksums) {
-      ListChecksum(copy.target, digest);
+      ListChecksum(copy.target, copy.digest.value());
     }
   }
 
@@ -482,11 +480,12 @@ private:
       photoLog_->AddLeft(PathBelow(folder.Path, options_.SourceFolder), std::nullopt,
                          "cannot list the folder: " + folder.Reason);
     }
-    Sha256Digest digest;
-    if (WritePhotoLogStep(*runFolder_, photoLog_->Table(), log_, &digest)) {
+    const PhotoLogStep step =
+        WritePhotoLogStep(*runFolder_, photoLog_->Table(), log_, options_.WriteChecksums);
+    if (!step.written) {
       outcome_.missingOutputs.push_back(*runFolder_ + kPhotoLogName);
-    } else if (options_.WriteChecksums) {
-      checksums_.push_back({kPhotoLogName, digest});
+    } else if (step.written->digest) {
+      checksums_.push_back({kPhotoLogName, *step.written->digest});
     }
   }
 

@@ -78,43 +78,72 @@ bool SyncFile(const std::string &path) {
   return file.Valid() && file.Sync();
 }
 
-} // namespace
+// A comparison, with the SHA-256 of the first file as it was read when the reading kept it and
+// the files are the Same.
+struct Compared {
+  Comparison result = Comparison::Unreadable;
+  std::optional<Sha256Digest> digestOfA = {};
+};
 
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers,
-                        Sha256 *hashOfA) {
+Compared CompareReading(const std::string &a, const std::string &b, CopyBuffers &buffers,
+                        bool keepDigest) {
   UniqueFile fa = OpenForReading(a);
   UniqueFile fb = OpenForReading(b);
   const std::optional<FileStatus> sa = fa.Valid() ? fa.Status() : std::nullopt;
   const std::optional<FileStatus> sb = fb.Valid() ? fb.Status() : std::nullopt;
   if (!sa || !sb) {
-    return Comparison::Unreadable;
+    return {Comparison::Unreadable};
   }
   if (SameFile(*sa, *sb)) {
-    return Comparison::SameFile;
+    return {Comparison::SameFile};
   }
   if (!sa->isRegular || !sb->isRegular) {
-    return Comparison::Unreadable;
+    return {Comparison::Unreadable};
   }
   if (sa->size != sb->size) {
-    return Comparison::Different;
+    return {Comparison::Different};
+  }
+  std::optional<Sha256> hashOfA;
+  if (keepDigest) {
+    hashOfA.emplace();
   }
   while (true) {
     const std::optional<std::size_t> na = fa.ReadFully(buffers.first.data(), buffers.first.size());
     const std::optional<std::size_t> nb =
         fb.ReadFully(buffers.second.data(), buffers.second.size());
     if (!na || !nb) {
-      return Comparison::Unreadable;
+      return {Comparison::Unreadable};
     }
     if (*na != *nb || std::memcmp(buffers.first.data(), buffers.second.data(), *na) != 0) {
-      return Comparison::Different;
+      return {Comparison::Different};
     }
-    if (hashOfA != nullptr) {
+    if (hashOfA) {
       hashOfA->Update(buffers.first.data(), *na);
     }
     if (*na == 0) {
-      return Comparison::Same;
+      return {Comparison::Same, hashOfA ? std::optional(hashOfA->Finish()) : std::nullopt};
     }
   }
+}
+
+// CompareReading of a flushed copy (`a`) read from the disk rather than from the cache.
+Compared ReadBackReading(const std::string &copy, const std::string &source, CopyBuffers &buffers,
+                         bool keepDigest) {
+  {
+    // The pages are clean after the copy's flush; dropping them makes the comparison read the
+    // disk.
+    UniqueFile file = OpenForReading(copy);
+    if (file.Valid()) {
+      file.DropCachedPages();
+    }
+  }
+  return CompareReading(copy, source, buffers, keepDigest);
+}
+
+} // namespace
+
+Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
+  return CompareReading(a, b, buffers, false).result;
 }
 
 bool FolderNames::HeldByTwin(const std::string &name) const {
@@ -134,17 +163,8 @@ std::string NumberedName(const std::string &fileName, int n) {
   return WithoutExtension(fileName) + " (" + std::to_string(n) + ")" + extension;
 }
 
-Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers,
-                    Sha256 *hashOfCopy) {
-  {
-    // The pages are clean after the copy's flush; dropping them makes the comparison read the
-    // disk.
-    UniqueFile file = OpenForReading(copy);
-    if (file.Valid()) {
-      file.DropCachedPages();
-    }
-  }
-  return CompareFiles(copy, source, buffers, hashOfCopy);
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers) {
+  return ReadBackReading(copy, source, buffers, false).result;
 }
 
 Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
@@ -169,8 +189,10 @@ struct CopyJob {
   std::int64_t modifiedNs;
   bool verify;
   CopyBuffers &buffers;
-  Sha256 *hash; // the bytes of the file that holds the picture, as its verification read them
   FolderNames *names;
+  bool keepDigest; // the verification keeps the SHA-256 of what it reads
+  // Of the file that holds the picture, as its verification read it.
+  std::optional<Sha256Digest> digest = {};
 };
 
 CopyOutcome Failed(Status status, FileProblem problem) {
@@ -210,14 +232,13 @@ std::optional<FileProblem> FillCopy(const CopyJob &job, UniqueFile &in, PendingC
 }
 
 // The verify step: the flushed copy read back from the disk and compared with the source.
-std::optional<CopyOutcome> VerifyCopy(const CopyJob &job, const std::string &copy) {
+std::optional<CopyOutcome> VerifyCopy(CopyJob &job, const std::string &copy) {
   if (!job.verify) {
     return std::nullopt;
   }
-  if (job.hash != nullptr) {
-    job.hash->Reset();
-  }
-  const Comparison check = ReadBack(copy, job.source, job.buffers, job.hash);
+  const Compared compared = ReadBackReading(copy, job.source, job.buffers, job.keepDigest);
+  job.digest = compared.digestOfA;
+  const Comparison check = compared.result;
   if (check == Comparison::Different) {
     return Failed(Status::Differs, {Kind::VerifyMismatch});
   }
@@ -231,7 +252,7 @@ std::optional<CopyOutcome> VerifyCopy(const CopyJob &job, const std::string &cop
 }
 
 // FillCopy, then VerifyCopy: a failure's outcome, or nullopt.
-std::optional<CopyOutcome> WriteCopy(const CopyJob &job, UniqueFile &in, PendingCopy &copy,
+std::optional<CopyOutcome> WriteCopy(CopyJob &job, UniqueFile &in, PendingCopy &copy,
                                      std::optional<FileProblem> &time) {
   if (std::optional<FileProblem> problem = FillCopy(job, in, copy, time)) {
     return NotCopied(std::move(*problem));
@@ -240,16 +261,13 @@ std::optional<CopyOutcome> WriteCopy(const CopyJob &job, UniqueFile &in, Pending
 }
 
 // True when the file under a taken name has the picture's content already; it then stands for
-// the copy (and its bytes are hashed in place of the copy's).
-bool HoldsAlready(const CopyJob &job, const std::string &target) {
-  Sha256 existing;
-  if (CompareFiles(target, job.source, job.buffers, job.hash != nullptr ? &existing : nullptr) !=
-      Comparison::Same) {
+// the copy (and its digest for the copy's).
+bool HoldsAlready(CopyJob &job, const std::string &target) {
+  const Compared compared = CompareReading(target, job.source, job.buffers, job.keepDigest);
+  if (compared.result != Comparison::Same) {
     return false;
   }
-  if (job.hash != nullptr) {
-    *job.hash = existing;
-  }
+  job.digest = compared.digestOfA;
   return true;
 }
 
@@ -271,7 +289,7 @@ template <typename TryName> CopyOutcome ForEachName(const CopyJob &job, TryName 
 // The place step: puts the written temporary copy under the first free name by a rename that
 // replaces nothing; a taken name whose file has the picture's content holds it already. Throws
 // NoRenameWithoutReplacing.
-CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
+CopyOutcome PlaceByRename(CopyJob &job, PendingCopy &temp) {
   return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
     bool placed = false;
     try {
@@ -296,8 +314,7 @@ CopyOutcome PlaceByRename(const CopyJob &job, PendingCopy &temp) {
 
 // Where no rename can be trusted not to replace: the first free name is created exclusively and
 // the copy written and verified in it; a failed copy is removed again.
-CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in,
-                               std::optional<FileProblem> &time) {
+CopyOutcome CopyUnderFinalName(CopyJob &job, UniqueFile &in, std::optional<FileProblem> &time) {
   return ForEachName(job, [&](const std::string &target) -> std::optional<CopyOutcome> {
     bool nameTaken = false;
     PendingCopy copy(target, nameTaken);
@@ -320,7 +337,7 @@ CopyOutcome CopyUnderFinalName(const CopyJob &job, UniqueFile &in,
 
 // By way of a temporary file, where the file system can rename without replacing; nullopt when
 // it turns out that it cannot.
-std::optional<CopyOutcome> CopyByRename(const CopyJob &job, UniqueFile &in,
+std::optional<CopyOutcome> CopyByRename(CopyJob &job, UniqueFile &in,
                                         std::optional<FileProblem> &time) {
   try {
     PendingCopy temp(job.groupFolder, job.fileName);
@@ -339,7 +356,7 @@ std::optional<CopyOutcome> CopyByRename(const CopyJob &job, UniqueFile &in,
 }
 
 // The copy made and put under its name, by way of a temporary file where the file system allows.
-CopyOutcome MakeCopy(const CopyJob &job) {
+CopyOutcome MakeCopy(CopyJob &job) {
   UniqueFile in = OpenForReading(job.source);
   const std::optional<FileStatus> status = in.Valid() ? in.Status() : std::nullopt;
   if (!status) {
@@ -377,11 +394,15 @@ void FlushPlace(CopyOutcome &outcome, const std::string &groupFolder) {
 
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            const std::string &name, Sha256Digest *digest, FolderNames *names) {
-  Sha256 readBack;
-  const CopyJob job{
-      source, groupFolder, name.empty() ? FileNamePart(source) : name,        modifiedNs,
-      verify, buffers,     verify && digest != nullptr ? &readBack : nullptr, names};
+                            const std::string &name, FolderNames *names) {
+  CopyJob job{source,
+              groupFolder,
+              name.empty() ? FileNamePart(source) : name,
+              modifiedNs,
+              verify,
+              buffers,
+              names,
+              verify && buffers.keepDigests};
   CopyOutcome outcome = MakeCopy(job);
   if (!outcome.Holds()) {
     return outcome;
@@ -392,8 +413,8 @@ CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupF
   if (verify) {
     FlushPlace(outcome, groupFolder);
   }
-  if (job.hash != nullptr && outcome.Holds()) {
-    *digest = readBack.Finish();
+  if (outcome.Holds()) {
+    outcome.digest = job.digest;
   }
   return outcome;
 }

@@ -15,11 +15,15 @@
 namespace lumora {
 
 // What the copies of one run share: two block buffers, allocated once and reused for every copy
-// and comparison, and what the first copy learnt of the destination's file system.
+// and comparison, whether their verification keeps digests, and what the first copy learnt of
+// the destination's file system.
 struct CopyBuffers {
   static constexpr std::size_t kBlockSize = 1 << 20;
   std::vector<unsigned char> first = std::vector<unsigned char>(kBlockSize);
   std::vector<unsigned char> second = std::vector<unsigned char>(kBlockSize);
+  // The verification of a copy keeps the SHA-256 of the bytes it reads back (CopyOutcome::digest),
+  // for a run that lists or logs them.
+  bool keepDigests = false;
   // The destination cannot rename without replacing (NoRenameWithoutReplacing): copies are
   // written under their final names, created exclusively.
   bool underFinalName = false;
@@ -32,15 +36,12 @@ enum class Comparison {
   Unreadable, // either file could not be opened or read
 };
 
-// With `hashOfA`, the bytes of `a` as read are fed to it (all of them when the result is Same).
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers,
-                        Sha256 *hashOfA = nullptr);
+// Whether two files hold the same bytes, read block by block into the buffers.
+Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
 
 // Compares a flushed copy with its source byte for byte, reading the copy from the disk rather
 // than from the cache where the system allows it: what a move checks before it deletes a source.
-// With `hashOfCopy`, the copy's bytes as read are fed to it.
-Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers,
-                    Sha256 *hashOfCopy = nullptr);
+Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers);
 
 // ReadBack for a copy that was there before (one an earlier import made): flushed first, for a
 // file that another program has only just written.
@@ -76,6 +77,9 @@ struct CopyOutcome {
   // What went wrong: why nothing holds the picture (NotCopied, Differs, NotVerified), or a time
   // that was not set on a copy that holds it (TimeNotSet).
   std::optional<FileProblem> problem;
+  // The SHA-256 of the file that holds the picture as its verification read it, when the copies
+  // keep digests (CopyBuffers::keepDigests) and were verified.
+  std::optional<Sha256Digest> digest;
   bool Holds() const { return status == Status::Copied || status == Status::AlreadyThere; }
 };
 
@@ -89,13 +93,11 @@ struct CopyOutcome {
 // source byte for byte (before it is put in place where it can be), and the folder entry is flushed
 // as well, so that the caller may delete the source when the outcome Holds(). A source that is no
 // plain file (a pipe or device, also behind a link) is not copied, and opening it never waits for a
-// writer. A `name` given is used instead of the source's file name. With `verify` and `digest`, an
-// outcome that Holds() gives the SHA-256 of the copy as the verification read it back. With `names`
-// (those of `groupFolder`), a name a twin holds counts as taken, and the name the picture ends up
-// under is added.
+// writer. A `name` given is used instead of the source's file name. With `names` (those of
+// `groupFolder`), a name a twin holds counts as taken, and the name the picture ends up under is
+// added.
 CopyOutcome CopyPictureInto(const std::string &source, const std::string &groupFolder,
                             std::int64_t modifiedNs, bool verify, CopyBuffers &buffers,
-                            const std::string &name = {}, Sha256Digest *digest = nullptr,
-                            FolderNames *names = nullptr);
+                            const std::string &name = {}, FolderNames *names = nullptr);
 
 } // namespace lumora

@@ -318,20 +318,16 @@ void PdfDocument::AddPage(std::string content, const std::vector<int> &images, b
   pages_.push_back({pageObject});
 }
 
-void PdfDocument::Write(const std::string &path, Sha256Digest *digest) const {
+WrittenFile PdfDocument::Write(const std::string &path, bool keepDigest) const {
   for (const int object : embeddedFontObjects_) {
     if (objects_[static_cast<std::size_t>(object - 1)].dictionary.empty()) {
       throw LumoraError("An embedded font of the PDF was never filled in");
     }
   }
-  OutputFile file(path);
-  Sha256 hash;
+  OutputFile file(path, keepDigest);
   std::uint64_t offset = 0;
   auto write = [&](const void *data, std::size_t size) {
     file.Write(data, size);
-    if (digest != nullptr) {
-      hash.Update(data, size);
-    }
     offset += size;
   };
   auto put = [&](std::string_view text) { write(text.data(), text.size()); };
@@ -377,10 +373,7 @@ void PdfDocument::Write(const std::string &path, Sha256Digest *digest) const {
            " /Root " + Reference(kCatalogObject) + " /Info " + Reference(kInfoObject) +
            " >>\nstartxref\n" + Integer(static_cast<std::int64_t>(xref)) + "\n%%EOF\n";
   put(table);
-  file.Commit();
-  if (digest != nullptr) {
-    *digest = hash.Finish();
-  }
+  return file.Commit();
 }
 
 } // namespace lumora

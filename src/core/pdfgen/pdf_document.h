@@ -4,8 +4,8 @@
 #pragma once
 
 #include "codecs/jpeg_header.h"
+#include "common/file_system.h"
 #include "common/local_time.h"
-#include "common/sha256.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +77,9 @@ public:
   std::size_t PageCount() const { return pages_.size(); }
 
   // Writes the whole document to a temporary file beside `path` and renames it into place, so
-  // that a failure leaves no partial file. Throws LumoraError. With `digest`, the SHA-256 of the
-  // bytes written.
-  void Write(const std::string &path, Sha256Digest *digest = nullptr) const;
+  // that a failure leaves no partial file. Throws LumoraError. The file as written, with the
+  // SHA-256 of its bytes when asked to keep it.
+  WrittenFile Write(const std::string &path, bool keepDigest = false) const;
 
 private:
   struct Object {

@@ -126,6 +126,7 @@ struct PictureBook::Impl {
   // The document between StartPdf and FinishPdf, and the copies handed in meanwhile.
   std::optional<PdfDocument> document;
   std::string path;
+  bool keepDigest = false; // of the file FinishPdf writes
   std::deque<BookCopy> copies;
 
   // The first copy waiting, taken off the list; throws LumoraError naming it when it is no JPEG
@@ -150,13 +151,14 @@ struct PictureBook::Impl {
 PictureBook::PictureBook() : impl_(std::make_unique<Impl>()) {}
 PictureBook::~PictureBook() = default;
 
-void PictureBook::StartPdf(const std::string &path) {
+void PictureBook::StartPdf(const std::string &path, bool keepDigest) {
   // An old book that cannot be deleted (open elsewhere) is replaced when the new one is written.
   DeleteFile(path);
   impl_->document.reset();
   impl_->copies.clear();
   impl_->document.emplace(LocalNow());
   impl_->path = path;
+  impl_->keepDigest = keepDigest;
 }
 
 void PictureBook::AddCopy(BookCopy copy) {
@@ -167,8 +169,8 @@ std::size_t PictureBook::CopyCount() const {
   return impl_->copies.size();
 }
 
-void PictureBook::FinishPdf(int picturesPerPage, bool pdfFileNames, Sha256Digest *digest,
-                            const std::vector<BookLogLine> *logLines) {
+WrittenFile PictureBook::FinishPdf(int picturesPerPage, bool pdfFileNames,
+                                   const std::vector<BookLogLine> *logLines) {
   // The document and the copies are released however this ends; a failed book is never written
   // half-way.
   std::optional<PdfDocument> document = std::move(impl_->document);
@@ -227,7 +229,7 @@ void PictureBook::FinishPdf(int picturesPerPage, bool pdfFileNames, Sha256Digest
     LogPages(*document, captions).Add(*logLines);
   }
   captions.Finish();
-  document->Write(impl_->path, digest);
+  return document->Write(impl_->path, impl_->keepDigest);
 }
 
 std::string BookCaption(const std::string &baseName) {

@@ -2,7 +2,7 @@
 // a page), its cells, and the document from StartPdf to the written file.
 #pragma once
 
-#include "common/sha256.h"
+#include "common/file_system.h"
 
 #include <cstddef>
 #include <memory>
@@ -55,8 +55,9 @@ public:
   PictureBook &operator=(const PictureBook &) = delete;
 
   // Deletes any file at `path` (failure ignored), drops an unfinished document and its copies,
-  // begins a new one in memory with both dates fixed now.
-  void StartPdf(const std::string &path);
+  // begins a new one in memory with both dates fixed now. With `keepDigest`, FinishPdf hands out
+  // the SHA-256 of the file it writes.
+  void StartPdf(const std::string &path, bool keepDigest = false);
 
   // Hands the book the next copy, kept in memory until FinishPdf places it.
   void AddCopy(BookCopy copy);
@@ -66,10 +67,10 @@ public:
   // when the file cannot be written, a copy is no JPEG a PDF can show, or no picture was handed
   // in (a book without pages is not written); the message is meant for a "PDF error: " log line.
   // On failure no file is written; either way the document and its copies are dropped. With
-  // `digest`, the SHA-256 of the bytes of the written file. With `logLines`, "Photo log" pages
-  // follow the pictures: a table of the lines, broken across pages with its header repeated.
-  void FinishPdf(int picturesPerPage, bool pdfFileNames, Sha256Digest *digest = nullptr,
-                 const std::vector<BookLogLine> *logLines = nullptr);
+  // `logLines`, "Photo log" pages follow the pictures: a table of the lines, broken across pages
+  // with its header repeated. The file as written, with its digest as StartPdf asked.
+  WrittenFile FinishPdf(int picturesPerPage, bool pdfFileNames,
+                        const std::vector<BookLogLine> *logLines = nullptr);
 
 private:
   struct Impl;

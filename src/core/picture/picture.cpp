@@ -27,13 +27,7 @@ void ConvertPicture(const std::string &path, const PicturePlan &plan, PictureWor
   output.encoded.clear();
   PictureFlow flow(plan, workspace, output, copy);
   EmbeddedProfile profile;
-  Sha256 sourceHash;
-  WorkBitmap &bitmap = workspace.bitmap;
-  DecodePictureFile(path, bitmap, flow, profile, sourceRead,
-                    plan.hashSource ? &sourceHash : nullptr);
-  if (plan.hashSource) {
-    bitmap.sourceDigest = sourceHash.Finish();
-  }
+  DecodePictureFile(path, workspace.bitmap, flow, profile, sourceRead, plan.keepSourceDigest);
 }
 
 std::string PartTakenMark(const std::string &partTaken) {
@@ -103,13 +97,13 @@ void EncodePicture(JpegPicture &picture) {
   EncodeJpeg(picture, picture.quality, picture.encoded);
 }
 
-void WriteEncoded(const JpegPicture &picture, const std::string &path) {
+WrittenFile WriteEncoded(const JpegPicture &picture, const std::string &path, bool keepDigest) {
   if (picture.encoded.empty()) {
     throw LumoraError("Nothing encoded to write: " + path);
   }
-  OutputFile file(path);
+  OutputFile file(path, keepDigest);
   file.Write(picture.encoded.data(), picture.encoded.size());
-  file.Commit();
+  return file.Commit();
 }
 
 } // namespace lumora

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "codecs/colour_profile.h"
+#include "common/file_system.h"
 #include "common/option_ranges.h"
 #include "common/rgb_image.h"
 #include "common/sha256.h"
 #include "picture/resample.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ struct WorkBitmap : RgbImage {
   // hundred thousand pixels instead of all of them); inactive for untagged and sRGB pictures.
   SrgbConversion toSrgb;
   // The SHA-256 of the source file's bytes as the last decode read them, when its plan asked.
-  Sha256Digest sourceDigest{};
+  std::optional<Sha256Digest> sourceDigest;
   // The picture's own size as stored in the file the last decode read (before any turn).
   int storedWidth = 0;
   int storedHeight = 0;
@@ -75,7 +77,7 @@ struct PicturePlan {
   int outputShort = 0;
   int copyLong = 0; // the copy's frame; 0: no copy
   int copyShort = 0;
-  bool hashSource = false; // the source file's SHA-256 into WorkBitmap::sourceDigest
+  bool keepSourceDigest = false; // the source file's SHA-256 into WorkBitmap::sourceDigest
   // Turn the picture upright as its camera orientation asks (a JPEG's Exif tag; a picture
   // without one stays as stored). Off: the tag is not even read.
   bool upright = false;
@@ -120,8 +122,10 @@ void SaveJpeg(JpegPicture &picture, const std::string &path);
 
 // The two halves of SaveJpeg, so that a picture can be encoded ahead on another thread and its
 // file written later. EncodePicture fills picture.encoded (throws for 0 width or height);
-// WriteEncoded writes it to `path` (created or replaced; never left half-written).
+// WriteEncoded writes it to `path` (created or replaced; never left half-written), with the
+// SHA-256 of the file's bytes when asked to keep it.
 void EncodePicture(JpegPicture &picture);
-void WriteEncoded(const JpegPicture &picture, const std::string &path);
+WrittenFile WriteEncoded(const JpegPicture &picture, const std::string &path,
+                         bool keepDigest = false);
 
 } // namespace lumora

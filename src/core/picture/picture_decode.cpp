@@ -52,8 +52,7 @@ Format FormatOf(const std::string &path) {
 } // namespace
 
 void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
-                       EmbeddedProfile &profile, std::atomic<bool> *sourceRead,
-                       Sha256 *sourceHash) {
+                       EmbeddedProfile &profile, std::atomic<bool> *sourceRead, bool keepDigest) {
   const Format format = FormatOf(path);
   // A file larger than this is read in chunks while it is decoded instead of whole beforehand;
   // the source then counts as read only once decoding is done.
@@ -64,6 +63,7 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
   bitmap.toSrgb.Reset();
   bitmap.storedWidth = 0;
   bitmap.storedHeight = 0;
+  bitmap.sourceDigest.reset();
   UniqueFile file = OpenForReading(path);
   std::uint64_t fileSize = 0;
   const std::optional<FileStatus> status =
@@ -81,16 +81,13 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
     if (bitmap.fileBuffer.empty()) {
       throw LumoraError("Empty file: " + path, "empty file");
     }
-    if (sourceHash != nullptr) {
-      sourceHash->Update(bitmap.fileBuffer.data(), bitmap.fileBuffer.size());
-    }
   } else {
     bitmap.fileBuffer.clear();
     bitmap.fileBuffer.shrink_to_fit(); // a large picture's file is not kept in memory
   }
-  const ByteSource bytes = fileSize == 0
-                               ? ByteSource(bitmap.fileBuffer.data(), bitmap.fileBuffer.size())
-                               : ByteSource(file, fileSize, sourceHash);
+  const ByteSource bytes =
+      fileSize == 0 ? ByteSource(bitmap.fileBuffer.data(), bitmap.fileBuffer.size(), keepDigest)
+                    : ByteSource(file, fileSize, keepDigest);
   switch (format) {
   case Format::Bmp:
     DecodeBmpRows(bytes, sink, &profile);
@@ -116,7 +113,7 @@ void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sin
     break; // FormatOf refused them
 #endif
   }
-  bytes.HashRest();
+  bitmap.sourceDigest = bytes.Digest();
   if (sourceRead != nullptr) {
     *sourceRead = true;
   }

@@ -4,7 +4,6 @@
 
 #include "codecs/colour_profile.h"
 #include "codecs/row_sink.h"
-#include "common/sha256.h"
 #include "picture/picture.h"
 
 #include <atomic>
@@ -16,10 +15,10 @@ namespace lumora {
 // content: a foreign content is the decoder's error. A file up to 16 MiB is read whole into
 // bitmap.fileBuffer first, a larger one in chunks as the decoder goes. Resets the bitmap's
 // depth, damage flag, part taken and colour conversion, and sets the damage flag and the part
-// taken as the decoder finds them. With `sourceHash`, the bytes read are fed to it, the whole
-// file in its order. `sourceRead` as for LoadPicture.
+// taken as the decoder finds them. bitmap.sourceDigest is the SHA-256 of the whole file as it
+// was read with `keepDigest`, nothing without. `sourceRead` as for LoadPicture.
 void DecodePictureFile(const std::string &path, WorkBitmap &bitmap, RowSink &sink,
                        EmbeddedProfile &profile, std::atomic<bool> *sourceRead,
-                       Sha256 *sourceHash = nullptr);
+                       bool keepDigest = false);
 
 } // namespace lumora

@@ -3,6 +3,7 @@
 // a broken archive behind.
 #include "zip/zip_bundle.h"
 
+#include "common/checksum_list.h"
 #include "common/display_text.h"
 #include "common/file_system.h"
 #include "common/name_key.h"
@@ -80,7 +81,8 @@ std::vector<std::string> EntryNames(const std::vector<std::string> &names) {
 
 } // namespace
 
-bool WriteZip(const std::string &outputFolder, ProgressLog &log, Sha256Digest *digest) {
+std::optional<WrittenFile> WriteZip(const std::string &outputFolder, ProgressLog &log,
+                                    bool keepDigest) {
   log.AddLine("Creating ZIP archive");
   try {
     const std::string archivePath = outputFolder + "Lumora.zip";
@@ -89,10 +91,6 @@ bool WriteZip(const std::string &outputFolder, ProgressLog &log, Sha256Digest *d
     DeleteFile(archivePath);
     OutputFile archive(archivePath);
     ZipWriter zip(archive.File(), archivePath);
-    Sha256 hash;
-    if (digest != nullptr) {
-      zip.HashInto(hash);
-    }
     const std::vector<std::string> names =
         ArchivedNames(outputFolder, FileNamePart(archive.TemporaryPath()));
     const std::vector<std::string> entries = EntryNames(names);
@@ -100,17 +98,25 @@ bool WriteZip(const std::string &outputFolder, ProgressLog &log, Sha256Digest *d
       zip.AddFile(outputFolder + names[i], entries[i]);
     }
     zip.Finish();
-    archive.Commit(true);
-    if (digest != nullptr) {
-      *digest = hash.Finish();
+    // The writer goes back to complete each entry's header: the digest is taken from the finished
+    // file, before it is put under its name.
+    std::optional<Sha256Digest> digest;
+    if (keepDigest) {
+      digest = FileDigest(archive.TemporaryPath());
+      if (!digest) {
+        throw LumoraError("Cannot read " + archivePath +
+                          " back for its checksum: " + LastErrorText());
+      }
     }
-    return true;
+    WrittenFile written = archive.Commit(true);
+    written.digest = digest;
+    return written;
   } catch (const std::exception &e) {
     log.AddLine("Zip error: " + DisplayText(e.what()));
   } catch (...) {
     log.AddLine("Zip error: unknown failure");
   }
-  return false;
+  return std::nullopt;
 }
 
 } // namespace lumora

@@ -124,9 +124,6 @@ void ZipWriter::AddFile(const std::string &path, const std::string &entryName) {
 }
 
 bool ZipWriter::AddData(UniqueFile &file, Entry &entry, const std::string &path) {
-  if (hash_ != nullptr) {
-    return AddDataInOrder(file, entry, path);
-  }
   TruncateTo(entry.headerOffset); // drops the data of an earlier attempt
   entry.method = kMethodDeflated;
   entry.crc = 0;
@@ -153,48 +150,21 @@ bool ZipWriter::AddData(UniqueFile &file, Entry &entry, const std::string &path)
   return true;
 }
 
-// The same entry as AddData writes, with every byte written once and in the order of the file.
-bool ZipWriter::AddDataInOrder(UniqueFile &file, Entry &entry, const std::string &path) {
-  TruncateTo(entry.headerOffset); // drops the data of an earlier attempt
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-  std::uint64_t compressed = DeflateInto(file, path, 0, crc, size, false);
-  entry.method = size != 0 && compressed <= size ? kMethodDeflated : kMethodStored;
-  if (entry.method == kMethodStored) {
-    compressed = size;
-  }
-  const std::optional<std::uint64_t> dataStart = WriteFinalHeader(entry, crc, size, compressed);
-  if (!dataStart) {
-    return false;
-  }
-  std::uint32_t writtenCrc = 0;
-  std::uint64_t writtenSize = 0;
-  const std::uint64_t written = entry.method == kMethodDeflated
-                                    ? DeflateInto(file, path, *dataStart, writtenCrc, writtenSize)
-                                    : StoreInto(file, path, *dataStart, writtenCrc, writtenSize);
-  if (writtenCrc != crc || writtenSize != size || written != compressed) {
-    throw LumoraError(path + " changed while it was added to " + archivePath_);
-  }
-  end_ = *dataStart + written;
-  return true;
-}
-
-std::optional<std::uint64_t> ZipWriter::WriteFinalHeader(Entry &entry, std::uint32_t crc,
-                                                         std::uint64_t size,
-                                                         std::uint64_t compressed) {
+bool ZipWriter::WriteFinalHeader(Entry &entry, std::uint32_t crc, std::uint64_t size,
+                                 std::uint64_t compressed) {
   if (!entry.zip64Sizes && (NeedsZip64(size) || NeedsZip64(compressed))) {
-    return std::nullopt;
+    return false;
   }
   entry.crc = crc;
   entry.size = size;
   entry.compressedSize = compressed;
   const std::vector<unsigned char> header = LocalHeader(entry);
   WriteAt(entry.headerOffset, header.data(), header.size());
-  return entry.headerOffset + header.size();
+  return true;
 }
 
 std::uint64_t ZipWriter::DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
-                                     std::uint32_t &crc, std::uint64_t &size, bool write) {
+                                     std::uint32_t &crc, std::uint64_t &size) {
   deflateReset(&stream_);
   crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   size = 0;
@@ -218,9 +188,7 @@ std::uint64_t ZipWriter::DeflateInto(UniqueFile &file, const std::string &path, 
         throw LumoraError("Cannot compress " + path);
       }
       const std::size_t produced = outBuffer_.size() - stream_.avail_out;
-      if (write) {
-        WriteAt(at + written, outBuffer_.data(), produced);
-      }
+      WriteAt(at + written, outBuffer_.data(), produced);
       written += produced;
     } while (stream_.avail_out == 0);
     if (flush == Z_FINISH) {
@@ -359,15 +327,8 @@ void ZipWriter::Finish() {
 }
 
 void ZipWriter::WriteAt(std::uint64_t offset, const void *data, std::size_t size) {
-  if (hash_ != nullptr && offset != hashedEnd_) {
-    throw LumoraError("The archive " + archivePath_ + " was not written in order");
-  }
   if (!archive_.WriteAllAt(offset, data, size)) {
     throw LumoraError("Cannot write " + archivePath_ + ": " + LastErrorText());
-  }
-  if (hash_ != nullptr) {
-    hash_->Update(data, size);
-    hashedEnd_ += size;
   }
 }
 

@@ -3,10 +3,8 @@
 #pragma once
 
 #include "common/file_system.h"
-#include "common/sha256.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +36,6 @@ public:
   // Writes the central directory and the end records. No entry can be added afterwards.
   void Finish();
 
-  // Feeds every byte of the archive to `hash` in the order of the file, as it is written; before
-  // the first AddFile. An entry's local header, which depends on its data, is then written
-  // before the data: its data is compressed once to learn its size, then again into the archive.
-  void HashInto(Sha256 &hash) { hash_ = &hash; }
-
 private:
   struct Entry {
     std::string name;
@@ -58,15 +51,12 @@ private:
 
   // False when the sizes turned out to need the Zip64 room that the local header lacks.
   bool AddData(UniqueFile &file, Entry &entry, const std::string &path);
-  bool AddDataInOrder(UniqueFile &file, Entry &entry, const std::string &path);
-  // Gives the entry its data's CRC-32 and sizes and writes its final local header; returns where
-  // the entry's data starts, or nothing, having written nothing, when the sizes need the Zip64
-  // room the entry was not given.
-  std::optional<std::uint64_t> WriteFinalHeader(Entry &entry, std::uint32_t crc, std::uint64_t size,
-                                                std::uint64_t compressed);
-  // Without `write`, only counts the compressed bytes.
+  // Gives the entry its data's CRC-32 and sizes and writes its final local header; false, having
+  // written nothing, when the sizes need the Zip64 room the entry was not given.
+  bool WriteFinalHeader(Entry &entry, std::uint32_t crc, std::uint64_t size,
+                        std::uint64_t compressed);
   std::uint64_t DeflateInto(UniqueFile &file, const std::string &path, std::uint64_t at,
-                            std::uint32_t &crc, std::uint64_t &size, bool write = true);
+                            std::uint32_t &crc, std::uint64_t &size);
   std::uint64_t StoreInto(UniqueFile &file, const std::string &path, std::uint64_t at,
                           std::uint32_t &crc, std::uint64_t &size);
   std::uint16_t VersionNeeded(const Entry &entry) const;
@@ -85,8 +75,6 @@ private:
   std::vector<unsigned char> outBuffer_;
   z_stream stream_{};
   bool finished_ = false;
-  Sha256 *hash_ = nullptr;
-  std::uint64_t hashedEnd_ = 0; // the bytes before it have been fed to hash_
 };
 
 } // namespace lumora
