@@ -270,15 +270,15 @@ TEST(MainWindow, ChecksumAndPhotoLogOptionsAreRememberedAndReachTheRuns) {
     const char *closing;
     const char *file;
     bool ConversionOptions::*option;
-    bool ImportRecords::*record;
+    bool ImportExtras::*wizardOption;
   };
   const Case cases[] = {{"checksumBox", kChecksumsOptionKey,
                          "Write a checksum list (Lumora.sha256)", "Write a checksum list",
                          "Checksums: Lumora.sha256", "Lumora.sha256",
-                         &ConversionOptions::WriteChecksums, &ImportRecords::checksums},
+                         &ConversionOptions::WriteChecksums, &ImportExtras::writeChecksums},
                         {"photoLogBox", kPhotoLogOptionKey, "Write a photo log (Lumora.csv)",
                          "Write a photo log", "Photo log: Lumora.csv", "Lumora.csv",
-                         &ConversionOptions::WritePhotoLog, &ImportRecords::photoLog}};
+                         &ConversionOptions::WritePhotoLog, &ImportExtras::writePhotoLog}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.box);
     ASSERT_TRUE(TestPreferences().SaveRememberedOption(c.key, false));
@@ -315,7 +315,7 @@ TEST(MainWindow, ChecksumAndPhotoLogOptionsAreRememberedAndReachTheRuns) {
           windows.wizard, [&] { return !windows.wizard->Scanning(); },
           [&] { windows.wizard->reject(); });
       w.OpenImportWizard(temp.Path());
-      EXPECT_TRUE(windows.wizard->Records().*c.record);
+      EXPECT_TRUE(windows.wizard->Extras().*c.wizardOption);
     }
     {
       Windows windows;

@@ -301,8 +301,8 @@ ImportWizard::~ImportWizard() {
   }
 }
 
-int ImportWizard::Open(const std::string &source, ImportRecords records) {
-  records_ = records;
+int ImportWizard::Open(const std::string &source, ImportExtras extras) {
+  extras_ = extras;
   Prepare(source);
   return exec();
 }
@@ -421,9 +421,9 @@ void ImportWizard::StartImport() {
   options.IntervalMinutes = intervalBox_->value();
   options.DestinationFolder = *destination;
   options.SourceFolder = source_;
-  options.WriteChecksums = records_.checksums;
+  options.WriteChecksums = extras_.writeChecksums;
   options.SkipImported = skipImportedBox_->isChecked();
-  options.WritePhotoLog = records_.photoLog;
+  options.WritePhotoLog = extras_.writePhotoLog;
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, found_));

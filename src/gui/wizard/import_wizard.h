@@ -26,10 +26,10 @@ namespace lumora {
 class DirectoryEdit;
 class ProgressWindow;
 
-// What an import writes besides the pictures, as the main window's options say.
-struct ImportRecords {
-  bool checksums = false; // "Write a checksum list"
-  bool photoLog = false;  // "Write a photo log"
+// The files an import writes besides the pictures, as the main window's options say.
+struct ImportExtras {
+  bool writeChecksums = false; // "Write a checksum list"
+  bool writePhotoLog = false;  // "Write a photo log"
 };
 
 class ImportWizard : public ToolDialog {
@@ -42,15 +42,15 @@ public:
   void Attach(ProgressWindow *progress) { progress_ = progress; }
 
   // Resets the wizard for `source` (a folder or a drive root) and starts the scan; then shows
-  // it modally until Start has run the import, writing `records` too (Accepted), or the user
+  // it modally until Start has run the import, writing `extras` too (Accepted), or the user
   // cancelled (Rejected).
-  int Open(const std::string &source, ImportRecords records);
+  int Open(const std::string &source, ImportExtras extras);
   // Open without the modal showing: the reset and the start of the scan.
   void Prepare(const std::string &source);
 
   const std::string &SourceFolder() const { return source_; }
   // What the import that Start runs writes besides the pictures, as Open was told.
-  const ImportRecords &Records() const { return records_; }
+  const ImportExtras &Extras() const { return extras_; }
   const ImportList &Pictures() const { return found_.Pictures; }
   // The files of the source that are not pictures: an import leaves them where they are.
   const std::vector<std::string> &OtherFiles() const { return found_.OtherFiles; }
@@ -96,7 +96,7 @@ private:
   // The boxes that say what is wrong with the destination or that another run uses the folders.
   UserPrompts prompts_;
   PreferenceStore preferences_;
-  ImportRecords records_;
+  ImportExtras extras_;
   QLabel *statusLine_;
   QWidget *options_;
   QWidget *scanCover_; // in front of the options while the scan runs
