@@ -138,7 +138,7 @@ wait_for_box() {
 query_autoplay
 wait_for_box question
 shot question
-xdotool key Return # "Yes", the default button
+xdotool key alt+y # "Yes" ("No" is the default button)
 wine_window "$title - Import Wizard" 20 >/dev/null || { shot no-wizard; fail "no import wizard"; }
 sleep 2
 shot wizard
