@@ -142,9 +142,7 @@ wait_for_box() {
 query_autoplay
 wait_for_box question
 shot question
-# "No" is the default button of every question (Enter keeps things as they are): Alt+Y says
-# "Yes".
-xdotool key alt+y
+xdotool key alt+y # "Yes" ("No" is the default button)
 wine_window "$title - Import Wizard" 20 >/dev/null || { shot no-wizard; fail "no import wizard"; }
 sleep 2
 shot wizard

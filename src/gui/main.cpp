@@ -2,6 +2,7 @@
 // window, progress window, import wizard), the maximized main window and the event loop.
 // `lumora --screenshot FILE` instead saves a picture of the main window (for the documentation).
 #include "app/lumora_application.h"
+#include "app/window_services.h"
 #include "main/main_window.h"
 #include "progress/progress_window.h"
 #include "wizard/import_wizard.h"
@@ -20,9 +21,10 @@ int main(int argc, char **argv) {
   parser.addHelpOption();
   parser.process(app);
 
-  lumora::MainWindow mainWindow;
-  auto *progressWindow = new lumora::ProgressWindow(&mainWindow);
-  auto *importWizard = new lumora::ImportWizard(&mainWindow);
+  const lumora::WindowServices services = lumora::StandardServices();
+  lumora::MainWindow mainWindow(services);
+  auto *progressWindow = new lumora::ProgressWindow(services, &mainWindow);
+  auto *importWizard = new lumora::ImportWizard(services, &mainWindow);
   mainWindow.Attach(progressWindow, importWizard);
   importWizard->Attach(progressWindow);
 

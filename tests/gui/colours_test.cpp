@@ -130,14 +130,15 @@ TEST(Colours, EveryTextReadsWellOnTheLightTheDarkAndTheHighContrastPalette) {
   TempFolder card;
   // The windows are made before the palettes change: they follow a change of the desktop's
   // theme while Lumora runs.
-  Windows windows;
+  Windows windows([](WindowServices &services) {
+    services.driveCheck.drives = std::make_shared<NoDriveYet>();
+    services.driveCheck.pauseMs = 600000;
+  });
   MainWindow &w = *windows.main;
   w.setObjectName(QStringLiteral("main window"));
   w.resize(1024, 747);
-  w.driveLister = std::make_unique<NoDriveYet>();
-  w.driveCheckPauseMs = 600000;
-  w.ArmDriveCheck();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.DriveCheckRunning(); }));
+  w.DriveChecks().Arm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.DriveChecks().Running(); }));
   for (const auto &[name, palette] : palettes) {
     SCOPED_TRACE(name);
     PaletteInUse inUse(palette);

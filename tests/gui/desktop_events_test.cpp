@@ -151,14 +151,15 @@ TEST(DesktopEvents, AFailingDriveCheckIsReportedInTheErrorBox) {
   QStringList shown;
   const auto previous = app.errorBox;
   app.errorBox = [&shown](const QString &message) { shown << message; };
-  Windows windows;
+  Windows windows([](WindowServices &services) {
+    services.driveCheck.drives = std::make_shared<FailingDrives>();
+  });
   MainWindow &form = *windows.main;
-  form.driveLister = std::make_unique<FailingDrives>();
   Child<QPushButton>(form, "recheckButton")->click(); // arms the check; it starts 100 ms later
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
   app.errorBox = previous;
   EXPECT_EQ(shown, QStringList({"Not a valid drive ID"}));
-  EXPECT_FALSE(form.DriveCheckRunning());
+  EXPECT_FALSE(form.DriveChecks().Running());
   EXPECT_FALSE(Child<QPushButton>(form, "importButton")->isHidden()); // the tab is usable again
 }
 

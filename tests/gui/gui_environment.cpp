@@ -32,17 +32,26 @@ public:
 
 } // namespace
 
-LumoraApplication &App() {
-  static LumoraApplication *app = [] {
+const PreferenceStore &TestPreferences() {
 #ifdef _WIN32
-    // The registry is not redirected by Qt's test mode: the preferences go to a key of this
-    // process's own, removed at exit.
+  // The registry is not redirected by Qt's test mode: the preferences go to a key of this
+  // process's own, removed at exit.
+  static const PreferenceStore store = [] {
     static const QString key =
         QStringLiteral("Software\\Lumora Tests\\%1").arg(GetCurrentProcessId());
-    SetPreferenceKey(key);
     std::atexit(
         [] { RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(key.utf16())); });
+    return PreferenceStore(key);
+  }();
 #else
+  static const PreferenceStore store{};
+#endif
+  return store;
+}
+
+LumoraApplication &App() {
+  static LumoraApplication *app = [] {
+#ifndef _WIN32
     static std::string home =
         (std::filesystem::temp_directory_path() / "lumora-gui-home-XXXXXX").string();
     if (mkdtemp(home.data()) != nullptr) {

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "app/lumora_application.h"
+#include "app/preference_store.h"
+#include "app/window_services.h"
 #include "codecs/jpeg_codec.h"
+#include "main/drive_check.h"
 #include "main/main_window.h"
 #include "progress/progress_window.h"
 #include "support/gradient_image.h"
 #include "support/temp_folder.h"
 #include "wizard/import_wizard.h"
-#include "wizard/preferences.h"
 
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -40,14 +42,16 @@ struct PromptLog {
   QStringList asked;
   QStringList errors;
   bool answer = false; // the answer to every Yes/No question
-  QString folder;      // what the folder dialog returns ("" = cancelled)
+  // Answers the Yes/No questions instead of `answer` where it is set.
+  std::function<bool(QWidget *parent, const QString &text)> ask;
+  QString folder; // what the folder dialog returns ("" = cancelled)
 
   UserPrompts Prompts() {
     UserPrompts prompts;
     prompts.inform = [this](QWidget *, const QString &text) { informed << text; };
-    prompts.askYesNo = [this](QWidget *, const QString &text) {
+    prompts.askYesNo = [this](QWidget *parent, const QString &text) {
       asked << text;
-      return answer;
+      return ask ? ask(parent, text) : answer;
     };
     prompts.showError = [this](QWidget *, const QString &text) { errors << text; };
     prompts.chooseFolder = [this](QWidget *) { return folder; };
@@ -84,17 +88,32 @@ inline QStringList LogLines(const QWidget &progress) {
   return text.split(QLatin1Char('\n'));
 }
 
-// The three windows wired as at start-up, every box answered by `prompts`.
+// The store of what Lumora remembers that the windows under test use (Qt's test mode on Linux, a
+// registry key of the test process's own on Windows: the user's real settings are never touched).
+const PreferenceStore &TestPreferences();
+
+// The services of windows under test: every box answered by `log`, the test store, and the
+// system's removable drives at the program's pace.
+inline WindowServices TestServices(PromptLog &log) {
+  WindowServices services = StandardServices();
+  services.prompts = log.Prompts();
+  services.preferences = TestPreferences();
+  return services;
+}
+
+// The three windows wired as at start-up, every box answered by `prompts`; `adjust` changes
+// their services before they are made (e.g. scripted drives for the drive check).
 struct Windows {
-  Windows() {
-    main = std::make_unique<MainWindow>();
-    progress = new ProgressWindow(main.get());
-    wizard = new ImportWizard(main.get());
+  explicit Windows(const std::function<void(WindowServices &)> &adjust = {}) {
+    WindowServices services = TestServices(prompts);
+    if (adjust) {
+      adjust(services);
+    }
+    main = std::make_unique<MainWindow>(services);
+    progress = new ProgressWindow(services, main.get());
+    wizard = new ImportWizard(services, main.get());
     main->Attach(progress, wizard);
     wizard->Attach(progress);
-    main->prompts = prompts.Prompts();
-    progress->prompts = prompts.Prompts();
-    wizard->prompts = prompts.Prompts();
   }
   PromptLog prompts;
   std::unique_ptr<MainWindow> main;
@@ -160,13 +179,12 @@ private:
   QTimer timer_;
 };
 
-// The wizard's preference store of the tests (Qt's test mode on Linux, a test key of its own on
-// Windows: the user's real settings are never touched).
+// The settings of the test store, opened for writing.
 inline std::unique_ptr<QSettings> TestStore() {
-  return OpenPreferenceStore(PreferenceAccess::Write);
+  return TestPreferences().Open(PreferenceAccess::Write);
 }
 
-// Removes the wizard's preferences from the test store.
+// Removes everything from the test store.
 inline void ClearPreferences() {
   const std::unique_ptr<QSettings> store = TestStore();
   store->clear();

@@ -1,5 +1,6 @@
 // The import wizard: its scan, the destination check of Start, the remembered preferences and
 // the way out with Escape.
+#include "app/preference_store.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "common/run_lock.h"
@@ -7,7 +8,6 @@
 #include "support/folder_names.h"
 #include "support/temp_folder.h"
 #include "wizard/directory_edit.h"
-#include "wizard/preferences.h"
 
 #include <QApplication>
 #include <QCheckBox>

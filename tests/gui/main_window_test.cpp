@@ -1,11 +1,10 @@
 // The main window driven through its controls: defaults, the option rules, the base-name key
 // filter and the reset after a conversion run.
 #include "app/click_label.h"
+#include "app/preference_store.h"
 #include "codecs/more_formats.h"
 #include "gui_support.h"
-#include "main/remembered_options.h"
 #include "support/temp_folder.h"
-#include "wizard/preferences.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -271,18 +270,18 @@ TEST(MainWindow, ChecksumAndPhotoLogOptionsAreRememberedAndReachTheRuns) {
     const char *closing;
     const char *file;
     bool ConversionOptions::*option;
-    bool ImportWizard::*wizardOption;
+    bool ImportExtras::*wizardOption;
   };
   const Case cases[] = {{"checksumBox", kChecksumsOptionKey,
                          "Write a checksum list (Lumora.sha256)", "Write a checksum list",
                          "Checksums: Lumora.sha256", "Lumora.sha256",
-                         &ConversionOptions::WriteChecksums, &ImportWizard::writeChecksums},
+                         &ConversionOptions::WriteChecksums, &ImportExtras::writeChecksums},
                         {"photoLogBox", kPhotoLogOptionKey, "Write a photo log (Lumora.csv)",
                          "Write a photo log", "Photo log: Lumora.csv", "Lumora.csv",
-                         &ConversionOptions::WritePhotoLog, &ImportWizard::writePhotoLog}};
+                         &ConversionOptions::WritePhotoLog, &ImportExtras::writePhotoLog}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.box);
-    ASSERT_TRUE(SaveRememberedOption(c.key, false));
+    ASSERT_TRUE(TestPreferences().SaveRememberedOption(c.key, false));
     TempFolder temp;
     const std::string source = temp / "Claim";
     std::filesystem::create_directories(source);
@@ -316,7 +315,7 @@ TEST(MainWindow, ChecksumAndPhotoLogOptionsAreRememberedAndReachTheRuns) {
           windows.wizard, [&] { return !windows.wizard->Scanning(); },
           [&] { windows.wizard->reject(); });
       w.OpenImportWizard(temp.Path());
-      EXPECT_TRUE(windows.wizard->*c.wizardOption);
+      EXPECT_TRUE(windows.wizard->Extras().*c.wizardOption);
     }
     {
       Windows windows;
@@ -345,7 +344,7 @@ TEST(MainWindow, UprightChoiceIsRemembered) {
     upright->click();
     Child<QCheckBox>(w, "zipBox")->setChecked(true);
     EXPECT_TRUE(w.ReadConversionOptions().TurnUpright);
-    EXPECT_TRUE(OpenPreferenceStore(PreferenceAccess::Read)->value("TurnUpright").toBool());
+    EXPECT_TRUE(TestPreferences().Open(PreferenceAccess::Read)->value("TurnUpright").toBool());
 
     windows.prompts.folder = QString::fromStdString(temp.Path());
     ProgressWindow &progress = *windows.progress;

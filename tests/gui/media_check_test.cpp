@@ -17,21 +17,17 @@ namespace {
 // Answers the drive lists of `script` in turn, then repeats the last one.
 class ScriptedDrives : public DriveLister {
 public:
-  explicit ScriptedDrives(std::vector<std::vector<std::string>> script)
-      : script_(std::move(script)) {}
   std::vector<std::string> ListDrives() override {
     ++calls;
     if (onCall) {
       onCall();
     }
-    const std::size_t i = std::min(static_cast<std::size_t>(calls - 1), script_.size() - 1);
-    return script_[i];
+    const std::size_t i = std::min(static_cast<std::size_t>(calls - 1), script.size() - 1);
+    return script[i];
   }
+  std::vector<std::vector<std::string>> script{{}};
   int calls = 0;
   std::function<void()> onCall;
-
-private:
-  std::vector<std::vector<std::string>> script_;
 };
 
 const QString kSeveral = QStringLiteral(
@@ -44,35 +40,34 @@ const QString kQuestion = QStringLiteral(
 
 class DriveCheck : public ::testing::Test {
 protected:
-  DriveCheck() { form().driveCheckPauseMs = 1; }
   // Arms a check as a notification does and waits until it has ended.
   void RunCheck() {
-    form().ArmDriveCheck();
+    form().DriveChecks().Arm();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return script_->calls > 0 && !form().DriveCheckRunning(); }, 5000));
+        [this] { return drives_->calls > 0 && !form().DriveChecks().Running(); }, 5000));
   }
   MainWindow &form() { return *windows.main; }
   ScriptedDrives &Script(std::vector<std::vector<std::string>> script) {
-    auto drives = std::make_unique<ScriptedDrives>(std::move(script));
-    ScriptedDrives &ref = *drives;
-    script_ = &ref;
+    drives_->script = std::move(script);
     // The notice's state at each attempt: it blinks while nothing is ready.
-    ref.onCall = [this] {
+    drives_->onCall = [this] {
       blinkStates.push_back(!Child<QLabel>(form(), "newMediaNotice")->isHidden());
     };
-    form().driveLister = std::move(drives);
-    return ref;
+    return *drives_;
   }
   void ExpectTabRestored() {
     EXPECT_EQ(Child<QTabWidget>(form(), "actionPages")->currentIndex(), 1);
     EXPECT_FALSE(Child<QLabel>(form(), "mediaInstructions")->isHidden());
     EXPECT_FALSE(Child<QPushButton>(form(), "importButton")->isHidden());
     EXPECT_TRUE(Child<QLabel>(form(), "newMediaNotice")->isHidden());
-    EXPECT_FALSE(form().DriveCheckRunning());
+    EXPECT_FALSE(form().DriveChecks().Running());
   }
-  Windows windows;
+  std::shared_ptr<ScriptedDrives> drives_ = std::make_shared<ScriptedDrives>();
+  Windows windows{[this](WindowServices &services) {
+    services.driveCheck.drives = drives_;
+    services.driveCheck.pauseMs = 1;
+  }};
   std::vector<bool> blinkStates;
-  ScriptedDrives *script_ = nullptr;
 };
 
 TEST_F(DriveCheck, NoDriveEndsSilentlyAfterFortyBlinkingAttempts) {
@@ -127,8 +122,8 @@ TEST_F(DriveCheck, NotificationDuringACheckQueuesOneCheckAfterIt) {
   bool startedInside = false;
   int checksSeen = 0;
   drives.onCall = [&] {
-    form().ArmDriveCheck();
-    startedInside = startedInside || !form().DriveCheckRunning();
+    form().DriveChecks().Arm();
+    startedInside = startedInside || !form().DriveChecks().Running();
   };
   RunCheck();
   EXPECT_FALSE(startedInside);
@@ -137,14 +132,14 @@ TEST_F(DriveCheck, NotificationDuringACheckQueuesOneCheckAfterIt) {
   drives.onCall = [&] { ++checksSeen; };
   EXPECT_TRUE(QTest::qWaitFor([&] { return windows.prompts.informed.size() == 2; }, 5000));
   EXPECT_GE(checksSeen, 1);
-  EXPECT_FALSE(form().DriveCheckQueued());
+  EXPECT_FALSE(form().DriveChecks().Queued());
 }
 
 TEST_F(DriveCheck, TheHiddenRecheckButtonStartsACheck) {
   ScriptedDrives &drives = Script({{"/media/a", "/media/b"}});
   Child<QPushButton>(form(), "recheckButton")->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return drives.calls == 1; }, 2000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form().DriveCheckRunning(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form().DriveChecks().Running(); }, 2000));
   EXPECT_EQ(windows.prompts.informed, QStringList({kSeveral}));
 }
 

@@ -30,14 +30,13 @@ namespace {
 
 class ProgressWindowTest : public ::testing::Test {
 protected:
-  void SetUp() override { window.prompts = prompts.Prompts(); }
   template <typename Widget> Widget *Control(const char *name) {
     return Child<Widget>(window, name);
   }
   QString Status() { return Control<QLabel>("statusLine")->text(); }
   bool Shown(const char *name) { return !Control<QWidget>(name)->isHidden(); }
   PromptLog prompts;
-  ProgressWindow window;
+  ProgressWindow window{TestServices(prompts)};
 };
 
 TEST_F(ProgressWindowTest, TheJobReportsThroughTheWindowWhileItRuns) {
@@ -321,7 +320,7 @@ TEST_F(ProgressWindowTest, TheOverwriteQuestionIsAskedOnTheWindowThreadAndWaitsF
     std::filesystem::create_directories(source + "/Smith Pictures Revised");
     bool askedOnWindowThread = false;
     QStringList asked;
-    window.prompts.askYesNo = [&](QWidget *parent, const QString &text) {
+    prompts.ask = [&](QWidget *parent, const QString &text) {
       askedOnWindowThread = QThread::currentThread() == qApp->thread() && parent == &window;
       asked << text;
       return yes;

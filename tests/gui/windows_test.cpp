@@ -39,7 +39,7 @@ TEST_F(AutoPlayQuery, TheMainWindowAnswersOneAndArmsOneCheck) {
   form.show();
   QCoreApplication::processEvents();
   // The identifier is the one any other program gets for the name, as the shell does.
-  EXPECT_EQ(form.AutoPlayMessageId, RegisterWindowMessageW(L"QueryCancelAutoPlay"));
+  EXPECT_EQ(form.DriveChecks().AutoPlayMessageId(), RegisterWindowMessageW(L"QueryCancelAutoPlay"));
   auto *armTimer = form.findChild<QTimer *>(QStringLiteral("driveCheckArmTimer"));
   ASSERT_NE(armTimer, nullptr);
   EXPECT_FALSE(armTimer->isActive());
@@ -64,11 +64,11 @@ TEST_F(AutoPlayQuery, OtherWindowsOfLumoraLeaveAutoPlayAlone) {
 }
 
 // The store's key below HKEY_CURRENT_USER as a wide string.
-std::wstring KeyName(const QString &subKey = PreferenceKey()) {
+std::wstring KeyName(const QString &subKey = TestPreferences().Key()) {
   return subKey.toStdWString();
 }
 
-bool KeyExists(const QString &subKey = PreferenceKey()) {
+bool KeyExists(const QString &subKey = TestPreferences().Key()) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyName(subKey).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
@@ -136,7 +136,7 @@ TEST_F(RegistryPreferences, StartWritesADwordAndAStringDirectlyUnderTheKey) {
                           folder->bytes.size() / sizeof(wchar_t) - 1); // without the final zero
   EXPECT_EQ(QString::fromStdWString(text).toStdString(), destination);
   // No sub-key of the application's name below the key.
-  EXPECT_FALSE(KeyExists(PreferenceKey() + QStringLiteral("\\Lumora")));
+  EXPECT_FALSE(KeyExists(TestPreferences().Key() + QStringLiteral("\\Lumora")));
 }
 
 TEST_F(RegistryPreferences, OpeningTheWizardCreatesNoKey) {

@@ -1,9 +1,10 @@
-// Tab stops of button groups.
+// Tab stops of button groups and tab widgets, and scrolling to the focus.
 #include "app/keyboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScrollArea>
+#include <QTabWidget>
 
 namespace lumora {
 
@@ -28,6 +29,11 @@ void TabToCheckedButton(const QList<QAbstractButton *> &group) {
     });
   }
   MoveTabStop(group);
+}
+
+void TabBarIsTheTabStop(QTabWidget *pages) {
+  pages->setFocusProxy(nullptr);
+  pages->setFocusPolicy(Qt::NoFocus);
 }
 
 void KeepFocusInView(QWidget *window) {

@@ -1,40 +1,32 @@
-// The main window: the conversion options, the conversion start, the manual import entry and the
-// removable-media check that offers the import wizard for a newly mounted card.
+// The main window: the band with the support links, the option pages beside the promotion and
+// the information with its links, and the action pages: the conversion's start and the import
+// from a camera card, which a drive check offers when a card is inserted.
 #pragma once
 
-#include "app/user_prompts.h"
+#include "app/window_services.h"
 #include "conversion/conversion_options.h"
-#include "media/drive_check.h"
-#include "media/removable_drives.h"
 
 #include <QWidget>
 
-#include <memory>
 #include <string>
 
 class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QSlider;
 class QTabWidget;
-class QTimer;
 
 namespace lumora {
 
 class ClickLabel;
+class DriveCheck;
 class ImportWizard;
-class MediaWatcher;
+class OptionsPanel;
 class ProgressWindow;
 
 class MainWindow : public QWidget {
   Q_OBJECT
 public:
-  explicit MainWindow(QWidget *parent = nullptr);
+  explicit MainWindow(const WindowServices &services, QWidget *parent = nullptr);
   ~MainWindow() override;
 
   // The progress window and the import wizard, created after the main window.
@@ -51,19 +43,8 @@ public:
   // Shows the import wizard on `source` and resets the options when it has closed.
   void OpenImportWizard(const std::string &source);
 
-  // A media notification: a drive check starts shortly, or once more after the one that runs.
-  void ArmDriveCheck();
-  bool DriveCheckRunning() const { return checking_; }
-  bool DriveCheckQueued() const { return checkQueued_; }
-
-  // The identifier of the shell's "QueryCancelAutoPlay" message (0 where there is none).
-  quint16 AutoPlayMessageId = 0;
-
-  UserPrompts prompts = StandardPrompts();
-  // Where the drive check looks for ready removable drives.
-  std::unique_ptr<DriveLister> driveLister;
-  // The pause between two attempts of the drive check.
-  int driveCheckPauseMs = kDriveCheckWaitMs;
+  // The checks for a new card that media notifications arm.
+  DriveCheck &DriveChecks() { return *driveCheck_; }
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -73,54 +54,33 @@ protected:
 
 private:
   QWidget *MakeBand();
-  QWidget *MakeBasicOptions();
-  QWidget *MakeAdvancedOptions();
+  QWidget *MakePanels(const PreferenceStore &preferences);
+  QWidget *MakeLeftColumn(QWidget *body, const PreferenceStore &preferences);
   QWidget *MakeConvertPage();
   QWidget *MakeMediaPage();
   QWidget *MakeRightColumn();
+  QWidget *MakeInformation(QWidget *parent);
+  void ConnectControls();
+  void ConnectDriveCheck();
   void ArrangePanels(QSize room);
-  void UpdateDependentControls();
-  void SizeBoxClicked(QCheckBox *clicked);
-  bool FilterBaseNameKey(QKeyEvent *event);
   void ChooseFolderAndConvert();
   void ChooseFolderAndImport();
   // Back in front with the keyboard focus once a run or the wizard has closed (the window
   // manager may leave no window active when a modal window goes).
   void ComeBackToFront();
-  void MediaMounted();
-  void BeginDriveCheck();
-  void DriveCheckAttempt();
-  void EndDriveCheck(const std::vector<std::string> &drives);
+  void AskToImportCard(const std::string &root);
 
+  UserPrompts prompts_;
   // Top band.
   ClickLabel *bannerPicture_;
   ClickLabel *supportText_;
   ClickLabel *smallPicture_;
-  // Option pages.
-  QTabWidget *optionPages_;
-  QCheckBox *size640Box_;
-  QCheckBox *size800Box_;
-  QCheckBox *size1024Box_;
-  QCheckBox *zipBox_;
-  QCheckBox *pdfBox_;
-  QComboBox *pdfLayoutList_;
-  QCheckBox *pdfNamesBox_;
-  QCheckBox *renameBox_;
-  QLineEdit *baseNameField_;
-  QSlider *qualitySlider_;
-  QRadioButton *millionsButton_;
-  QRadioButton *thousandsButton_;
-  QRadioButton *hundredsButton_;
-  QCheckBox *checksumBox_; // remembered, not reset
-  QCheckBox *photoLogBox_; // remembered, not reset
-  QCheckBox *uprightBox_;  // remembered, not reset
-  // Remembered, not reset; off and disabled in a build without the decoders.
-  QCheckBox *moreFormatsBox_;
+  OptionsPanel *options_;
   // Action pages.
   QTabWidget *actionPages_;
   QPushButton *startButton_;
   QLabel *mediaInstructions_;
-  QLabel *newMediaNotice_;
+  QLabel *newMediaNotice_; // blinks while a drive check waits for a card
   QPushButton *importButton_;
   QPushButton *recheckButton_;
   // Right column.
@@ -135,14 +95,9 @@ private:
   QWidget *leftPanel_;
   QWidget *rightPanel_;
 
-  QTimer *armTimer_;     // the short delay between a notification and its check
-  QTimer *attemptTimer_; // the pause between two attempts of a check
+  DriveCheck *driveCheck_;
   ProgressWindow *progress_ = nullptr;
   ImportWizard *wizard_ = nullptr;
-  MediaWatcher *watcher_ = nullptr;
-  bool checking_ = false;
-  bool checkQueued_ = false;
-  int attempts_ = 0;
 };
 
 } // namespace lumora

@@ -193,8 +193,9 @@ private:
   bool closing_ = false;
 };
 
-ProgressWindow::ProgressWindow(QWidget *parent)
-    : ToolDialog(parent, QString::fromUtf8(kAppTitle), QSize(kDesignWidth, kDesignHeight)) {
+ProgressWindow::ProgressWindow(const WindowServices &services, QWidget *parent)
+    : ToolDialog(parent, QString::fromUtf8(kAppTitle), QSize(kDesignWidth, kDesignHeight)),
+      prompts_(services.prompts) {
   QWidget *client = Client();
   runningNotice_ = Notice(
       QStringLiteral(
@@ -335,8 +336,8 @@ void ProgressWindow::JobEnded(const JobEnd &end) {
     AddLine(QStringLiteral("Error: ") + *end.failure);
     ShowEnd(
         {*end.failure, QStringLiteral("Process stopped by an error."), EndOfRunView::Tone::Error});
-    if (prompts.showError) {
-      prompts.showError(this, *end.failure);
+    if (prompts_.showError) {
+      prompts_.showError(this, *end.failure);
     }
     return;
   }
@@ -351,8 +352,8 @@ void ProgressWindow::JobEnded(const JobEnd &end) {
     if (logView_->document()->isEmpty()) {
       AddLine(QStringLiteral("Error: ") + message); // the log says it too, as the terminal does
     }
-    if (prompts.showError) {
-      prompts.showError(this, message);
+    if (prompts_.showError) {
+      prompts_.showError(this, message);
     }
   }
 }
@@ -437,7 +438,7 @@ void ProgressWindow::StepProgress() {
 }
 
 bool ProgressWindow::AskYesNo(const QString &question) {
-  return prompts.askYesNo && prompts.askYesNo(this, question);
+  return prompts_.askYesNo && prompts_.askYesNo(this, question);
 }
 
 void ProgressWindow::ShowFinishedState() {

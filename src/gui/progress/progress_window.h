@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/tool_dialog.h"
-#include "app/user_prompts.h"
+#include "app/window_services.h"
 #include "common/progress_log.h"
 #include "conversion/conversion_options.h"
 #include "import/import_run.h"
@@ -47,7 +47,7 @@ EndOfRunView ViewOf(const RunOutcome &outcome);
 class ProgressWindow : public ToolDialog {
   Q_OBJECT
 public:
-  explicit ProgressWindow(QWidget *parent = nullptr);
+  explicit ProgressWindow(const WindowServices &services, QWidget *parent = nullptr);
   ~ProgressWindow() override;
 
   // Shows the window modally with a fresh log and runs `job` in it on a worker thread; returns
@@ -62,8 +62,6 @@ public:
   // The cancel request of the current run; "Cancel" sets it, the run reads it before each
   // picture.
   bool CancelRequested() const { return cancel_->load(); }
-
-  UserPrompts prompts = StandardPrompts();
 
 protected:
   void changeEvent(QEvent *event) override;
@@ -95,6 +93,8 @@ private:
   void StepProgress();
   bool AskYesNo(const QString &question);
 
+  // The overwrite question, and the error box of a run that broke off.
+  UserPrompts prompts_;
   QLabel *runningNotice_;
   QLabel *finishedNotice_;
   QPlainTextEdit *logView_;

@@ -2,6 +2,7 @@
 // line; its list reaches the window once, when the scan has ended.
 #include "wizard/import_wizard.h"
 
+#include "app/controls.h"
 #include "app/guarded.h"
 #include "app/keyboard.h"
 #include "common/file_system.h"
@@ -10,7 +11,6 @@
 #include "import/import_run.h"
 #include "progress/progress_window.h"
 #include "wizard/directory_edit.h"
-#include "wizard/preferences.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedLayout>
@@ -43,13 +42,6 @@ constexpr int kDesignHeight = 448;
 
 QString CountText(const char *prefix, std::size_t count) {
   return QString::fromLatin1(prefix) + QString::number(count) + QStringLiteral(" image(s) found");
-}
-
-QLabel *WrappedText(const QString &text, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
 }
 
 // The longest text the status line shows, so that it is as high from the start as the scan's
@@ -149,16 +141,23 @@ QString DestinationProblem(const std::string &fieldText) {
 
 } // namespace
 
-ImportWizard::ImportWizard(QWidget *parent)
+ImportWizard::ImportWizard(const WindowServices &services, QWidget *parent)
     : ToolDialog(parent, QString::fromUtf8(kAppTitle) + QStringLiteral(" - Import Wizard"),
-                 QSize(kDesignWidth, kDesignHeight)) {
+                 QSize(kDesignWidth, kDesignHeight)),
+      prompts_(services.prompts), preferences_(services.preferences) {
   QWidget *client = Client();
   auto *column = new QVBoxLayout(client);
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(0);
+  column->addWidget(MakeStatusLine(client));
+  column->addWidget(MakePages(client), 1);
+  KeepFocusInView(this);
+  ChainTabOrder();
+  ConnectControls();
+}
 
-  statusLine_ = new StatusLine(client);
-  statusLine_->setObjectName(QStringLiteral("statusLine"));
+QWidget *ImportWizard::MakeStatusLine(QWidget *client) {
+  statusLine_ = Named(new StatusLine(client), "statusLine");
   QFont statusFont = statusLine_->font();
   statusFont.setBold(true);
   statusLine_->setFont(statusFont);
@@ -166,57 +165,68 @@ ImportWizard::ImportWizard(QWidget *parent)
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   statusLine_->setContentsMargins(10, 2, 10, 2);
-  column->addWidget(statusLine_);
+  return statusLine_;
+}
 
-  // The options under a blank cover that stands in front of them while the scan runs; both are
-  // laid out, so that the wizard has the options' size from its first showing on.
+// The options under a blank cover that stands in front of them while the scan runs; both are laid
+// out, so that the wizard has the options' size from its first showing on.
+QWidget *ImportWizard::MakePages(QWidget *client) {
   auto *pages = new QWidget(client);
   auto *stack = new QStackedLayout(pages);
   stack->setStackingMode(QStackedLayout::StackAll);
   options_ = new QWidget(pages);
-  scanCover_ = new QWidget(pages);
-  scanCover_->setObjectName(QStringLiteral("scanCover"));
+  scanCover_ = Named(new QWidget(pages), "scanCover");
   scanCover_->setAutoFillBackground(true);
   stack->addWidget(options_);
   stack->addWidget(scanCover_);
-  column->addWidget(pages, 1);
 
   // The choices scroll where the screen is too short for them; the buttons stay in view below.
   auto *optionRows = new QVBoxLayout(options_);
   optionRows->setContentsMargins(0, 0, 0, 0);
   optionRows->setSpacing(0);
-  auto *scroll = new OptionScroll(options_);
-  scroll->setObjectName(QStringLiteral("optionScroll"));
+  optionRows->addWidget(MakeOptionScroll(), 1);
+  optionRows->addLayout(MakeButtons());
+  return pages;
+}
+
+QWidget *ImportWizard::MakeOptionScroll() {
+  auto *scroll = Named(new OptionScroll(options_), "optionScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
-  auto *fields = new QWidget(scroll);
-  fields->setObjectName(QStringLiteral("optionFields"));
+  auto *fields = Named(new QWidget(scroll), "optionFields");
   scroll->setWidget(fields);
-  optionRows->addWidget(scroll, 1);
-  KeepFocusInView(this);
   auto *optionColumn = new QVBoxLayout(fields);
   optionColumn->setContentsMargins(10, 4, 10, 4);
   optionColumn->setSpacing(8);
+  optionColumn->addWidget(MakeOperationGroup(fields));
+  optionColumn->addWidget(MakeIntervalGroup(fields));
 
-  auto *operationGroup = new QGroupBox(QStringLiteral("File operation"), fields);
-  auto *operation = new QVBoxLayout(operationGroup);
-  moveButton_ = new QRadioButton(QStringLiteral("&Move files"), operationGroup);
-  moveButton_->setObjectName(QStringLiteral("moveButton"));
-  copyButton_ = new QRadioButton(QStringLiteral("&Copy files"), operationGroup);
-  copyButton_->setObjectName(QStringLiteral("copyButton"));
+  auto *destinationLabel = new QLabel(QStringLiteral("&Destination folder"), fields);
+  optionColumn->addWidget(destinationLabel);
+  destinationField_ = Named(new DirectoryEdit(fields), "destinationField");
+  destinationLabel->setBuddy(destinationField_->Edit);
+  optionColumn->addWidget(destinationField_);
+  optionColumn->addStretch(1);
+  return scroll;
+}
+
+QGroupBox *ImportWizard::MakeOperationGroup(QWidget *fields) {
+  auto *group = new QGroupBox(QStringLiteral("File operation"), fields);
+  auto *operation = new QVBoxLayout(group);
+  moveButton_ = Named(new QRadioButton(QStringLiteral("&Move files"), group), "moveButton");
+  copyButton_ = Named(new QRadioButton(QStringLiteral("&Copy files"), group), "copyButton");
   moveButton_->setChecked(true);
   TabToCheckedButton({moveButton_, copyButton_});
   operation->addWidget(moveButton_);
   operation->addWidget(copyButton_);
-  operation->addWidget(WrappedText(
-      QStringLiteral("Please choose carefully: Move operation deletes original files, copy leaves "
-                     "them unchanged."),
-      operationGroup));
-  skipImportedBox_ =
-      new QCheckBox(QStringLiteral("S&kip pictures already imported"), operationGroup);
-  skipImportedBox_->setObjectName(QStringLiteral("skipImportedBox"));
+  operation->addWidget(
+      PlainLabel(QStringLiteral("Please choose carefully: Move operation deletes original files, "
+                                "copy leaves them unchanged."),
+                 group));
+  skipImportedBox_ = Named(new QCheckBox(QStringLiteral("S&kip pictures already imported"), group),
+                           "skipImportedBox");
   // The two choices as one block, close together: the wizard must still fit a 450-pixel-high
   // screen (1280x900 at 200 %).
   auto *choices = new QVBoxLayout();
@@ -224,16 +234,17 @@ ImportWizard::ImportWizard(QWidget *parent)
   operation->addLayout(choices);
   choices->addWidget(skipImportedBox_);
   rawVideoBox_ =
-      new QCheckBox(QStringLiteral("Also import &RAW, HEIC and video files"), operationGroup);
-  rawVideoBox_->setObjectName(QStringLiteral("rawVideoBox"));
+      Named(new QCheckBox(QStringLiteral("Also import &RAW, HEIC and video files"), group),
+            "rawVideoBox");
   choices->addWidget(rawVideoBox_);
-  optionColumn->addWidget(operationGroup);
+  return group;
+}
 
+QGroupBox *ImportWizard::MakeIntervalGroup(QWidget *fields) {
   // Alt+I goes to the spin box, the group's first control.
-  auto *intervalGroup = new QGroupBox(QStringLiteral("T&ime interval"), fields);
-  auto *interval = new QVBoxLayout(intervalGroup);
-  intervalBox_ = new QSpinBox(intervalGroup);
-  intervalBox_->setObjectName(QStringLiteral("intervalBox"));
+  auto *group = new QGroupBox(QStringLiteral("T&ime interval"), fields);
+  auto *interval = new QVBoxLayout(group);
+  intervalBox_ = Named(new QSpinBox(group), "intervalBox");
   intervalBox_->setRange(kMinInterval, kMaxInterval);
   intervalBox_->setValue(kDefaultInterval);
   intervalBox_->setSuffix(QStringLiteral(" min"));
@@ -243,38 +254,30 @@ ImportWizard::ImportWizard(QWidget *parent)
   auto *intervalRow = new QHBoxLayout();
   intervalRow->addWidget(intervalBox_);
   takenTimeBox_ =
-      new QCheckBox(QStringLiteral("Group by the time &taken (camera data)"), intervalGroup);
-  takenTimeBox_->setObjectName(QStringLiteral("takenTimeBox"));
+      Named(new QCheckBox(QStringLiteral("Group by the time &taken (camera data)"), group),
+            "takenTimeBox");
   takenTimeBox_->setToolTip(QStringLiteral(
       "Orders and groups the pictures by the time their camera wrote into them instead of their "
       "file times, which copying from a phone or a laptop changes. Files without it keep their "
       "file times."));
   intervalRow->addWidget(takenTimeBox_, 1);
   interval->addLayout(intervalRow);
-  interval->addWidget(WrappedText(
+  interval->addWidget(PlainLabel(
       QStringLiteral(
           "Lumora can divide the photos you are importing by time intervals. If any two pictures "
           "have a larger time difference than you define then they will be copied into separate "
           "folders. If you set it to a time interval of zero then all pictures will be copied "
           "into the same folder. Lumora remembers the preferences you set for the file "
           "operation, time interval and destination folder."),
-      intervalGroup));
-  optionColumn->addWidget(intervalGroup);
+      group));
+  return group;
+}
 
-  auto *destinationLabel = new QLabel(QStringLiteral("&Destination folder"), fields);
-  optionColumn->addWidget(destinationLabel);
-  destinationField_ = new DirectoryEdit(fields);
-  destinationField_->setObjectName(QStringLiteral("destinationField"));
-  destinationLabel->setBuddy(destinationField_->Edit);
-  optionColumn->addWidget(destinationField_);
-  optionColumn->addStretch(1);
-
+QBoxLayout *ImportWizard::MakeButtons() {
   auto *buttons = new QHBoxLayout();
   buttons->setContentsMargins(10, 4, 10, 10);
-  cancelButton_ = new QPushButton(QStringLiteral("Ca&ncel"), options_);
-  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-  startButton_ = new QPushButton(QStringLiteral("&Start"), options_);
-  startButton_->setObjectName(QStringLiteral("startButton"));
+  cancelButton_ = Named(new QPushButton(QStringLiteral("Ca&ncel"), options_), "cancelButton");
+  startButton_ = Named(new QPushButton(QStringLiteral("&Start"), options_), "startButton");
   // Start is the one default button: Enter in any field presses it (keyPressEvent), and
   // "Cancel" never takes the default while a field has the focus.
   cancelButton_->setAutoDefault(false);
@@ -283,18 +286,20 @@ ImportWizard::ImportWizard(QWidget *parent)
   buttons->addStretch(1);
   buttons->addWidget(cancelButton_);
   buttons->addWidget(startButton_);
-  optionRows->addLayout(buttons);
+  return buttons;
+}
 
-  setTabOrder(moveButton_, copyButton_);
-  setTabOrder(copyButton_, skipImportedBox_);
-  setTabOrder(skipImportedBox_, rawVideoBox_);
-  setTabOrder(rawVideoBox_, intervalBox_);
-  setTabOrder(intervalBox_, takenTimeBox_);
-  setTabOrder(takenTimeBox_, destinationField_->Edit);
-  setTabOrder(destinationField_->Edit, destinationField_->Browse);
-  setTabOrder(destinationField_->Browse, cancelButton_);
-  setTabOrder(cancelButton_, startButton_);
+void ImportWizard::ChainTabOrder() {
+  const QList<QWidget *> order{
+      moveButton_,   copyButton_,   skipImportedBox_,        rawVideoBox_,
+      intervalBox_,  takenTimeBox_, destinationField_->Edit, destinationField_->Browse,
+      cancelButton_, startButton_};
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    setTabOrder(order[i - 1], order[i]);
+  }
+}
 
+void ImportWizard::ConnectControls() {
   connect(startButton_, &QPushButton::clicked, this, Guarded([this] { StartImport(); }));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
   // What the scan finds depends on this choice: the count and the list follow it at once.
@@ -315,7 +320,8 @@ ImportWizard::~ImportWizard() {
   }
 }
 
-int ImportWizard::Open(const std::string &source) {
+int ImportWizard::Open(const std::string &source, ImportExtras extras) {
+  extras_ = extras;
   Prepare(source);
   return exec();
 }
@@ -411,8 +417,8 @@ void ImportWizard::StartImport() {
   const std::optional<std::string> destination = PrepareDestination(fieldText);
   if (!destination) {
     // The wizard stays open with the field in hand, so that the user can correct it.
-    if (prompts.showError) {
-      prompts.showError(this, DestinationProblem(fieldText));
+    if (prompts_.showError) {
+      prompts_.showError(this, DestinationProblem(fieldText));
     }
     destinationField_->Edit->setFocus(Qt::OtherFocusReason);
     destinationField_->Edit->selectAll();
@@ -423,8 +429,8 @@ void ImportWizard::StartImport() {
   // long as it runs, so that the folders are free again when it ends, not only when its window is
   // closed.
   if (const std::optional<std::string> refusal = CheckImportStart(source_, *destination)) {
-    if (prompts.showError) {
-      prompts.showError(this, QString::fromStdString(*refusal));
+    if (prompts_.showError) {
+      prompts_.showError(this, QString::fromStdString(*refusal));
     }
     return; // the wizard stays open: the user may wait for the other run, or cancel
   }
@@ -434,9 +440,9 @@ void ImportWizard::StartImport() {
   options.IntervalMinutes = intervalBox_->value();
   options.DestinationFolder = *destination;
   options.SourceFolder = source_;
-  options.WriteChecksums = writeChecksums;
+  options.WriteChecksums = extras_.writeChecksums;
   options.SkipImported = skipImportedBox_->isChecked();
-  options.WritePhotoLog = writePhotoLog;
+  options.WritePhotoLog = extras_.writePhotoLog;
   if (progress_ != nullptr) {
     // The job holds its own copy of the list: the wizard's stays as the scan left it.
     progress_->Run(ImportJob(options, found_));
@@ -470,8 +476,7 @@ void ImportWizard::reject() {
 }
 
 void ImportWizard::RestorePreferences() {
-  const std::unique_ptr<QSettings> store = OpenPreferenceStore(PreferenceAccess::Read);
-  const ImportPreferences preferences = store ? LoadPreferences(*store) : ImportPreferences{};
+  const ImportPreferences preferences = preferences_.LoadImportPreferences();
   (preferences.operation == ImportOperation::Copy ? copyButton_ : moveButton_)->setChecked(true);
   intervalBox_->setValue(preferences.interval);
   destinationField_->setText(preferences.destination);
@@ -485,10 +490,9 @@ void ImportWizard::RestorePreferences() {
 
 void ImportWizard::StorePreferences() {
   // A store that cannot be written loses the preferences; the import starts all the same.
-  SavePreferences(*OpenPreferenceStore(PreferenceAccess::Write),
-                  {Operation(), intervalBox_->value(), destinationField_->text(),
-                   skipImportedBox_->isChecked(), rawVideoBox_->isChecked(),
-                   takenTimeBox_->isChecked()});
+  preferences_.SaveImportPreferences({Operation(), intervalBox_->value(), destinationField_->text(),
+                                      skipImportedBox_->isChecked(), rawVideoBox_->isChecked(),
+                                      takenTimeBox_->isChecked()});
 }
 
 } // namespace lumora

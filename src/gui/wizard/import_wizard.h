@@ -4,13 +4,14 @@
 #pragma once
 
 #include "app/tool_dialog.h"
-#include "app/user_prompts.h"
+#include "app/window_services.h"
 #include "import/import_run.h"
 #include "import/import_scan.h"
 
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
@@ -25,22 +26,31 @@ namespace lumora {
 class DirectoryEdit;
 class ProgressWindow;
 
+// The files an import writes besides the pictures, as the main window's options say.
+struct ImportExtras {
+  bool writeChecksums = false; // "Write a checksum list"
+  bool writePhotoLog = false;  // "Write a photo log"
+};
+
 class ImportWizard : public ToolDialog {
   Q_OBJECT
 public:
-  explicit ImportWizard(QWidget *parent = nullptr);
+  explicit ImportWizard(const WindowServices &services, QWidget *parent = nullptr);
   ~ImportWizard() override;
 
   // The progress window that runs the import.
   void Attach(ProgressWindow *progress) { progress_ = progress; }
 
   // Resets the wizard for `source` (a folder or a drive root) and starts the scan; then shows
-  // it modally until Start has run the import (Accepted) or the user cancelled (Rejected).
-  int Open(const std::string &source);
+  // it modally until Start has run the import, writing `extras` too (Accepted), or the user
+  // cancelled (Rejected).
+  int Open(const std::string &source, ImportExtras extras);
   // Open without the modal showing: the reset and the start of the scan.
   void Prepare(const std::string &source);
 
   const std::string &SourceFolder() const { return source_; }
+  // What the import that Start runs writes besides the pictures, as Open was told.
+  const ImportExtras &Extras() const { return extras_; }
   const ImportList &Pictures() const { return found_.Pictures; }
   // The files of the source that are not pictures: an import leaves them where they are.
   const std::vector<std::string> &OtherFiles() const { return found_.OtherFiles; }
@@ -59,13 +69,6 @@ public:
   void RestorePreferences();
   void StorePreferences();
 
-  // The box that says the source or the destination is in use by another run.
-  UserPrompts prompts = StandardPrompts();
-  // The main window's "Write a checksum list" option, for the import that Start runs.
-  bool writeChecksums = false;
-  // The main window's "Write a photo log" option, likewise.
-  bool writePhotoLog = false;
-
 public slots:
   // Cancel, Escape and the window manager's close request; refused while the scan runs.
   void reject() override;
@@ -75,6 +78,14 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  QWidget *MakeStatusLine(QWidget *client);
+  QWidget *MakePages(QWidget *client);
+  QWidget *MakeOptionScroll();
+  QGroupBox *MakeOperationGroup(QWidget *fields);
+  QGroupBox *MakeIntervalGroup(QWidget *fields);
+  QBoxLayout *MakeButtons();
+  void ChainTabOrder();
+  void ConnectControls();
   // Scans the source on a worker thread, for RAW, HEIC and video files too when their box is
   // checked; the options are covered until the scan has ended.
   void StartScan();
@@ -82,6 +93,10 @@ private:
   ImportOperation Operation() const;
   void ScanEnded(ImportScan found, const QString &failure);
 
+  // The boxes that say what is wrong with the destination or that another run uses the folders.
+  UserPrompts prompts_;
+  PreferenceStore preferences_;
+  ImportExtras extras_;
   QLabel *statusLine_;
   QWidget *options_;
   QWidget *scanCover_; // in front of the options while the scan runs

@@ -1,5 +1,5 @@
-// Loading and saving the wizard's preferences.
-#include "wizard/preferences.h"
+// Loading and saving what Lumora remembers.
+#include "app/preference_store.h"
 
 #include "common/paths.h"
 
@@ -56,15 +56,11 @@ std::optional<qlonglong> IntegerValue(const QVariant &value) {
 }
 
 #ifdef Q_OS_WIN
-QString &StoreKey() {
-  static QString key = QStringLiteral("Software\\Lumora");
-  return key;
-}
-
-// Whether the key exists, tested without creating it (QSettings creates its key on any access).
-bool StoreKeyExists() {
+// Whether `subKey` exists below HKEY_CURRENT_USER, tested without creating it (QSettings creates
+// its key on any access).
+bool KeyExists(const QString &subKey) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(StoreKey().utf16()), 0,
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(subKey.utf16()), 0,
                     KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
@@ -89,29 +85,42 @@ bool ChoiceValue(const QVariant &value) {
 }
 
 #ifdef Q_OS_WIN
-QString PreferenceKey() {
-  return StoreKey();
-}
-
-void SetPreferenceKey(const QString &subKey) {
-  StoreKey() = subKey;
-}
-
-std::unique_ptr<QSettings> OpenPreferenceStore(PreferenceAccess access) {
-  if (access == PreferenceAccess::Read && !StoreKeyExists()) {
+std::unique_ptr<QSettings> PreferenceStore::Open(PreferenceAccess access) const {
+  if (access == PreferenceAccess::Read && !KeyExists(key_)) {
     return nullptr;
   }
   // The values lie directly under the key; QSettings("Lumora", "Lumora") would use a sub-key
   // Software\Lumora\Lumora.
-  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + StoreKey(),
+  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + key_,
                                      QSettings::NativeFormat);
 }
 #else
-std::unique_ptr<QSettings> OpenPreferenceStore(PreferenceAccess access) {
+std::unique_ptr<QSettings> PreferenceStore::Open(PreferenceAccess access) const {
   (void)access; // reading a settings file never creates it
   return std::make_unique<QSettings>(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
 }
 #endif
+
+ImportPreferences PreferenceStore::LoadImportPreferences() const {
+  const std::unique_ptr<QSettings> settings = Open(PreferenceAccess::Read);
+  return settings ? LoadPreferences(*settings) : ImportPreferences{};
+}
+
+bool PreferenceStore::SaveImportPreferences(const ImportPreferences &preferences) const {
+  return SavePreferences(*Open(PreferenceAccess::Write), preferences);
+}
+
+bool PreferenceStore::LoadRememberedOption(const QString &key) const {
+  const std::unique_ptr<QSettings> settings = Open(PreferenceAccess::Read);
+  return settings && ChoiceValue(settings->value(key));
+}
+
+bool PreferenceStore::SaveRememberedOption(const QString &key, bool on) const {
+  const std::unique_ptr<QSettings> settings = Open(PreferenceAccess::Write);
+  settings->setValue(key, on);
+  settings->sync();
+  return settings->status() == QSettings::NoError;
+}
 
 ImportPreferences LoadPreferences(QSettings &settings) {
   ImportPreferences preferences;
