@@ -87,8 +87,9 @@ bench-import: build
 # build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-                    nasm googletest dpkg-dev cmake ninja-build wine64 \
+                    nasm meson googletest dpkg-dev cmake ninja-build wine64 \
                     libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
+                    libheif-dev libde265-dev libdav1d-dev libwebp-dev libtiff-dev \
                     python3 unicode-data
 windows-setup:
 	@./scripts/setup.sh $(WINDOWS_PACKAGES)
