@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the static Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
+# Builds the Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
 #   libjpeg-turbo (with its NASM SIMD), libpng, lcms2 and HarfBuzz (with hb-subset), and for the
 #     HEIC, AVIF, WebP and TIFF decoders libwebp, libtiff, dav1d (with its NASM assembly),
 #     libde265 and libheif, from Debian's own source packages, of the versions the Linux build
@@ -259,8 +259,10 @@ build_heif() {
     -DLIBDE265_INCLUDE_DIR="$de265/install/include" \
     -DLIBDE265_LIBRARY="$de265/install/lib/libde265.dll.a" \
     -DDAV1D_INCLUDE_DIR="$dav1d/install/include" -DDAV1D_LIBRARY="$dav1d/install/lib/libdav1d.a"
-  grep -q "libde265.*built-in" "$2/configure.log" && grep -q "Dav1d.*built-in" "$2/configure.log" ||
-    fail "libheif was configured without libde265 or dav1d; see $2/configure.log"
+  for decoder in libde265 Dav1d; do
+    grep -q "^$decoder .*built-in" "$2/configure.log" ||
+      fail "libheif was configured without $decoder; see $2/configure.log"
+  done
 }
 
 build_gtest() {
