@@ -27,6 +27,7 @@ set(LUMORA_TEST_PATH_PREFIX "Z:")
 # beside every program of the build, as in the program folder (cmake/windows-program-folder.cmake):
 # the tests and lumora-cli.exe run where they were built. Each program depends on the copying.
 function(lumora_programs directory out)
+  set(programs) # not the caller's list, which a function sees
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
