@@ -79,16 +79,18 @@ bench-peers: build
 bench-import: build
 	./scripts/bench-import-again.sh $(BUILD_DIR)
 
-# The Windows cross build: lumora-cli.exe and the engine's test programs, statically linked, with
-# MinGW-w64; the libraries are built from Debian's sources by scripts/windows-deps.sh and cached
-# in $(WINDOWS_DIR)/deps (apt needs deb-src entries; the script prints them where it has none). test-windows runs the test programs under Wine, then compares the JPEG
-# bytes of the Windows build with Debian's libjpeg-turbo and lumora-cli.exe's outputs with
-# lumora-cli's. The Linux -dev packages are here so that the Windows libraries are built at the Linux
+# The Windows cross build: lumora-cli.exe and the engine's test programs with MinGW-w64, statically
+# linked but for libheif's and libde265's DLLs (copied beside them); the libraries are built from
+# Debian's sources by scripts/windows-deps.sh and cached in $(WINDOWS_DIR)/deps (apt needs deb-src
+# entries; the script prints them where it has none). test-windows runs the test programs under
+# Wine, then compares the JPEG bytes of the Windows build with Debian's libjpeg-turbo and
+# lumora-cli.exe's outputs with lumora-cli's. The Linux -dev packages are here so that the Windows libraries are built at the Linux
 # build's versions.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-                    nasm googletest dpkg-dev cmake ninja-build wine64 \
+                    nasm meson googletest dpkg-dev cmake ninja-build wine64 \
                     libjpeg62-turbo-dev libpng-dev liblcms2-dev libharfbuzz-dev libjpeg-turbo-progs \
+                    libheif-dev libde265-dev libdav1d-dev libwebp-dev libtiff-dev \
                     python3 unicode-data
 windows-setup:
 	@./scripts/setup.sh $(WINDOWS_PACKAGES)

@@ -1,9 +1,10 @@
 # The Windows program folder as `cmake --install` lays it out, which is what the installer holds
 # (scripts/windows-installer.sh) and what runs as it stands: lumora.exe and lumora-cli.exe at its
 # top (CMAKE_INSTALL_BINDIR is "." on Windows) with the help pages in "help", and beside them what
-# lumora.exe loads at run time: Qt's DLLs with the Windows platform and style plugins, and the
-# compiler runtime and zlib that Qt's DLLs link dynamically (Lumora's own programs link them
-# statically). Included by src/gui when building for Windows.
+# the programs load at run time: libheif's and libde265's DLLs (LGPL, so that they can be
+# replaced; they carry their own runtime), Qt's DLLs with the Windows platform and style plugins,
+# and the compiler runtime and zlib that Qt's DLLs link dynamically (Lumora's own programs link
+# them statically). Included by src/gui when building for Windows.
 
 # Each file with the folder it goes to; the names are kept for the stripping below.
 set(lumora_runtime_files)
@@ -12,6 +13,13 @@ macro(lumora_runtime_file file name folder)
   install(FILES ${file} DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
   list(APPEND lumora_runtime_names ${folder}/${name})
 endmacro()
+
+if(LUMORA_MORE_FORMATS)
+  foreach(dll IN LISTS HEIF_DLLS)
+    cmake_path(GET dll FILENAME name)
+    lumora_runtime_file(${dll} ${name} .)
+  endforeach()
+endif()
 
 foreach(qt_library IN ITEMS Qt6::Core Qt6::Gui Qt6::Widgets)
   lumora_runtime_file($<TARGET_FILE:${qt_library}> $<TARGET_FILE_NAME:${qt_library}> .)

@@ -22,3 +22,41 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/windows-wine.sh
                                   ${CMAKE_BINARY_DIR}/wine)
 # Wine shows the Linux file system as drive Z:, so Linux paths given to the tests get that prefix.
 set(LUMORA_TEST_PATH_PREFIX "Z:")
+
+# A program that links libheif loads its DLLs (HEIF_DLLS) from its own folder, so they are copied
+# beside every program of the build, as in the program folder (cmake/windows-program-folder.cmake):
+# the tests and lumora-cli.exe run where they were built. Each program depends on the copying.
+function(lumora_programs directory out)
+  set(programs) # not the caller's list, which a function sees
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND programs ${target})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    lumora_programs(${subdirectory} below)
+    list(APPEND programs ${below})
+  endforeach()
+  set(${out} ${programs} PARENT_SCOPE)
+endfunction()
+function(lumora_copy_heif_dlls)
+  if(NOT LUMORA_MORE_FORMATS)
+    return()
+  endif()
+  lumora_programs(${PROJECT_SOURCE_DIR} programs)
+  set(copies)
+  foreach(program IN LISTS programs)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${HEIF_DLLS}
+                       $<TARGET_FILE_DIR:${program}>)
+  endforeach()
+  add_custom_target(lumora_heif_dlls ${copies} COMMENT "libheif's DLLs beside the programs"
+                    VERBATIM)
+  foreach(program IN LISTS programs)
+    add_dependencies(${program} lumora_heif_dlls)
+  endforeach()
+endfunction()
+# Once every program is defined: at the end of the top folder's CMakeLists.txt.
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumora_copy_heif_dlls)

@@ -7,13 +7,15 @@ readers (qpdf, unzip, Python's zipfile) and compared with the Linux lumora-cli's
 Cases: drive-letter paths with "\\", non-ASCII folder and picture names (Latin, Greek, CJK) as
 arguments and in the log, a source path past 260 characters, a read-only output file, an
 existing output folder, a conversion with PDF and ZIP against the Linux build, an import that
-keeps contents and modification times, and Ctrl-C in the middle of a run. What needs Linux
+keeps contents and modification times, HEIC, AVIF, WebP and TIFF pictures against the Linux build,
+and Ctrl-C in the middle of a run. What needs Linux
 facilities (signals other than Ctrl-C, pseudo-terminals, tmpfs, chattr) is left to test_cli and
 test_faults on Linux.
 """
 
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -79,11 +81,13 @@ def run_linux(args):
     return Result(done.returncode, done.stdout.decode(), done.stderr.decode())
 
 
-def make_pictures(folder, names):
-    """One picture per name, the extension choosing the sample."""
+def make_pictures(folder, names, samples=None):
+    """One picture per name: the file samples names for it, or else the sample of its
+    extension."""
     os.makedirs(folder, exist_ok=True)
     for name in names:
-        shutil.copyfile(PICTURES[os.path.splitext(name)[1].lower()], os.path.join(folder, name))
+        sample = (samples or {}).get(name) or PICTURES[os.path.splitext(name)[1].lower()]
+        shutil.copyfile(sample, os.path.join(folder, name))
 
 
 def hidden_files(folder):
@@ -246,13 +250,13 @@ def zip_records(data):
     return bytes(data), fields
 
 
-def convert_on_both(work, folder, names, options):
+def convert_on_both(work, folder, names, options, samples=None):
     """The same pictures converted by both builds; the two output folders."""
     outputs = {}
     for system, run, path in (("linux", run_linux, lambda p: p),
                               ("windows", run_windows, windows_path)):
         source = os.path.join(work, system, folder)
-        make_pictures(source, names)
+        make_pictures(source, names, samples)
         result = run(["convert"] + options + [path(source)])
         check(result.status == 0, "%s run: exit %d: %s" % (system, result.status, result.err))
         outputs[system] = os.path.join(source, folder + " Revised")
@@ -311,6 +315,62 @@ def book_with_winansi_captions_matches_linux(work):
     books = {s: read(outputs[s], "Lumora.pdf") for s in outputs}
     check(masked_pdf(books["linux"]) == masked_pdf(books["windows"]),
           "the PDFs differ beyond their dates")
+
+
+# The more formats: a picture of each kind that their decoders take a path of their own for, made
+# by the formats' own encoders (make setup installs them): libde265 and dav1d through libheif,
+# libwebp with its demuxer, and libtiff with zlib and libjpeg. {photo} is a 227x149 photograph
+# (odd sizes, 4:2:0 in HEIC and AVIF), {ppm} the same as PPM, {deep} 16 bits a sample (10-bit
+# HEIC and AVIF), {alpha} with transparency, {rgb} without, {made} the folder of these pictures.
+# The 10-bit AVIF is 4:2:2: Debian's libaom encoder fails an assertion on this 10-bit picture in
+# 4:2:0 and 4:4:4.
+MORE_FORMATS = [
+    ("heic.heic", "heif-enc -q 90 {photo} -o"),
+    ("heic-10-bit.heic", "heif-enc -b 10 -q 90 {deep} -o"),
+    ("heic-alpha.heic", "heif-enc -q 90 {alpha} -o"),
+    ("avif.avif", "heif-enc -A -q 90 {photo} -o"),
+    ("avif-10-bit.avif", "heif-enc -A -b 10 -p chroma=422 -q 90 {deep} -o"),
+    ("webp-lossy.webp", "cwebp -quiet -q 90 {photo} -o"),
+    ("webp-alpha.webp", "cwebp -quiet -lossless {alpha} -o"),
+    ("webp-frames.webp", "img2webp -lossless {rgb} {alpha} -o"),
+    ("tiff-lzw.tif", "ppm2tiff -c lzw {ppm}"),
+    ("tiff-deflate.tif", "ppm2tiff -c zip {ppm}"),
+    ("tiff-jpeg.tif", "ppm2tiff -c jpeg -r 16 {ppm}"),
+    ("tiff-tiles.tif", "tiffcp -t -w 16 -l 16 {made}/tiff-lzw.tif"),
+    ("tiff-pages.tif", "tiffcp {made}/tiff-deflate.tif {made}/tiff-jpeg.tif"),
+]
+
+
+@case
+def more_formats_match_linux(work):
+    """Each picture of MORE_FORMATS converted at full size and quality 100: the same JPEG bytes
+    on both systems."""
+    made = os.path.join(work, "made")
+    os.makedirs(made)
+    photo = PICTURES[".jpg"]
+    ppm = os.path.join(work, "photo.ppm")
+    subprocess.run(["djpeg", "-pnm", "-outfile", ppm, photo], check=True)
+    png = os.path.join(DATA, "pngsuite")
+    values = {"photo": photo, "ppm": ppm, "made": made, "rgb": os.path.join(png, "basn2c08.png"),
+              "deep": os.path.join(png, "basn2c16.png"),
+              "alpha": os.path.join(png, "basn6a08.png")}
+    values = {key: shlex.quote(value) for key, value in values.items()}
+    samples = {}
+    for name, command in MORE_FORMATS:
+        samples[name] = os.path.join(made, name)
+        made_one = subprocess.run(shlex.split(command.format(**values)) + [samples[name]],
+                                  stdin=subprocess.DEVNULL, capture_output=True, check=False)
+        if not check(made_one.returncode == 0, "%s not made: %s" % (
+                name, made_one.stderr.decode(errors="replace"))):
+            return
+    outputs = convert_on_both(work, "Formate", list(samples),
+                              ["--more-formats", "--size", "none", "--quality", "100"], samples)
+    linux, windows = outputs["linux"], outputs["windows"]
+    expected = sorted(os.path.splitext(name)[0] + ".jpg" for name in samples)
+    check(sorted(os.listdir(windows)) == expected, "Windows outputs: %s" % os.listdir(windows))
+    check(sorted(os.listdir(linux)) == expected, "Linux outputs: %s" % os.listdir(linux))
+    for name in set(expected) & set(os.listdir(windows)) & set(os.listdir(linux)):
+        check(read(linux, name) == read(windows, name), "%s: JPEG bytes differ" % name)
 
 
 # ---- Import ----------------------------------------------------------------------------------
@@ -457,7 +517,8 @@ def run_cases():
         for run in (non_ascii_names_and_drive_paths, source_path_past_260_characters,
                     existing_output_folder, read_only_output_file,
                     conversion_with_pdf_and_zip_matches_linux,
-                    book_with_winansi_captions_matches_linux, import_keeps_contents_and_times,
+                    book_with_winansi_captions_matches_linux, more_formats_match_linux,
+                    import_keeps_contents_and_times,
                     ctrl_c_stops_cleanly):
             run(work)
 

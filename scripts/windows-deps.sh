@@ -1,10 +1,14 @@
 #!/bin/sh
-# Builds the static Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
-#   libjpeg-turbo (with its NASM SIMD), libpng, lcms2 and HarfBuzz (with hb-subset) from Debian's
-#     own source packages, of the versions the Linux build uses, with Debian's patches applied
-#     (they carry the security fixes);
+# Builds the Windows (x86_64-w64-mingw32) libraries that the engine and its tests link:
+#   libjpeg-turbo (with its NASM SIMD), libpng, lcms2 and HarfBuzz (with hb-subset), and for the
+#     HEIC, AVIF, WebP and TIFF decoders libwebp, libtiff, dav1d (with its NASM assembly),
+#     libde265 and libheif, from Debian's own source packages, of the versions the Linux build
+#     uses, with Debian's patches applied (they carry the security fixes);
 #   GoogleTest from the source copy that Debian's googletest package ships in /usr/src;
 #   zlib is Debian's ready-built libz-mingw-w64-dev.
+# libheif and libde265 (LGPL) are DLLs, so that a user can replace them with other builds; they
+# carry their own C and C++ runtime (linked statically), so they need nothing but Windows itself.
+# Everything else is a static library.
 # Each library is installed into DEPS/<name>-<version>/install and marked done by DEPS/<name>-
 # <version>/stamp, so a second run rebuilds nothing and needs no network. At the end it writes
 # DEPS/windows-deps.cmake, the exact include folders, libraries and package folders for the
@@ -19,6 +23,10 @@ deps="$build_dir/deps"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=${JOBS:-$(nproc)}
 mkdir -p "$deps"
+# pkg-config describes the build machine's libraries: the Windows builds see none of them, every
+# library they use is handed over by its path.
+export PKG_CONFIG_LIBDIR="$deps/no-pkg-config"
+unset PKG_CONFIG_PATH
 
 # Progress goes to stderr: stdout of some functions is their result.
 script_name=windows-deps
@@ -124,25 +132,30 @@ cmake_build() {
     fail "configuring $(basename "$work") failed; see $work/configure.log"
   cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
     fail "building $(basename "$work") failed; see $work/build.log"
-  cmake --install "$work/build" >"$work/install.log" 2>&1 ||
+  # Stripped: the DLLs are shipped as they are installed here (static libraries are never stripped).
+  cmake --install "$work/build" --strip >"$work/install.log" 2>&1 ||
     fail "installing $(basename "$work") failed; see $work/install.log"
 }
 
 # Builds one Debian source package ($1) at the version of the Linux package $2 with $3 (a
-# function taking the unpacked source and the work folder). Prints the work folder.
+# function taking the unpacked source and the work folder). Prints the work folder. $4, when
+# given, names what the build takes in from the other libraries (their folders): a change there
+# builds this one again.
 build_debian_source() {
-  package=$1 linux_package=$2 builder=$3
+  package=$1 linux_package=$2 builder=$3 built_with=${4:-}
   wanted=$(choose_version "$package" "$linux_package")
   work="$deps/$package-$(folder_version "$wanted")"
-  if is_built "$(basename "$work")" "$wanted"; then
+  if is_built "$(basename "$work")" "$wanted${built_with:+ with $built_with}"; then
     say "$package $wanted already built"
   else
     ensure_deb_src
     say "building $package $wanted"
     rm -rf "$work" && mkdir -p "$work"
     fetch_source "$package" "$work/source" "$wanted"
+    started=$(date +%s)
     "$builder" "$work/source" "$work" >&2
-    mark_built "$(basename "$work")" "$wanted" "$fetched_version"
+    say "$package built in $(($(date +%s) - started)) s"
+    mark_built "$(basename "$work")" "$wanted${built_with:+ with $built_with}" "$fetched_version"
     rm -rf "$work/build" "$work/source"
   fi
   echo "$work"
@@ -194,6 +207,64 @@ build_harfbuzz() {
   done
 }
 
+build_webp() {
+  # The decoder and the demuxer (animations); no tools, no muxer library.
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+    -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF \
+    -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+}
+
+build_tiff() {
+  # TIFF's own codecs, with zlib for Deflate and libjpeg-turbo (built above) for JPEG; the codecs
+  # that need further libraries (libdeflate, JBIG, LERC, LZMA, Zstandard, WebP) are left out, as
+  # are the C++ streams, the tools, tests and documentation.
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Djpeg12=OFF \
+    -Dlibdeflate=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dtiff-opengl=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib_include" -DZLIB_LIBRARY="$zlib_library" \
+    -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a"
+}
+
+build_dav1d() {
+  # The AV1 decoder of libheif, static (it goes into libheif's DLL), 8- and 16-bit pictures.
+  (cd "$1" && meson setup "$2/build" --cross-file "$root/cmake/mingw-w64-x86_64-meson.ini" \
+    --buildtype release --prefix "$2/install" --libdir lib -Ddefault_library=static \
+    -Denable_tools=false -Denable_tests=false -Denable_examples=false -Denable_docs=false \
+    >"$2/configure.log" 2>&1) || fail "configuring dav1d failed; see $2/configure.log"
+  ninja -C "$2/build" -j "$jobs" install >"$2/build.log" 2>&1 ||
+    fail "building dav1d failed; see $2/build.log"
+}
+
+# The DLLs take the compiler's runtime in (libgcc, libstdc++, winpthreads) rather than needing
+# its DLLs beside them; their interfaces are C, so each keeps its own copy safely. The linker
+# exports every symbol of a DLL's own objects (the libraries mark none for export on MinGW), but
+# none of the static libraries linked in: a DLL exporting the runtime's pthread_* or
+# _Unwind_Resume would clash with the copy of the next DLL or program that links it.
+self_contained_dll="-DCMAKE_SHARED_LINKER_FLAGS=-static -Wl,--exclude-libs,ALL"
+
+build_de265() {
+  # The HEVC decoder of libheif, without its tools and encoder.
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=ON "$self_contained_dll" -DENABLE_SDL=OFF \
+    -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+}
+
+build_heif() {
+  # Decoding only: libde265 (the DLL above) for HEIC and dav1d (linked in) for AVIF, built in
+  # rather than loaded as plug-ins; no encoders, examples, gdk-pixbuf loader or thumbnailer.
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=ON "$self_contained_dll" -DWITH_EXAMPLES=OFF \
+    -DENABLE_PLUGIN_LOADING=OFF -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF -DWITH_DAV1D=ON \
+    -DWITH_DAV1D_PLUGIN=OFF -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF \
+    -DWITH_SvtEnc=OFF -DWITH_RAV1E=OFF \
+    -DLIBDE265_INCLUDE_DIR="$de265/install/include" \
+    -DLIBDE265_LIBRARY="$de265/install/lib/libde265.dll.a" \
+    -DDAV1D_INCLUDE_DIR="$dav1d/install/include" -DDAV1D_LIBRARY="$dav1d/install/lib/libdav1d.a"
+  for decoder in libde265 Dav1d; do
+    grep -q "^$decoder .*built-in" "$2/configure.log" ||
+      fail "libheif was configured without $decoder; see $2/configure.log"
+  done
+}
+
 build_gtest() {
   source_dir=/usr/src/googletest
   [ -f "$source_dir/CMakeLists.txt" ] || fail "$source_dir missing; install the package googletest"
@@ -211,7 +282,7 @@ build_gtest() {
   echo "$work"
 }
 
-for tool in $mingw_triplet-gcc-posix $mingw_triplet-g++-posix $mingw_triplet-ar nasm cmake ninja dpkg-source; do
+for tool in $mingw_triplet-gcc-posix $mingw_triplet-g++-posix $mingw_triplet-ar nasm cmake ninja meson dpkg-source; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found; run make windows (or scripts/setup.sh)"
 done
 zlib_include=/usr/$mingw_triplet/include
@@ -222,6 +293,11 @@ jpeg=$(build_debian_source libjpeg-turbo libjpeg62-turbo-dev build_jpeg)
 png=$(build_debian_source libpng1.6 libpng-dev build_png)
 lcms2=$(build_debian_source lcms2 liblcms2-dev build_lcms2)
 harfbuzz=$(build_debian_source harfbuzz libharfbuzz-dev build_harfbuzz)
+webp=$(build_debian_source libwebp libwebp-dev build_webp)
+tiff=$(build_debian_source tiff libtiff-dev build_tiff "$(basename "$jpeg")")
+dav1d=$(build_debian_source dav1d libdav1d-dev build_dav1d)
+de265=$(build_debian_source libde265 libde265-dev build_de265)
+heif=$(build_debian_source libheif libheif-dev build_heif "$(basename "$dav1d") $(basename "$de265")")
 gtest=$(build_gtest)
 
 # Exact paths, so that find_package(JPEG/PNG/ZLIB/GTest) cannot pick up anything else.
@@ -238,11 +314,23 @@ set(LCMS2_LIBRARY "$lcms2/install/lib/liblcms2.a" CACHE FILEPATH "" FORCE)
 set(HARFBUZZ_INCLUDE_DIR "$harfbuzz/install/include/harfbuzz" CACHE PATH "" FORCE)
 set(HARFBUZZ_LIBRARY "$harfbuzz/install/lib/libharfbuzz.a" CACHE FILEPATH "" FORCE)
 set(HARFBUZZ_SUBSET_LIBRARY "$harfbuzz/install/lib/libharfbuzz-subset.a" CACHE FILEPATH "" FORCE)
+set(WEBP_INCLUDE_DIR "$webp/install/include" CACHE PATH "" FORCE)
+set(WEBP_LIBRARY "$webp/install/lib/libwebp.a" CACHE FILEPATH "" FORCE)
+set(WEBPDEMUX_LIBRARY "$webp/install/lib/libwebpdemux.a" CACHE FILEPATH "" FORCE)
+set(TIFF_INCLUDE_DIR "$tiff/install/include" CACHE PATH "" FORCE)
+set(TIFF_LIBRARY "$tiff/install/lib/libtiff.a" CACHE FILEPATH "" FORCE)
+set(HEIF_INCLUDE_DIR "$heif/install/include" CACHE PATH "" FORCE)
+set(HEIF_LIBRARY "$heif/install/lib/libheif.dll.a" CACHE FILEPATH "" FORCE)
+# The DLLs that a program linking HEIF_LIBRARY loads: they go beside it.
+set(HEIF_DLLS "$heif/install/bin/libheif.dll;$de265/install/bin/libde265.dll" CACHE STRING "" FORCE)
 set(GTest_DIR "$gtest/install/lib/cmake/GTest" CACHE PATH "" FORCE)
 EOF
 for file in "$jpeg/install/lib/libjpeg.a" "$png/install/lib/libpng16.a" \
   "$lcms2/install/lib/liblcms2.a" "$harfbuzz/install/lib/libharfbuzz.a" \
-  "$harfbuzz/install/lib/libharfbuzz-subset.a" "$gtest/install/lib/cmake/GTest/GTestConfig.cmake"; do
+  "$harfbuzz/install/lib/libharfbuzz-subset.a" "$webp/install/lib/libwebp.a" \
+  "$webp/install/lib/libwebpdemux.a" "$tiff/install/lib/libtiff.a" \
+  "$heif/install/lib/libheif.dll.a" "$heif/install/bin/libheif.dll" \
+  "$de265/install/bin/libde265.dll" "$gtest/install/lib/cmake/GTest/GTestConfig.cmake"; do
   [ -f "$file" ] || fail "$file missing after the build"
 done
 say "ready: $deps/windows-deps.cmake"
