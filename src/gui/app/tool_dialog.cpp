@@ -69,6 +69,18 @@ private:
   QPoint grabOffset_;
 };
 
+// The top left corner of a frame of `frameSize` centred on `centre` and wholly within `area`, also
+// over a main window that reaches past the screen's edge.
+QPoint PlaceWithin(QSize frameSize, QPoint centre, const QRect &area) {
+  QRect placed(QPoint(), frameSize);
+  placed.moveCenter(centre);
+  placed.moveLeft(std::clamp(placed.left(), area.left(),
+                             std::max(area.left(), area.right() + 1 - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), area.top(),
+                            std::max(area.top(), area.bottom() + 1 - placed.height())));
+  return placed.topLeft();
+}
+
 } // namespace
 
 ToolDialog::ToolDialog(QWidget *parent, const QString &title, QSize designSize)
@@ -155,24 +167,12 @@ void ToolDialog::FitToScreen() {
   }
   // A fixed size: the window manager offers no resizing or maximizing.
   setFixedSize(size);
-  placeCentre_ = overOwner ? owner->frameGeometry().center() : available.center();
-  placeArea_ = available;
+  const QPoint centre = overOwner ? owner->frameGeometry().center() : available.center();
   // move() places the frame that Qt knows, which can leave out borders the system keeps.
   const QMargins known = windowHandle()->frameMargins();
-  placed_ = PlaceFor(size.grownBy(frame)) +
+  placed_ = PlaceWithin(size.grownBy(frame), centre, available) +
             QPoint(frame.left() - known.left(), frame.top() - known.top());
   move(placed_);
-}
-
-QPoint ToolDialog::PlaceFor(QSize frameSize) const {
-  QRect placed(QPoint(), frameSize);
-  placed.moveCenter(placeCentre_);
-  // Wholly on the screen, also over a main window that reaches past its edge.
-  placed.moveLeft(std::clamp(placed.left(), placeArea_.left(),
-                             std::max(placeArea_.left(), placeArea_.right() + 1 - placed.width())));
-  placed.moveTop(std::clamp(placed.top(), placeArea_.top(),
-                            std::max(placeArea_.top(), placeArea_.bottom() + 1 - placed.height())));
-  return placed.topLeft();
 }
 
 void ToolDialog::moveEvent(QMoveEvent *event) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -40,15 +39,11 @@ protected:
 
 private:
   void FitToScreen();
-  // The top left corner of a frame of `frameSize` centred on placeCentre_ within placeArea_.
-  QPoint PlaceFor(QSize frameSize) const;
   void UndoWindowState();
 
   QLabel *caption_ = nullptr;
   QWidget *client_;
   QSize designSize_;
-  QPoint placeCentre_;     // the main window's centre, or the screen's
-  QRect placeArea_;        // the screen's available area
   QPoint placed_;          // where FitToScreen put the window
   bool keepPlace_ = false; // from a showing until the window manager or the user moved it
 };
