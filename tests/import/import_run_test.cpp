@@ -714,8 +714,12 @@ TEST(CompareFiles, ComparesWholeContentAcrossBlocks) {
   cases.push_back({"link", Comparison::SameFile});
 #endif
   for (const CompareCase &c : cases) {
-    EXPECT_EQ(CompareFiles(tmp / "big", tmp / c.other, buffers), c.result) << c.other;
+    EXPECT_EQ(CompareFiles(tmp / "big", tmp / c.other, buffers).result, c.result) << c.other;
   }
+  // A run that keeps digests has the first file's from the same reading, and only for equal files.
+  buffers.keepDigests = true;
+  EXPECT_EQ(CompareFiles(tmp / "big", tmp / "big2", buffers).digestOfA, FileDigest(tmp / "big"));
+  EXPECT_FALSE(CompareFiles(tmp / "big", tmp / "last", buffers).digestOfA);
 }
 
 // A copy that cannot be made says which step failed and the system's reason; the log's words are

@@ -112,6 +112,8 @@ TEST_F(PhotoLogImport, EveryFileOfTheCardAndEveryGapHasItsRow) {
   EXPECT_EQ(check.exitCode, 0) << check.output;
   EXPECT_NE(check.output.find("Lumora.csv: OK"), std::string::npos) << check.output;
 
+  const std::string earlierDigest = rows["DCIM/100CANON/IMG_0012.JPG"]["SHA-256"];
+
   // The card moved again into the same destination: each picture found in the first run's folder.
   MemoryLog again;
   const RunOutcome second = Import(ImportOperation::Move, true, kSecond, again);
@@ -121,7 +123,7 @@ TEST_F(PhotoLogImport, EveryFileOfTheCardAndEveryGapHasItsRow) {
   rows = Rows(kSecond);
   EXPECT_EQ(rows["DCIM/100CANON/IMG_0012.JPG"]["Result"], "already imported");
   EXPECT_EQ(rows["DCIM/100CANON/IMG_0012.JPG"]["Path in the destination"], run + "/1/IMG_0012.JPG");
-  EXPECT_EQ(rows["DCIM/100CANON/IMG_0012.JPG"]["SHA-256"].size(), 64u);
+  EXPECT_EQ(rows["DCIM/100CANON/IMG_0012.JPG"]["SHA-256"], earlierDigest);
   EXPECT_FALSE(std::filesystem::exists(camera + "IMG_0012.JPG")); // the move deleted it
   EXPECT_EQ(testing::FolderNames(Run(kSecond)),
             (std::vector<std::string>{"Lumora.csv", "Lumora.sha256"}));

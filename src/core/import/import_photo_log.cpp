@@ -97,7 +97,7 @@ PhotoLogTable ImportPhotoLog::Table() const {
   for (const Row &row : rows) {
     const ExifFacts &f = row.facts;
     table.Add({row.path, row.destination, row.bytes, row.digest, row.fileTime,
-               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)), DisplayText(f.serial),
+               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)), DigitsAsText(DisplayText(f.serial)),
                row.result, row.remark});
   }
   return table;

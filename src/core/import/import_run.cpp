@@ -283,13 +283,14 @@ private:
     }
   }
 
-  // The file's row, with the facts read from the copy that holds it (or the source), and for a
-  // file imported before the SHA-256 of the earlier copy.
-  void AddToPhotoLog(const ImportPicture &file, ImportFileRecord record) {
-    const std::string &holder = record.destination.empty() ? file.Path : record.destination;
-    if (record.result == Result::AlreadyImported && !record.digest) {
-      record.digest = FileDigest(record.destination);
+  // The file's row, with the facts the scan read, or else those read from the copy that holds it
+  // (or the source).
+  void AddToPhotoLog(const ImportPicture &file, const ImportFileRecord &record) {
+    if (file.Facts) {
+      photoLog_->AddFile(record, file.ModifiedNs, *file.Facts);
+      return;
     }
+    const std::string &holder = record.destination.empty() ? file.Path : record.destination;
     photoLog_->AddFile(record, file.ModifiedNs, ReadExifFacts(holder));
   }
 
@@ -307,15 +308,14 @@ private:
                          const std::string &earlierPicture) {
     const std::string beside =
         FolderPart(earlierPicture) + SidecarName(sidecar, picture, earlierPicture);
-    const Comparison same = moving_ ? VerifyEarlierCopy(beside, sidecar.Path, buffers_)
-                                    : CompareFiles(beside, sidecar.Path, buffers_);
-    if (same != Comparison::Same) {
+    const Compared same = CompareWithEarlier(beside, sidecar.Path);
+    if (same.result != Comparison::Same) {
       LeaveOnSource(sidecar, PathExists(beside) ? Named(Kind::DiffersFromEarlier, beside)
                                                 : Named(Kind::MissingFromEarlier, earlierPicture));
       return;
     }
     ImportFileRecord record = RecordOf(sidecar);
-    LeaveOutImported(sidecar, beside, record);
+    LeaveOutImported(sidecar, {beside, same.digestOfA}, record);
     Finish(sidecar, record);
   }
 
@@ -339,7 +339,7 @@ private:
   FileResult ImportFile(const ImportPicture &file, const ImportPicture &picture,
                         const std::string &name) {
     FileResult done{RecordOf(file)};
-    if (std::optional<std::string> earlier = FindImported(file.Path)) {
+    if (std::optional<EarlierCopy> earlier = FindImported(file.Path)) {
       LeaveOutImported(file, *earlier, done.record);
     } else {
       CopyFile(file, GroupFolderFor(picture), name, done);
@@ -348,29 +348,41 @@ private:
     return done;
   }
 
-  // With SkipImported: a copy of `path`'s content among the files already imported. For a move,
-  // each one is read back from the disk as a fresh copy is, since the source is deleted on its
-  // word.
-  std::optional<std::string> FindImported(const std::string &path) {
+  // A file imported before: the copy that holds it, and its SHA-256 as the comparison read it when
+  // the run keeps digests.
+  struct EarlierCopy {
+    std::string path;
+    std::optional<Sha256Digest> digest;
+  };
+
+  // Whether an earlier copy holds `source`'s bytes. For a move, the copy is read back from the
+  // disk as a fresh copy is, since the source is deleted on its word.
+  Compared CompareWithEarlier(const std::string &copy, const std::string &source) {
+    return moving_ ? VerifyEarlierCopy(copy, source, buffers_)
+                   : CompareFiles(copy, source, buffers_);
+  }
+
+  // With SkipImported: a copy of `path`'s content among the files already imported.
+  std::optional<EarlierCopy> FindImported(const std::string &path) {
     if (!imported_) {
       return std::nullopt;
     }
     for (const std::string &candidate : imported_->Candidates(path, buffers_)) {
-      const Comparison same = moving_ ? VerifyEarlierCopy(candidate, path, buffers_)
-                                      : CompareFiles(candidate, path, buffers_);
-      if (same == Comparison::Same) {
-        return candidate;
+      Compared same = CompareWithEarlier(candidate, path);
+      if (same.result == Comparison::Same) {
+        return EarlierCopy{candidate, same.digestOfA};
       }
     }
     return std::nullopt;
   }
 
   // A file left out as imported before, `earlier` holding it; a move deletes its source.
-  void LeaveOutImported(const ImportPicture &file, const std::string &earlier,
+  void LeaveOutImported(const ImportPicture &file, const EarlierCopy &earlier,
                         ImportFileRecord &record) {
     ++importedCount_;
     record.result = Result::AlreadyImported;
-    record.destination = earlier;
+    record.destination = earlier.path;
+    record.digest = earlier.digest;
     if (moving_ && !DeleteFile(file.Path)) {
       record.problems.push_back(SystemProblem(Kind::SourceNotDeleted));
     }

@@ -139,9 +139,9 @@ void TakeFile(const DirEntry &entry, const std::string &path, ScanContext &scan,
     return; // gone since the listing
   }
   if (scan.options.GroupByTaken && IsPictureFile(entry.name)) {
-    const ExifFacts facts = ReadExifFacts(path);
-    if (facts.taken) {
-      picture->TakenNs = TakenMomentNs(*facts.taken);
+    picture->Facts = ReadExifFacts(path);
+    if (picture->Facts->taken) {
+      picture->TakenNs = TakenMomentNs(*picture->Facts->taken);
     }
   }
   scan.found.Pictures.push_back(std::move(*picture));

@@ -2,6 +2,7 @@
 // with its modification time as a local DOS time; then the stable sort by time.
 #pragma once
 
+#include "codecs/exif_facts.h"
 #include "common/local_time.h"
 #include "import/destination_area.h"
 
@@ -26,6 +27,8 @@ struct ImportPicture {
   // With ScanOptions::GroupByTaken, the moment the camera says the picture was taken (its Exif
   // data), as nanoseconds since the epoch; order and groups then follow it instead.
   std::optional<std::int64_t> TakenNs = {};
+  // The Exif facts read for it, kept for the photo log so that the file is not read twice.
+  std::optional<ExifFacts> Facts = {};
   // The sidecar files of this one (ScanOptions::IncludeRawVideo): .thm, .xmp or .aae files of
   // the same name in the same folder, each with its own time. They go where this file goes.
   std::vector<ImportPicture> Sidecars = {};

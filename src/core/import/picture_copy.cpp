@@ -78,13 +78,6 @@ bool SyncFile(const std::string &path) {
   return file.Valid() && file.Sync();
 }
 
-// A comparison, with the SHA-256 of the first file as it was read when the reading kept it and
-// the files are the Same.
-struct Compared {
-  Comparison result = Comparison::Unreadable;
-  std::optional<Sha256Digest> digestOfA = {};
-};
-
 Compared CompareReading(const std::string &a, const std::string &b, CopyBuffers &buffers,
                         bool keepDigest) {
   UniqueFile fa = OpenForReading(a);
@@ -142,8 +135,8 @@ Compared ReadBackReading(const std::string &copy, const std::string &source, Cop
 
 } // namespace
 
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
-  return CompareReading(a, b, buffers, false).result;
+Compared CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers) {
+  return CompareReading(a, b, buffers, buffers.keepDigests);
 }
 
 bool FolderNames::HeldByTwin(const std::string &name) const {
@@ -163,17 +156,13 @@ std::string NumberedName(const std::string &fileName, int n) {
   return WithoutExtension(fileName) + " (" + std::to_string(n) + ")" + extension;
 }
 
-Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers) {
-  return ReadBackReading(copy, source, buffers, false).result;
-}
-
-Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
-                             CopyBuffers &buffers) {
+Compared VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                           CopyBuffers &buffers) {
   // An earlier run flushed its copies long ago, and a file another program put there a moment
   // ago is flushed here. A flush the system refuses (a read-only file on Windows) leaves the
   // comparison to what the system has.
   SyncFile(copy);
-  return ReadBack(copy, source, buffers);
+  return ReadBackReading(copy, source, buffers, buffers.keepDigests);
 }
 
 namespace {

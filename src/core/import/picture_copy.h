@@ -36,17 +36,22 @@ enum class Comparison {
   Unreadable, // either file could not be opened or read
 };
 
+// A comparison, with the SHA-256 of the first file as it was read, when the buffers keep digests
+// and the files are the Same.
+struct Compared {
+  Comparison result = Comparison::Unreadable;
+  std::optional<Sha256Digest> digestOfA = {};
+};
+
 // Whether two files hold the same bytes, read block by block into the buffers.
-Comparison CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
+Compared CompareFiles(const std::string &a, const std::string &b, CopyBuffers &buffers);
 
-// Compares a flushed copy with its source byte for byte, reading the copy from the disk rather
-// than from the cache where the system allows it: what a move checks before it deletes a source.
-Comparison ReadBack(const std::string &copy, const std::string &source, CopyBuffers &buffers);
-
-// ReadBack for a copy that was there before (one an earlier import made): flushed first, for a
-// file that another program has only just written.
-Comparison VerifyEarlierCopy(const std::string &copy, const std::string &source,
-                             CopyBuffers &buffers);
+// Compares a copy that was there before (one an earlier import made) with its source byte for
+// byte, reading the copy from the disk rather than from the cache where the system allows it, as a
+// move checks a fresh copy before it deletes a source. The copy is flushed first, for a file that
+// another program has only just written.
+Compared VerifyEarlierCopy(const std::string &copy, const std::string &source,
+                           CopyBuffers &buffers);
 
 // "IMG_0001.JPG" for n = 1, "IMG_0001 (2).JPG" for n = 2 ...
 std::string NumberedName(const std::string &fileName, int n);
