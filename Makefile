@@ -19,8 +19,13 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev 
 
 all: build
 
+# LibreOffice's spreadsheet reads the photo log back as users open it; its recommends would bring
+# the whole office suite.
+SPREADSHEET_PACKAGES := libreoffice-calc-nogui
+
 setup:
 	@./scripts/setup.sh $(PACKAGES)
+	@./scripts/setup.sh --no-install-recommends $(SPREADSHEET_PACKAGES)
 
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)

@@ -62,6 +62,34 @@ TEST(PhotoLog, PythonReadsTheRowsBackAsWritten) {
   EXPECT_EQ(reading.rows, rows);
 }
 
+// LibreOffice's import, with the character set a spreadsheet picks from the byte order mark, saved
+// again as the cells show: a field that ran as a formula or became a number would come back
+// changed ("=1+1" as "2"), so each must come back as the text Python reads from the file.
+TEST(PhotoLog, ASpreadsheetShowsEveryFieldAsWrittenAndRunsNoFormula) {
+  LUMORA_SKIP_WITHOUT_LINUX_READERS();
+  testing::TempFolder folder;
+  PhotoLogTable table({"Name", "Camera", "Serial", "Note"});
+  table.Add({"Zoë 写真.jpg", "=1+1", "+49 89", "@SUM(1)"});
+  table.Add({"a, \"b\".jpg", "-2", DigitsAsText("007"), "two\nlines"});
+  table.Add({"x.jpg", "NIKON", DigitsAsText("123456789012345678"), DigitsAsText("A007")});
+  LinesLog log;
+  ASSERT_TRUE(WritePhotoLogStep(folder.Path() + "/", table, log).written);
+  const std::string profile = "file://" + folder.Path() + "/profile";
+  const testing::ShellResult converted = testing::CaptureShell(
+      "cd " + testing::ShellQuote(folder.Path()) + " && soffice -env:UserInstallation=" +
+          testing::ShellQuote(profile) + " --headless --infilter=CSV:44,34,76 " +
+          "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' " +
+          "--outdir shown Lumora.csv",
+      testing::StandardError::Merged);
+  ASSERT_EQ(converted.exitCode, 0) << converted.output;
+  const testing::CsvReading written = testing::ReadCsv(folder / "Lumora.csv");
+  const testing::CsvReading shown = testing::ReadCsv(folder / "shown/Lumora.csv");
+  EXPECT_EQ(written.rows[1][1], "'=1+1");
+  EXPECT_EQ(written.rows[2][2], "'007");
+  EXPECT_EQ(written.rows[3][3], "A007");
+  EXPECT_EQ(shown.rows, written.rows);
+}
+
 TEST(PhotoLog, ALogThatCannotBeWrittenIsSaidWithItsReason) {
   testing::TempFolder folder;
   std::filesystem::create_directory(testing::FsPath(folder / "Lumora.csv")); // in the way

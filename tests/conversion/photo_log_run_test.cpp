@@ -128,7 +128,7 @@ TEST_F(PhotoLogRun, EachSourceLeadsToItsOutputAndItsPageInTheBook) {
   EXPECT_EQ(first["Number"], "2"); // the broken file comes first in the run's order
   EXPECT_EQ(first["Taken"], "2024-05-03T14:22:05+02:00");
   EXPECT_EQ(first["Camera"], "Canon EOS R6");
-  EXPECT_EQ(first["Camera serial"], "012345678");
+  EXPECT_EQ(first["Camera serial"], "'012345678"); // kept as text, its leading zero with it
   EXPECT_EQ(first["Source pixels"], "400x300");
   EXPECT_EQ(first["Orientation"], "6");
   EXPECT_EQ(first["Position"], "GPS");

@@ -4,6 +4,8 @@
 #include "common/file_system.h"
 #include "common/output_step.h"
 
+#include <algorithm>
+
 namespace lumora {
 
 namespace {
@@ -41,6 +43,13 @@ std::string CsvField(const std::string &text) {
     }
   }
   return quoted + '"';
+}
+
+std::string DigitsAsText(const std::string &text) {
+  const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  return digitsOnly ? '\'' + text : text;
 }
 
 std::string PhotoLogTable::Text() const {

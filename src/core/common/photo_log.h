@@ -22,6 +22,11 @@ inline constexpr const char *kPhotoLogHeader = "Write a photo log";
 // apostrophe first, so that no spreadsheet runs it as a formula. Other bytes pass unchanged.
 std::string CsvField(const std::string &text);
 
+// A text field that may be all digits (a camera's serial number), as it is to be written: a
+// spreadsheet reads "012345678" as the number 12345678, and a long one in floating point, so a
+// field of digits only gets the leading apostrophe as well.
+std::string DigitsAsText(const std::string &text);
+
 // The rows of a log, its header row first.
 class PhotoLogTable {
 public:
