@@ -46,9 +46,8 @@ std::string CsvField(const std::string &text) {
 }
 
 std::string DigitsAsText(const std::string &text) {
-  const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
   return digitsOnly ? '\'' + text : text;
 }
 

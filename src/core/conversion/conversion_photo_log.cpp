@@ -35,8 +35,8 @@ PhotoLogTable ConversionPhotoLog::Table(std::optional<int> bookPicturesPerPage) 
     const ExifFacts &f = r.facts;
     table.Add({std::to_string(r.number), DisplayText(r.sourceName),
                r.sourceBytes ? std::to_string(*r.sourceBytes) : "", DigestText(r.sourceDigest),
-               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)), DigitsAsText(DisplayText(f.serial)),
-               SizeText(r.sourceWidth, r.sourceHeight),
+               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)),
+               DigitsAsText(DisplayText(f.serial)), SizeText(r.sourceWidth, r.sourceHeight),
                f.orientation > 0 ? std::to_string(f.orientation) : "", f.hasPosition ? "GPS" : "",
                DisplayText(r.outputName), DigestText(r.outputDigest),
                SizeText(r.outputWidth, r.outputHeight),

@@ -97,8 +97,8 @@ PhotoLogTable ImportPhotoLog::Table() const {
   for (const Row &row : rows) {
     const ExifFacts &f = row.facts;
     table.Add({row.path, row.destination, row.bytes, row.digest, row.fileTime,
-               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)), DigitsAsText(DisplayText(f.serial)),
-               row.result, row.remark});
+               f.taken ? IsoText(*f.taken) : "", DisplayText(CameraName(f)),
+               DigitsAsText(DisplayText(f.serial)), row.result, row.remark});
   }
   return table;
 }
