@@ -139,10 +139,11 @@ void TakeFile(const DirEntry &entry, const std::string &path, ScanContext &scan,
     return; // gone since the listing
   }
   if (scan.options.GroupByTaken && IsPictureFile(entry.name)) {
-    picture->Facts = ReadExifFacts(path);
-    if (picture->Facts->taken) {
-      picture->TakenNs = TakenMomentNs(*picture->Facts->taken);
+    auto facts = std::make_shared<const ExifFacts>(ReadExifFacts(path));
+    if (facts->taken) {
+      picture->TakenNs = TakenMomentNs(*facts->taken);
     }
+    picture->Facts = std::move(facts);
   }
   scan.found.Pictures.push_back(std::move(*picture));
   if (rawVideo) {

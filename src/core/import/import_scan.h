@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ struct ImportPicture {
   // With ScanOptions::GroupByTaken, the moment the camera says the picture was taken (its Exif
   // data), as nanoseconds since the epoch; order and groups then follow it instead.
   std::optional<std::int64_t> TakenNs = {};
-  // The Exif facts read for it, kept for the photo log so that the file is not read twice.
-  std::optional<ExifFacts> Facts = {};
+  // The Exif facts read for it, kept for the photo log so that the file is not read twice; held
+  // apart, so that a list read without them stays small.
+  std::shared_ptr<const ExifFacts> Facts = {};
   // The sidecar files of this one (ScanOptions::IncludeRawVideo): .thm, .xmp or .aae files of
   // the same name in the same folder, each with its own time. They go where this file goes.
   std::vector<ImportPicture> Sidecars = {};
