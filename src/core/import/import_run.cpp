@@ -368,7 +368,7 @@ private:
       return std::nullopt;
     }
     for (const std::string &candidate : imported_->Candidates(path, buffers_)) {
-      Compared same = CompareWithEarlier(candidate, path);
+      const Compared same = CompareWithEarlier(candidate, path);
       if (same.result == Comparison::Same) {
         return EarlierCopy{candidate, same.digestOfA};
       }
