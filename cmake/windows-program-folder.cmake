@@ -43,6 +43,46 @@ foreach(dll IN ITEMS ${compiler_library_dir}/libgcc_s_seh-1.dll
   lumora_runtime_file(${dll} ${name} .)
 endforeach()
 
+# The licences of what the folder holds and what its programs link in, in "licenses": Debian's
+# statement of each source package these builds come from (its debian/copyright, which the Linux
+# package of the same version installs), and in "licenses/common" the full texts that those
+# statements point to among Debian's common licences.
+set(lumora_notices Qt=qt6-base-dev libjpeg-turbo=libjpeg62-turbo-dev libpng=libpng-dev
+                   lcms2=liblcms2-dev HarfBuzz=libharfbuzz-dev zlib=libz-mingw-w64-dev
+                   MinGW-w64-runtime=mingw-w64-x86-64-dev
+                   GCC-runtime=gcc-mingw-w64-x86-64-posix-runtime)
+if(LUMORA_MORE_FORMATS)
+  list(APPEND lumora_notices libwebp=libwebp-dev libtiff=libtiff-dev dav1d=libdav1d-dev
+              libde265=libde265-dev libheif=libheif-dev)
+endif()
+set(lumora_common_licences)
+foreach(notice IN LISTS lumora_notices)
+  string(REPLACE "=" ";" notice "${notice}")
+  list(GET notice 0 component)
+  list(GET notice 1 package)
+  set(statement /usr/share/doc/${package}/copyright)
+  if(NOT EXISTS ${statement})
+    message(FATAL_ERROR "${statement} is missing: the Windows program folder ships it "
+                        "(make windows-gui-setup)")
+  endif()
+  file(REAL_PATH ${statement} statement)
+  install(FILES ${statement} DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
+          RENAME ${component}.txt)
+  file(STRINGS ${statement} lines REGEX "/usr/share/common-licenses/")
+  string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]" named
+         "${lines}")
+  list(APPEND lumora_common_licences ${named})
+endforeach()
+list(REMOVE_DUPLICATES lumora_common_licences)
+foreach(licence IN LISTS lumora_common_licences)
+  # A statement may name a licence that Debian does not keep there ("see GPL-2.0+ below").
+  if(EXISTS ${licence})
+    cmake_path(GET licence FILENAME name)
+    file(REAL_PATH ${licence} text)
+    install(FILES ${text} DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses/common RENAME ${name}.txt)
+  endif()
+endforeach()
+
 # `cmake --install --strip` strips Lumora's programs itself; the DLLs are copied files, so their
 # debug information (most of their size where a library keeps it) is stripped here.
 install(CODE "set(lumora_strip \"${CMAKE_STRIP}\")

@@ -70,7 +70,8 @@ install() {
   wine "$setup" /S || fail "the installer exited with status $?"
   wineserver -w
   [ -d "$program" ] || fail "nothing installed into $program"
-  for file in lumora.exe lumora-cli.exe Qt6Core.dll platforms/qwindows.dll help/about.html Uninstall.exe; do
+  for file in lumora.exe lumora-cli.exe Qt6Core.dll platforms/qwindows.dll help/about.html \
+    licenses/Qt.txt licenses/common/LGPL-3.txt Uninstall.exe; do
     [ -f "$program/$file" ] || fail "$file not installed"
   done
   while IFS= read -r file; do
