@@ -1,7 +1,7 @@
 // The capture facts of Exif data: every tag the photo log shows, read from pictures that exiftool
-// tagged (JPEG, PNG, WebP and TIFF, both byte orders) and compared with what exiftool reads back;
-// and hand-made hostile data (directory loops, values outside the data, wrong types, impossible
-// dates) read without a read outside the data and without a guess.
+// tagged (JPEG, PNG, WebP, TIFF and HEIC, both byte orders) and compared with what exiftool reads
+// back; and hand-made hostile data (directory loops, values outside the data, wrong types,
+// impossible dates) read without a read outside the data and without a guess.
 #include "codecs/exif_facts.h"
 #include "codecs/exif_in_file.h"
 #include "codecs/jpeg_codec.h"
@@ -52,11 +52,11 @@ TEST(ExifFacts, TagsWrittenByExiftoolReadAsExiftoolReadsThem) {
   std::vector<unsigned char> jpeg;
   EncodeJpeg(testing::GradientImage(64, 48), 90, jpeg);
   testing::WriteBytes(folder / "base.jpg", std::string(jpeg.begin(), jpeg.end()));
-  // PNG, WebP and TIFF made from the same picture by Pillow.
+  // PNG, WebP and TIFF made from the same picture by Pillow, HEIC by libheif's encoder.
   ASSERT_EQ(CaptureShell("cd " + ShellQuote(folder.Path()) +
                              " && /usr/bin/python3 -c \"from PIL import Image; i = "
                              "Image.open('base.jpg'); [i.save('base.' + e) for e in "
-                             "('png', 'webp', 'tif')]\"",
+                             "('png', 'webp', 'tif')]\" && heif-enc -q 90 base.png -o base.heic",
                          StandardError::Merged)
                 .exitCode,
             0);
@@ -65,11 +65,9 @@ TEST(ExifFacts, TagsWrittenByExiftoolReadAsExiftoolReadsThem) {
     const char *byteOrder; // how exiftool writes the Exif data (the TIFF keeps its own)
     const char *offset;    // OffsetTimeOriginal, or none
   };
-  const Case cases[] = {{"base.jpg", "MM", "+02:00"},
-                        {"base.jpg", "II", "-05:30"},
-                        {"base.png", "II", "+00:00"},
-                        {"base.webp", "MM", "+09:00"},
-                        {"base.tif", "II", nullptr}};
+  const Case cases[] = {{"base.jpg", "MM", "+02:00"}, {"base.jpg", "II", "-05:30"},
+                        {"base.png", "II", "+00:00"}, {"base.webp", "MM", "+09:00"},
+                        {"base.tif", "II", nullptr},  {"base.heic", "MM", "+01:00"}};
   int n = 0;
   for (const Case &c : cases) {
     const std::string path = folder / (std::to_string(++n) + "-" + c.file);

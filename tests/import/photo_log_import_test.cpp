@@ -53,12 +53,13 @@ void TagPicture(const std::string &path, const char *taken, const LocalDateTime 
 class PhotoLogImport : public testing::CardImportTest {
 protected:
   RunOutcome Import(ImportOperation op, bool skip, const LocalDateTime &start, MemoryLog &log,
-                    bool groupByTaken = false) {
+                    bool groupByTaken = false, bool rawVideo = false) {
     ImportOptions options = Options(op, skip);
     options.WritePhotoLog = true;
     options.WriteChecksums = true;
     ScanOptions scan;
     scan.GroupByTaken = groupByTaken;
+    scan.IncludeRawVideo = rawVideo;
     ImportScan found = ScanFolder(src, scan);
     SortImportList(found.Pictures);
     return RunImport(options, found, log, start);
@@ -167,15 +168,26 @@ TEST_F(PhotoLogImport, GroupingByTheTimeTakenFollowsTheCamera) {
     TagPicture(src + "/" + p.name, p.taken, At(15, 0, 0));
   }
   MakePicture(src + "/plain.jpg", At(15, 1, 0), Jpeg(24)); // no Exif: the file time, first
+  // A phone's HEIC picture, taken half an hour after IMG_0003.
+  ASSERT_EQ(testing::CaptureShell("cd " + ShellQuote(src) +
+                                      " && /usr/bin/python3 -c \"from PIL import Image; "
+                                      "Image.new('RGB', (16, 16), (200, 0, 0)).save('h.png')\"" +
+                                      " && heif-enc -q 50 h.png -o IMG_0004.HEIC && rm h.png",
+                                  StandardError::Merged)
+                .exitCode,
+            0);
+  TagPicture(src + "/IMG_0004.HEIC", "2024:05:02 12:30:00", At(15, 0, 0));
   MemoryLog byFile;
-  Import(ImportOperation::Copy, false, kFirst, byFile, false);
-  EXPECT_EQ(testing::FolderNames(Run(kFirst) + "/1").size(), 4u);
+  Import(ImportOperation::Copy, false, kFirst, byFile, false, true);
+  EXPECT_EQ(testing::FolderNames(Run(kFirst) + "/1").size(), 5u);
+  EXPECT_EQ(Rows(kFirst)["IMG_0004.HEIC"]["Taken"], "2024-05-02T12:30:00");
 
   MemoryLog byTaken;
-  Import(ImportOperation::Copy, false, kSecond, byTaken, true);
+  Import(ImportOperation::Copy, false, kSecond, byTaken, true, true);
   EXPECT_EQ(testing::FolderNames(Run(kSecond) + "/1"), std::vector<std::string>{"plain.jpg"});
   EXPECT_EQ(testing::FolderNames(Run(kSecond) + "/2"), std::vector<std::string>{"IMG_0001.JPG"});
-  EXPECT_EQ(testing::FolderNames(Run(kSecond) + "/3"), std::vector<std::string>{"IMG_0003.JPG"});
+  EXPECT_EQ(testing::FolderNames(Run(kSecond) + "/3"),
+            (std::vector<std::string>{"IMG_0003.JPG", "IMG_0004.HEIC"}));
   EXPECT_EQ(testing::FolderNames(Run(kSecond) + "/4"), std::vector<std::string>{"IMG_0002.JPG"});
   // The copies keep their file times.
   EXPECT_EQ(ModificationTimeNs(Run(kSecond) + "/3/IMG_0003.JPG"),

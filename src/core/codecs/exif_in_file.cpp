@@ -2,6 +2,7 @@
 #include "codecs/exif_in_file.h"
 
 #include "codecs/exif_orientation.h"
+#include "codecs/iso_media_items.h"
 #include "codecs/jpeg_header.h"
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr std::size_t kFirstReadSize = std::size_t{64} << 10;
 constexpr std::size_t kHeadSize = std::size_t{256} << 10;
 constexpr std::size_t kTiffHeadSize = std::size_t{16} << 20;
+// A HEIC or AVIF file's Exif item is read where it lies; a camera's is a few KiB, and even one
+// with a preview picture in it stays far below this.
+constexpr std::uint64_t kMostExifItem = std::uint64_t{4} << 20;
 
 std::uint32_t BigEndian32(const unsigned char *p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -84,6 +88,22 @@ ExifFacts FromWebp(const unsigned char *data, std::size_t size) {
   return {};
 }
 
+// An Exif item of a HEIC or AVIF file: the distance to the TIFF header, then the TIFF data (some
+// writers put "Exif\0\0" before it, as in a JPEG, and count it in or not).
+ExifFacts FromExifItem(const unsigned char *data, std::size_t size) {
+  if (size < 4) {
+    return {};
+  }
+  const std::uint32_t skip = BigEndian32(data);
+  if (skip > size - 4) {
+    return {};
+  }
+  const unsigned char *tiff = data + 4 + skip;
+  const std::size_t left = size - 4 - skip;
+  return IsExifSegment(tiff, left) ? ExifFactsFromSegment(tiff, left)
+                                   : ExifFactsFromTiff(tiff, left);
+}
+
 bool Starts(const unsigned char *data, std::size_t size, const char *magic, std::size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
 }
@@ -99,6 +119,13 @@ ExifFacts ExifFactsFromFileHead(const unsigned char *data, std::size_t size) {
   }
   if (size >= 12 && Starts(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0) {
     return FromWebp(data, size);
+  }
+  if (IsIsoMediaFile(data, size)) {
+    const std::optional<ItemRange> item = FindExifItem(data, size);
+    if (!item || item->offset > size || item->length > size - item->offset) {
+      return {}; // none, or past these bytes
+    }
+    return FromExifItem(data + item->offset, static_cast<std::size_t>(item->length));
   }
   return ExifFactsFromTiff(data, size); // a TIFF file, or no facts
 }
@@ -126,6 +153,16 @@ ExifFacts ReadExifFacts(const std::string &path) {
     head.resize(size);
     got = *got + file.ReadFully(head.data() + before, size - before).value_or(0);
     facts = ExifFactsFromFileHead(head.data(), *got);
+  }
+  if (facts.Empty() && IsIsoMediaFile(head.data(), *got)) {
+    // The meta box at the start says where the Exif item lies, mostly past the head.
+    const std::optional<ItemRange> item = FindExifItem(head.data(), *got);
+    if (item && item->length <= kMostExifItem) {
+      std::vector<unsigned char> bytes(static_cast<std::size_t>(item->length));
+      if (file.ReadAt(item->offset, bytes.data(), bytes.size()) == bytes.size()) {
+        facts = FromExifItem(bytes.data(), bytes.size());
+      }
+    }
   }
   return facts;
 }

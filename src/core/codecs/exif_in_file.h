@@ -1,6 +1,7 @@
 // Finding a picture file's Exif data where its format keeps it: a JPEG's APP1 segment, a PNG's
-// eXIf chunk, a WebP's EXIF chunk, a TIFF file's own first directory. Only the file's head is
-// read (256 KiB; a TIFF's first 16 MiB), never the picture.
+// eXIf chunk, a WebP's EXIF chunk, a TIFF file's own first directory, a HEIC or AVIF file's Exif
+// item. Only the file's head is read (256 KiB; a TIFF's first 16 MiB) and a HEIC or AVIF file's
+// Exif item where its meta box says, never the picture.
 #pragma once
 
 #include "codecs/exif_facts.h"

@@ -20,6 +20,8 @@ constexpr std::array<std::string_view, 30> kRawHeicOrVideo = {
     // Videos.
     ".MOV", ".MP4", ".M4V", ".AVI", ".MTS", ".M2TS", ".3GP"};
 
+constexpr std::array<std::string_view, 3> kHeif = {".HEIC", ".HEIF", ".HIF"};
+
 constexpr std::array<std::string_view, 3> kSidecars = {".THM", ".XMP", ".AAE"};
 
 template <std::size_t N>
@@ -32,6 +34,10 @@ bool HasExtension(std::string_view name, const std::array<std::string_view, N> &
 
 bool IsRawHeicOrVideoFile(std::string_view name) {
   return HasExtension(name, kRawHeicOrVideo);
+}
+
+bool IsHeifFile(std::string_view name) {
+  return HasExtension(name, kHeif);
 }
 
 bool IsSidecarFile(std::string_view name) {

@@ -13,6 +13,9 @@ namespace lumora {
 // any case.
 bool IsRawHeicOrVideoFile(std::string_view name);
 
+// True for the HEIF pictures among them (.heic, .heif, .hif), which carry Exif data as JPEGs do.
+bool IsHeifFile(std::string_view name);
+
 // True for .thm, .xmp and .aae in any case: thumbnails, edit settings and metadata that a camera,
 // a phone or a RAW developer keeps beside the picture or video of the same name.
 bool IsSidecarFile(std::string_view name);

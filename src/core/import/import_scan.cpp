@@ -138,7 +138,7 @@ void TakeFile(const DirEntry &entry, const std::string &path, ScanContext &scan,
   if (!picture) {
     return; // gone since the listing
   }
-  if (scan.options.GroupByTaken && IsPictureFile(entry.name)) {
+  if (scan.options.GroupByTaken && (IsPictureFile(entry.name) || IsHeifFile(entry.name))) {
     auto facts = std::make_shared<const ExifFacts>(ReadExifFacts(path));
     if (facts->taken) {
       picture->TakenNs = TakenMomentNs(*facts->taken);

@@ -71,8 +71,8 @@ struct ScanOptions {
   // without one are other files.
   bool IncludeRawVideo = false;
   // Reads each picture's Exif capture time (ImportPicture::TakenNs), which files copied from a
-  // phone or a laptop keep while their file times tell when they were copied. RAW, video and
-  // sidecar files, and pictures without the time, keep their file times.
+  // phone or a laptop keep while their file times tell when they were copied; HEIC pictures
+  // included. RAW, video and sidecar files, and pictures without the time, keep their file times.
   bool GroupByTaken = false;
 };
 
