@@ -114,8 +114,7 @@ std::optional<ItemRange> ItemLocation(const unsigned char *data, std::size_t siz
   std::uint64_t flags = 0;
   std::uint64_t sizes = 0;
   std::uint64_t count = 0;
-  if (!fields.Read(1, version) || version > 2 || !fields.Read(3, flags) ||
-      !fields.Read(2, sizes)) {
+  if (!fields.Read(1, version) || version > 2 || !fields.Read(3, flags) || !fields.Read(2, sizes)) {
     return std::nullopt;
   }
   const bool hasMethod = version == 1 || version == 2;
