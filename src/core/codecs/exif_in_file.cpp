@@ -104,6 +104,15 @@ ExifFacts FromExifItem(const unsigned char *data, std::size_t size) {
                                    : ExifFactsFromTiff(tiff, left);
 }
 
+// The Exif item of a HEIC or AVIF file whose head gave no facts.
+std::optional<ItemRange> ItemToRead(const ExifFacts &facts, const std::vector<unsigned char> &head,
+                                    std::size_t got) {
+  if (!facts.Empty()) {
+    return std::nullopt;
+  }
+  return FindExifItem(head.data(), got);
+}
+
 bool Starts(const unsigned char *data, std::size_t size, const char *magic, std::size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
 }
@@ -143,25 +152,25 @@ ExifFacts ReadExifFacts(const std::string &path) {
     return {};
   }
   ExifFacts facts = ExifFactsFromFileHead(head.data(), *got);
+  // A HEIC or AVIF file's meta box at the start says where its Exif item lies, mostly past the
+  // head: that item is read, not more of the head.
+  std::optional<ItemRange> item = ItemToRead(facts, head, *got);
   for (const std::size_t size : {kHeadSize, kTiffHeadSize}) {
     const bool tiff =
         Starts(head.data(), *got, "II*\0", 4) || Starts(head.data(), *got, "MM\0*", 4);
-    if (!facts.Empty() || *got < head.size() || (size == kTiffHeadSize && !tiff)) {
+    if (!facts.Empty() || item || *got < head.size() || (size == kTiffHeadSize && !tiff)) {
       break;
     }
     const std::size_t before = head.size();
     head.resize(size);
     got = *got + file.ReadFully(head.data() + before, size - before).value_or(0);
     facts = ExifFactsFromFileHead(head.data(), *got);
+    item = ItemToRead(facts, head, *got);
   }
-  if (facts.Empty() && IsIsoMediaFile(head.data(), *got)) {
-    // The meta box at the start says where the Exif item lies, mostly past the head.
-    const std::optional<ItemRange> item = FindExifItem(head.data(), *got);
-    if (item && item->length <= kMostExifItem) {
-      std::vector<unsigned char> bytes(static_cast<std::size_t>(item->length));
-      if (file.ReadAt(item->offset, bytes.data(), bytes.size()) == bytes.size()) {
-        facts = FromExifItem(bytes.data(), bytes.size());
-      }
+  if (facts.Empty() && item && item->length <= kMostExifItem) {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(item->length));
+    if (file.ReadAt(item->offset, bytes.data(), bytes.size()) == bytes.size()) {
+      facts = FromExifItem(bytes.data(), bytes.size());
     }
   }
   return facts;
